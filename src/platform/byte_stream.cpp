@@ -1,0 +1,46 @@
+#include "platform/byte_stream.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+std::unique_ptr<TFileStream> TFileStream::Open(const std::string& path, std::string* error)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (error)
+            *error = std::strerror(errno);
+        return nullptr;
+    }
+    return std::unique_ptr<TFileStream>(new TFileStream(fd));
+}
+
+TFileStream::~TFileStream()
+{
+    ::close(fd_);
+}
+
+std::size_t TFileStream::Read(std::uint8_t* buf, std::size_t n)
+{
+    for (;;) {
+        ssize_t got = ::read(fd_, buf, n);
+        if (got >= 0) {
+            pos_ += got;
+            return static_cast<std::size_t>(got);
+        }
+        if (errno != EINTR)
+            throw TReadError(std::strerror(errno));
+    }
+}
+
+std::size_t TMemoryStream::Read(std::uint8_t* buf, std::size_t n)
+{
+    std::size_t left = size_ - pos_;
+    if (n > left)
+        n = left;
+    if (n)
+        std::memcpy(buf, data_ + pos_, n);
+    pos_ += n;
+    return n;
+}

@@ -1,0 +1,153 @@
+#!/usr/bin/env python3
+"""Generates src/data/cp932_tables.cpp from glibc iconv's "CP932" converter.
+
+Usage: tools/gen_cp932_tables.py [OUTPUT]   (default: src/data/cp932_tables.cpp
+relative to the repository root). Needs glibc with its gconv modules.
+
+Decoding takes every code iconv maps, plus the five single bytes Windows maps
+and iconv does not (0x80, 0xA0, 0xFD-0xFF). Encoding is derived from the
+decoding tables at run time; where several codes decode to the same unit, the
+code iconv chooses when encoding is listed in CP932_PREFERRED.
+"""
+
+import ctypes
+import ctypes.util
+import errno
+import os
+import sys
+
+LEADS = list(range(0x81, 0xA0)) + list(range(0xE0, 0xFD))
+TRAIL_FIRST = 0x40
+TRAIL_LAST = 0xFC
+TRAIL_CELLS = TRAIL_LAST - TRAIL_FIRST + 1
+UNMAPPED = 0x0000  # no double-byte code decodes to U+0000
+WINDOWS_SINGLES = {0x80: 0x0080, 0xA0: 0xF8F0, 0xFD: 0xF8F1, 0xFE: 0xF8F2, 0xFF: 0xF8F3}
+
+libc = ctypes.CDLL(ctypes.util.find_library("c"), use_errno=True)
+libc.iconv_open.restype = ctypes.c_void_p
+libc.iconv_open.argtypes = [ctypes.c_char_p, ctypes.c_char_p]
+libc.iconv.restype = ctypes.c_size_t
+libc.iconv.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_char_p),
+                       ctypes.POINTER(ctypes.c_size_t), ctypes.POINTER(ctypes.c_char_p),
+                       ctypes.POINTER(ctypes.c_size_t)]
+ICONV_ERROR = ctypes.c_size_t(-1).value
+
+
+class Converter:
+    def __init__(self, to, frm):
+        self.cd = libc.iconv_open(to.encode(), frm.encode())
+        if self.cd in (None, ICONV_ERROR):
+            sys.exit(f"iconv_open({to!r}, {frm!r}) failed")
+
+    def convert(self, data):
+        """Returns (output bytes, errno or 0); errno also when input is left over."""
+        libc.iconv(self.cd, None, None, None, None)
+        inbuf = ctypes.create_string_buffer(data, len(data))
+        outbuf = ctypes.create_string_buffer(64)
+        inp = ctypes.c_char_p(ctypes.addressof(inbuf))
+        outp = ctypes.c_char_p(ctypes.addressof(outbuf))
+        inleft = ctypes.c_size_t(len(data))
+        outleft = ctypes.c_size_t(64)
+        r = libc.iconv(self.cd, ctypes.byref(inp), ctypes.byref(inleft), ctypes.byref(outp),
+                       ctypes.byref(outleft))
+        err = ctypes.get_errno() if r == ICONV_ERROR else 0
+        if err == 0 and inleft.value:
+            err = errno.EINVAL
+        return outbuf.raw[:64 - outleft.value], err
+
+
+def decode_one(dec, data):
+    """The single UTF-16 unit iconv decodes `data` to, or None."""
+    out, err = dec.convert(data)
+    if err or len(out) != 2:
+        return None
+    return out[0] | out[1] << 8
+
+
+def main():
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    path = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "src/data/cp932_tables.cpp")
+    dec = Converter("UTF-16LE", "CP932")
+    enc = Converter("CP932", "UTF-16LE")
+
+    single = [0xFFFD] * 256
+    for b in range(256):
+        u = decode_one(dec, bytes([b]))
+        _, err = dec.convert(bytes([b]))
+        if b in LEADS:
+            if err != errno.EINVAL:
+                sys.exit(f"0x{b:02X} is not a lead byte for iconv")
+        elif u is not None:
+            single[b] = u
+        elif b in WINDOWS_SINGLES:
+            single[b] = WINDOWS_SINGLES[b]
+        else:
+            sys.exit(f"iconv does not map single byte 0x{b:02X}")
+    for b, u in WINDOWS_SINGLES.items():
+        if single[b] != u:
+            sys.exit(f"iconv maps 0x{b:02X} to U+{single[b]:04X}")
+
+    double = []
+    for lead in LEADS:
+        row = [UNMAPPED] * TRAIL_CELLS
+        for trail in range(256):
+            u = decode_one(dec, bytes([lead, trail]))
+            if u is None:
+                continue
+            if not TRAIL_FIRST <= trail <= TRAIL_LAST or u in (UNMAPPED, 0xFFFD):
+                sys.exit(f"unexpected mapping 0x{lead:02X}{trail:02X} -> U+{u:04X}")
+            row[trail - TRAIL_FIRST] = u
+        double.append(row)
+
+    codes_of = {}
+    for b in range(256):
+        if single[b] != 0xFFFD:
+            codes_of.setdefault(single[b], []).append(b)
+    for lead, row in zip(LEADS, double):
+        for cell, u in enumerate(row):
+            if u != UNMAPPED:
+                codes_of.setdefault(u, []).append(lead << 8 | (cell + TRAIL_FIRST))
+
+    preferred = []
+    for u in sorted(codes_of):
+        out, err = enc.convert(bytes([u & 0xFF, u >> 8]))
+        code = int.from_bytes(out, "big") if not err and 1 <= len(out) <= 2 else None
+        if len(codes_of[u]) == 1:
+            if code is not None and code != codes_of[u][0]:
+                sys.exit(f"iconv encodes U+{u:04X} to 0x{code:X}, not 0x{codes_of[u][0]:X}")
+        elif code not in codes_of[u]:
+            sys.exit(f"iconv encodes U+{u:04X} outside its codes {codes_of[u]}")
+        else:
+            preferred.append((u, code))
+
+    mapped = sum(u != UNMAPPED for row in double for u in row)
+    with open(path, "w", encoding="utf-8", newline="\n") as f:
+        w = f.write
+        w("// Generated by tools/gen_cp932_tables.py from glibc iconv \"CP932\"; do not edit.\n")
+        w(f"// {mapped} double-byte codes, {len(preferred)} units with several codes.\n")
+        w("#include \"data/cp932_tables.h\"\n\n// clang-format off\n")
+        w("const std::array<char16_t, 256> CP932_SINGLE_BYTE = {\n")
+        for i in range(0, 256, 8):
+            w("    " + ", ".join(f"0x{u:04X}" for u in single[i:i + 8]) + ",\n")
+        w("};\n\nconst std::array<std::uint8_t, 256> CP932_LEAD_ROW = {\n")
+        rows = [LEADS.index(b) + 1 if b in LEADS else 0 for b in range(256)]
+        for i in range(0, 256, 16):
+            w("    " + ", ".join(f"{r:2d}" for r in rows[i:i + 16]) + ",\n")
+        w("};\n\nconst std::array<char16_t, CP932_LEAD_ROWS * CP932_TRAIL_CELLS> "
+          "CP932_DOUBLE_BYTE = {\n")
+        for lead, row in zip(LEADS, double):
+            w(f"    // 0x{lead:02X}\n")
+            for i in range(0, TRAIL_CELLS, 12):
+                w("    " + ", ".join(f"0x{u:04X}" for u in row[i:i + 12]) + ",\n")
+        w("};\n\n")
+        w("static const Cp932Preferred PREFERRED[] = {\n")
+        for i in range(0, len(preferred), 5):
+            w("    " + ", ".join(f"{{0x{u:04X}, 0x{c:04X}}}" for u, c in preferred[i:i + 5])
+              + ",\n")
+        w("};\n// clang-format on\n\n")
+        w("const std::span<const Cp932Preferred> CP932_PREFERRED = PREFERRED;\n")
+    print(f"wrote {path}: {mapped} double-byte codes, {len(preferred)} preferred codes")
+
+
+if __name__ == "__main__":
+    main()
