@@ -1,0 +1,37 @@
+// Character classes for line breaking and vertical forms, and the live
+// kinsoku table the user edits.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+constexpr std::uint8_t CLS_LINETOP = 0x01;   // may not begin a display line
+constexpr std::uint8_t CLS_LINEEND = 0x02;   // may not end a display line
+constexpr std::uint8_t CLS_ALPHA = 0x04;     // Latin word character
+constexpr std::uint8_t CLS_VERTFORM = 0x08;  // vertical-form glyph in vertical writing
+
+// Class bytes of the 80 characters 0x8140-0x818F.
+using TWdrp_tbl = std::array<std::uint8_t, 80>;
+
+extern const TWdrp_tbl WDRPTBL_DEFAULT;
+
+// Owner of the live kinsoku table; starts as a copy of the default table.
+class TCharClasses {
+public:
+    TWdrp_tbl WDRPTBL2 = WDRPTBL_DEFAULT;
+
+    // Class byte of the character with Shift_JIS code cc.
+    std::uint8_t check_attr(std::uint16_t cc) const;
+};
+
+// Code of the first character of a byte string holding one converted character.
+std::uint16_t CharToSjisCode(const std::string& s);
+// Kanji and kanji-like characters (the implicit ruby base).
+bool IsKanjiSjis(std::uint16_t code);
+// White space: control spaces, Latin-1 spaces, and Zs/Zl/Zp above 0xFF.
+bool IsSpaceChar(char16_t c);
+// Sets the line-head (linetop) or line-end bit of tbl from the characters of s.
+void SetProhibitTable(const std::u16string& s, bool linetop, TWdrp_tbl& tbl);
+// The characters whose line-head (linetop) or line-end bit is set in tbl.
+std::u16string GetProhibitString(bool linetop, const TWdrp_tbl& tbl);
