@@ -1,0 +1,33 @@
+// The loading loop: reads a document line by line and stores every line as a
+// logical line with its character offsets.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "document/char_classes.h"
+#include "document/document_model.h"
+#include "document/line_reader.h"
+#include "platform/byte_stream.h"
+
+// Reads F to its end through reader (InitReadStream already called) and appends
+// the logical lines to OrvelList; crc must hold the FileNameCrc seed and ends
+// as the document checksum. Returns FileAllChars. Throws TReadError.
+std::int32_t RunLoadingLoop(TLineReader& reader, TByteStream& F, std::uint32_t& crc,
+                            const TCharClasses& classes, TOrvelList& OrvelList);
+
+// Builds the logical line of one line as read (empty text = empty line).
+TLogicalLineInfo MakeLogicalLine(const std::u16string& line, std::int32_t pos,
+                                 const TCharClasses& classes);
+
+struct TLoadedDocument {
+    TOrvelList lines;
+    std::int32_t FileAllChars = 0;
+    std::uint32_t checksum = 0;
+};
+
+// Opens path and loads it whole: the checksum seeded with its file name, every
+// line through the annotation steps. False (and *error) when the file cannot
+// be opened or read.
+bool LoadDocumentFile(const std::string& path, const TCharClasses& classes, TLoadedDocument& doc,
+                      std::string* error = nullptr);
