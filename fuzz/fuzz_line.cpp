@@ -25,9 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             line.push_back(alphabet[data[i] % (sizeof alphabet / sizeof alphabet[0])]);
         }
     }
+    static TLineLoader loader(classes);
     TOrvelList lines;
-    lines.push_back(MakeLogicalLine(line, 0, classes));
-    std::string problem = CheckDocumentInvariants(lines, lines.back().linesize);
+    std::int32_t size = loader.Append(line, 0, lines);
+    std::string problem = CheckDocumentInvariants(lines, size);
     if (!problem.empty()) {
         std::fprintf(stderr, "invariant broken: %s\n", problem.c_str());
         std::abort();

@@ -2,7 +2,7 @@
 
 namespace {
 
-std::string CheckEntries(const TLineText& t, const TTextList& list, const char* what)
+std::string CheckEntries(const TLineAtoms& t, std::span<const TTextEntry> list, const char* what)
 {
     for (const TTextEntry& e : list) {
         if (std::size_t(e.start) + e.length > t.text.size())
@@ -29,7 +29,7 @@ std::string CheckDocumentInvariants(const TOrvelList& lines, std::int32_t FileAl
             if (line.linesize != 1)
                 return where + "empty line with linesize other than 1";
         } else {
-            const TLineText& t = *line.atoms;
+            const TLineAtoms& t = *line.atoms;
             if (line.linesize != TotalLength(t.Str) + TotalLength(t.Ruby))
                 return where + "linesize differs from the atoms and ruby strings";
             if (std::string e = CheckEntries(t, t.Str, "atom"); !e.empty())

@@ -2,10 +2,20 @@
 
 #include "document/emphasis.h"
 #include "document/external_chars.h"
-#include "document/ruby.h"
 
-TLogicalLineInfo MakeLogicalLine(const std::u16string& line, std::int32_t pos,
-                                 const TCharClasses& classes)
+namespace {
+
+bool Contains(std::u16string_view s, char16_t c)
+{
+    for (char16_t u : s)
+        if (u == c)
+            return true;
+    return false;
+}
+
+} // namespace
+
+std::int32_t TLineLoader::Append(const std::u16string& line, std::int32_t pos, TOrvelList& list)
 {
     TLogicalLineInfo info;
     info.Position = pos;
@@ -14,34 +24,40 @@ TLogicalLineInfo MakeLogicalLine(const std::u16string& line, std::int32_t pos,
     if (line.empty()) {
         info.LineCount = 1;
         info.linesize = 1;
-        return info;
+        list.push_back(info);
+        return 1;
     }
-    std::u16string t1;
-    ExpandExternalChars(line, t1);
-    std::string ptstr;
-    std::u16string t2 = ExtractPointCode(t1, ptstr);
-    auto atoms = std::make_unique<TLineText>();
-    ExtractRubyCode(t2, *atoms, ptstr, classes);
-    atoms->text.shrink_to_fit();
-    atoms->attr.shrink_to_fit();
-    atoms->Str.shrink_to_fit();
-    atoms->Ruby.shrink_to_fit();
+    // Most lines carry no external character and no emphasis annotation; the
+    // two steps leave such lines untouched, so they are skipped for them.
+    std::u16string_view text = line;
+    if (Contains(text, u'※')) {
+        ExpandExternalChars(text, expanded_);
+        text = expanded_;
+    }
+    std::string_view flags;
+    if (Contains(text, u'傍')) {  // every recognised annotation holds 」に傍点
+        plain_ = ExtractPointCode(text, ptstr_);
+        text = plain_;
+        flags = ptstr_;
+    }
+    cut_.Clear();
+    ExtractRubyCode(text, cut_, flags, units_);
+    info.atoms = list.Store(cut_);
     info.LineCount = 0;
-    info.linesize = TotalLength(atoms->Str) + TotalLength(atoms->Ruby);
-    info.atoms = std::move(atoms);
-    return info;
+    info.linesize = TotalLength(info.atoms->Str) + TotalLength(info.atoms->Ruby);
+    list.push_back(info);
+    return info.linesize;
 }
 
 std::int32_t RunLoadingLoop(TLineReader& reader, TByteStream& F, std::uint32_t& crc,
                             const TCharClasses& classes, TOrvelList& OrvelList)
 {
+    TLineLoader loader(classes);
     std::int32_t pos = 0;
     std::u16string line;
     std::int32_t size = 0;
-    while (reader.ReadLine(F, line, size, crc) >= 0) {
-        OrvelList.push_back(MakeLogicalLine(line, pos, classes));
-        pos += OrvelList.back().linesize;
-    }
+    while (reader.ReadLine(F, line, size, crc) >= 0)
+        pos += loader.Append(line, pos, OrvelList);
     return pos;
 }
 

@@ -8,6 +8,7 @@
 #include "document/char_classes.h"
 #include "document/document_model.h"
 #include "document/line_reader.h"
+#include "document/ruby.h"
 #include "platform/byte_stream.h"
 
 // Reads F to its end through reader (InitReadStream already called) and appends
@@ -16,9 +17,21 @@
 std::int32_t RunLoadingLoop(TLineReader& reader, TByteStream& F, std::uint32_t& crc,
                             const TCharClasses& classes, TOrvelList& OrvelList);
 
-// Builds the logical line of one line as read (empty text = empty line).
-TLogicalLineInfo MakeLogicalLine(const std::u16string& line, std::int32_t pos,
-                                 const TCharClasses& classes);
+// Passes lines through the annotation steps and appends them to a document.
+class TLineLoader {
+public:
+    explicit TLineLoader(const TCharClasses& classes) : units_(classes) {}
+    // Appends the logical line of one line as read (empty text = empty line)
+    // starting at character offset pos; returns its linesize.
+    std::int32_t Append(const std::u16string& line, std::int32_t pos, TOrvelList& list);
+
+private:
+    TUnitClasses units_;
+    std::u16string expanded_;
+    std::u16string plain_;
+    std::string ptstr_;
+    TLineText cut_;
+};
 
 struct TLoadedDocument {
     TOrvelList lines;

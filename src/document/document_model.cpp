@@ -1,5 +1,16 @@
 #include "document/document_model.h"
 
+#include <cstring>
+#include <new>
+
+void TLineText::Clear()
+{
+    text.clear();
+    attr.clear();
+    Str.clear();
+    Ruby.clear();
+}
+
 void TLineText::Append(TTextList& list, std::u16string_view s, const std::uint8_t* a,
                        TRubyInfo info)
 {
@@ -13,10 +24,71 @@ void TLineText::Append(TTextList& list, std::u16string_view s, const std::uint8_
     list.push_back(e);
 }
 
-std::int32_t TotalLength(const TTextList& list)
+std::int32_t TotalLength(std::span<const TTextEntry> list)
 {
     std::int64_t n = 0;
     for (const TTextEntry& e : list)
         n += e.length;
     return static_cast<std::int32_t>(n);
+}
+
+namespace {
+
+constexpr std::size_t kArenaBlock = 256 * 1024;
+
+constexpr std::size_t AlignUp(std::size_t n, std::size_t a)
+{
+    return (n + a - 1) / a * a;
+}
+
+} // namespace
+
+void* TOrvelList::Allocate(std::size_t bytes)
+{
+    bytes = AlignUp(bytes, alignof(std::max_align_t));
+    if (bytes > left_) {
+        // Lines bigger than a block get a block of their own; the current
+        // block stays open for the lines after them.
+        if (bytes > kArenaBlock / 4) {
+            blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(bytes));
+            return blocks_.back().get();
+        }
+        blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(kArenaBlock));
+        free_ = blocks_.back().get();
+        left_ = kArenaBlock;
+    }
+    void* p = free_;
+    free_ += bytes;
+    left_ -= bytes;
+    return p;
+}
+
+const TLineAtoms* TOrvelList::Store(const TLineText& t)
+{
+    // Layout: header, atoms, ruby strings, text, attribute bytes.
+    const std::size_t nStr = t.Str.size();
+    const std::size_t nRuby = t.Ruby.size();
+    const std::size_t entriesAt = AlignUp(sizeof(TLineAtoms), alignof(TTextEntry));
+    const std::size_t textAt = entriesAt + (nStr + nRuby) * sizeof(TTextEntry);
+    const std::size_t attrAt = textAt + t.text.size() * sizeof(char16_t);
+    auto* base = static_cast<std::byte*>(Allocate(attrAt + t.attr.size()));
+
+    auto* entries = reinterpret_cast<TTextEntry*>(base + entriesAt);
+    if (nStr)
+        std::memcpy(entries, t.Str.data(), nStr * sizeof(TTextEntry));
+    if (nRuby)
+        std::memcpy(entries + nStr, t.Ruby.data(), nRuby * sizeof(TTextEntry));
+    auto* text = reinterpret_cast<char16_t*>(base + textAt);
+    if (!t.text.empty())
+        std::memcpy(text, t.text.data(), t.text.size() * sizeof(char16_t));
+    auto* attr = reinterpret_cast<std::uint8_t*>(base + attrAt);
+    if (!t.attr.empty())
+        std::memcpy(attr, t.attr.data(), t.attr.size());
+
+    auto* atoms = new (base) TLineAtoms;
+    atoms->text = std::u16string_view(text, t.text.size());
+    atoms->attr = std::span<const std::uint8_t>(attr, t.attr.size());
+    atoms->Str = std::span<const TTextEntry>(entries, nStr);
+    atoms->Ruby = std::span<const TTextEntry>(entries + nStr, nRuby);
+    return atoms;
 }

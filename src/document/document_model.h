@@ -2,8 +2,10 @@
 // by character offsets.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,44 +20,63 @@ struct TRubyInfo {
     std::int32_t stridx = -1;
 };
 
-// One atom or ruby string: a slice of the line's text pool with its record.
-// The text and its source attribute bytes live in the pool of the line so a
-// line costs a handful of allocations however many ruby groups it has.
+// One atom or ruby string: a slice of its line's text with its record. The
+// slice's source attribute bytes (wdrpinfo) sit at the same offsets of the
+// line's attribute bytes.
 struct TTextEntry {
     std::uint32_t start = 0;
     std::uint32_t length = 0;
     TRubyInfo info;
 };
 
+// Shared read access of a line's atoms and ruby strings.
+template <class Derived> struct TLineTextAccess {
+    std::u16string_view Text(const TTextEntry& e) const
+    {
+        return std::u16string_view(Self().text).substr(e.start, e.length);
+    }
+    // The entry's source attribute bytes; null when its text is empty.
+    const std::uint8_t* wdrpinfo(const TTextEntry& e) const
+    {
+        return e.length ? Self().attr.data() + e.start : nullptr;
+    }
+
+private:
+    const Derived& Self() const { return static_cast<const Derived&>(*this); }
+};
+
 using TTextList = std::vector<TTextEntry>;
 
-// The annotated text of a non-empty line.
-struct TLineText {
+// A line's atoms and ruby strings while they are being cut; reused from line
+// to line so the cutting allocates nothing once warm.
+struct TLineText : TLineTextAccess<TLineText> {
     std::u16string text;            // every entry's units, each entry contiguous
     std::vector<std::uint8_t> attr; // one source attribute byte per unit of text
     TTextList Str;                  // atoms, in line order
     TTextList Ruby;                 // ruby strings, in line order
 
-    std::u16string_view Text(const TTextEntry& e) const
-    {
-        return std::u16string_view(text).substr(e.start, e.length);
-    }
-    // The entry's source attribute bytes; null when its text is empty.
-    const std::uint8_t* wdrpinfo(const TTextEntry& e) const
-    {
-        return e.length ? attr.data() + e.start : nullptr;
-    }
+    void Clear();
     // Appends an entry whose text and attribute bytes are given.
     void Append(TTextList& list, std::u16string_view s, const std::uint8_t* a, TRubyInfo info);
 };
 
+// A line's atoms and ruby strings as stored in the document, in one block of
+// the document's arena.
+struct TLineAtoms : TLineTextAccess<TLineAtoms> {
+    std::u16string_view text;
+    std::span<const std::uint8_t> attr;
+    std::span<const TTextEntry> Str;
+    std::span<const TTextEntry> Ruby;
+};
+
 // Sum of the lengths, in UTF-16 units, of the texts of a list.
-std::int32_t TotalLength(const TTextList& list);
+std::int32_t TotalLength(std::span<const TTextEntry> list);
 
 class TLogicalLineInfo {
 public:
-    // Null for an empty line (one that kept no byte >= 0x20); holds Str and Ruby otherwise.
-    std::unique_ptr<TLineText> atoms;
+    // Null for an empty line (one that kept no byte >= 0x20); the atoms and
+    // ruby strings otherwise. Owned by the document's arena.
+    const TLineAtoms* atoms = nullptr;
 
     std::int32_t LineCount = 0;   // display lines; 1 for an empty line until laid out
     std::int32_t DrawWidth = -1;  // width the layout was made for; -1 = not laid out
@@ -63,8 +84,37 @@ public:
     std::int32_t Position = 0;    // character offset of the line's first unit
     std::int32_t linesize = 0;    // character-offset units the line covers
 
-    bool IsEmptyLine() const { return !atoms; }
+    bool IsEmptyLine() const { return atoms == nullptr; }
 };
 
-// The document: logical lines in file order.
-using TOrvelList = std::vector<TLogicalLineInfo>;
+// The document: logical lines in file order, and the arena that holds their
+// text. A document never changes after loading, so its text is packed in a
+// few large blocks instead of several small allocations per line.
+class TOrvelList {
+public:
+    using iterator = std::vector<TLogicalLineInfo>::iterator;
+    using const_iterator = std::vector<TLogicalLineInfo>::const_iterator;
+
+    std::size_t size() const { return lines_.size(); }
+    bool empty() const { return lines_.empty(); }
+    TLogicalLineInfo& operator[](std::size_t i) { return lines_[i]; }
+    const TLogicalLineInfo& operator[](std::size_t i) const { return lines_[i]; }
+    TLogicalLineInfo& back() { return lines_.back(); }
+    const TLogicalLineInfo& back() const { return lines_.back(); }
+    iterator begin() { return lines_.begin(); }
+    iterator end() { return lines_.end(); }
+    const_iterator begin() const { return lines_.begin(); }
+    const_iterator end() const { return lines_.end(); }
+    void push_back(const TLogicalLineInfo& line) { lines_.push_back(line); }
+
+    // Copies a cut line into the arena; the result lives as long as the list.
+    const TLineAtoms* Store(const TLineText& t);
+
+private:
+    void* Allocate(std::size_t bytes);
+
+    std::vector<TLogicalLineInfo> lines_;
+    std::vector<std::unique_ptr<std::byte[]>> blocks_;
+    std::byte* free_ = nullptr;
+    std::size_t left_ = 0;
+};

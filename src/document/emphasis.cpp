@@ -367,7 +367,8 @@ std::u16string ExtractPointCode(std::u16string_view s, std::string& ptstr)
     out.reserve(n);
     CloseFinder closes(s);
     EndFinder ends(s);
-    std::optional<WindowOccurrences> occurrences; // built for the first quoted text looked up
+    std::optional<WindowOccurrences> occurrences; // built when plain searches grow costly
+    std::int64_t plainBudget = 8 * std::int64_t(n) + 4096;
 
     std::size_t searchFrom = 0; // 0-based, in the input
     std::int32_t outFrom = 1;   // 1-based, in the output
@@ -391,10 +392,21 @@ std::u16string ExtractPointCode(std::u16string_view s, std::string& ptstr)
         const std::size_t qLen = end - qStart;
 
         // The first occurrence after the previous annotation must end before this ［.
-        if (!occurrences)
-            occurrences.emplace(s);
-        const std::int32_t first = occurrences->First(std::int32_t(searchFrom), std::int32_t(j),
-                                                      std::int32_t(qStart), std::int32_t(qLen));
+        // Real lines hold a few annotations, and a plain search of the stretch before
+        // this one is cheapest; once plain searches have cost more than a few passes
+        // over the line, the index takes over so no line can turn quadratic.
+        std::int32_t first = -1;
+        const std::int64_t plainCost = std::int64_t(j - searchFrom) * std::int64_t(qLen);
+        if (!occurrences && plainCost <= plainBudget) {
+            plainBudget -= plainCost;
+            const std::size_t at = s.substr(0, j).find(s.substr(qStart, qLen), searchFrom);
+            first = at == std::u16string_view::npos ? -1 : std::int32_t(at);
+        } else {
+            if (!occurrences)
+                occurrences.emplace(s);
+            first = occurrences->First(std::int32_t(searchFrom), std::int32_t(j),
+                                       std::int32_t(qStart), std::int32_t(qLen));
+        }
         if (first < 0 || std::size_t(first) + qLen > j)
             return false;
 

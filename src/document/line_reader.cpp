@@ -5,6 +5,10 @@
 #include <filesystem>
 #include <zlib.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "platform/cp932.h"
 #include "platform/utf.h"
 
@@ -31,7 +35,9 @@ void Crc32Update(std::uint8_t b, std::uint32_t& crc)
     crc = kCrcTable.t[(crc ^ b) & 0xFF] ^ (crc >> 8);
 }
 
-void Crc32UpdateBlock(const std::uint8_t* p, std::size_t n, std::uint32_t& crc)
+namespace {
+
+void Crc32UpdateZlib(const std::uint8_t* p, std::size_t n, std::uint32_t& crc)
 {
     // zlib keeps the register complemented between calls; the plain register
     // used here is its complement, so complement on the way in and out.
@@ -41,6 +47,83 @@ void Crc32UpdateBlock(const std::uint8_t* p, std::size_t n, std::uint32_t& crc)
         p += chunk;
         n -= chunk;
     }
+}
+
+#if defined(__x86_64__)
+// Carry-less multiplication folds 64 bytes per step and reduces the 128-bit
+// remainder with a Barrett step: the same register as byte-wise updates, several
+// times faster than table-driven code on blocks of a few kilobytes.
+#define ORVEL_CLMUL __attribute__((target("pclmul,sse4.1")))
+
+ORVEL_CLMUL inline __m128i Load16(const std::uint8_t* q)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+}
+
+// x folded forward by the distance the constants k stand for, plus next.
+ORVEL_CLMUL inline __m128i Fold(__m128i x, __m128i k, __m128i next)
+{
+    return _mm_xor_si128(
+        _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)), next);
+}
+
+ORVEL_CLMUL std::uint32_t Crc32Fold(const std::uint8_t* p, std::size_t n, std::uint32_t crc)
+{
+    const __m128i k1k2 = _mm_set_epi64x(0x1c6e41596, 0x154442bd4);
+    const __m128i k3k4 = _mm_set_epi64x(0x0ccaa009e, 0x1751997d0);
+    const __m128i k5 = _mm_set_epi64x(0, 0x163cd6124);
+    const __m128i poly = _mm_set_epi64x(0x1F7011641, 0x1DB710641);
+    const __m128i mask32 = _mm_set_epi32(0, 0, 0, -1);
+    // n >= 64 and a multiple of 16.
+    __m128i x1 = _mm_xor_si128(Load16(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
+    __m128i x2 = Load16(p + 16);
+    __m128i x3 = Load16(p + 32);
+    __m128i x4 = Load16(p + 48);
+    p += 64;
+    n -= 64;
+    for (; n >= 64; p += 64, n -= 64) {
+        x1 = Fold(x1, k1k2, Load16(p));
+        x2 = Fold(x2, k1k2, Load16(p + 16));
+        x3 = Fold(x3, k1k2, Load16(p + 32));
+        x4 = Fold(x4, k1k2, Load16(p + 48));
+    }
+    x1 = Fold(x1, k3k4, x2);
+    x1 = Fold(x1, k3k4, x3);
+    x1 = Fold(x1, k3k4, x4);
+    for (; n >= 16; p += 16, n -= 16)
+        x1 = Fold(x1, k3k4, Load16(p));
+    // 128 -> 64 bits, then 64 -> 32 with a Barrett reduction.
+    x1 = _mm_xor_si128(_mm_clmulepi64_si128(k3k4, x1, 0x01), _mm_srli_si128(x1, 8));
+    __m128i x2r = _mm_srli_si128(x1, 4);
+    x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, mask32), k5, 0x00), x2r);
+    __m128i t = _mm_and_si128(x1, mask32);
+    t = _mm_and_si128(_mm_clmulepi64_si128(t, poly, 0x10), mask32);
+    t = _mm_clmulepi64_si128(t, poly, 0x00);
+    x1 = _mm_xor_si128(x1, t);
+    return static_cast<std::uint32_t>(_mm_extract_epi32(x1, 1));
+}
+
+const bool kHaveClmul = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+#endif
+
+} // namespace
+
+void Crc32UpdateBlock(const std::uint8_t* p, std::size_t n, std::uint32_t& crc)
+{
+#if defined(__x86_64__)
+    if (kHaveClmul && n >= 64) {
+        const std::size_t bulk = n & ~std::size_t(15);
+        crc = Crc32Fold(p, bulk, crc);
+        p += bulk;
+        n -= bulk;
+    }
+#endif
+    if (n >= 64) {
+        Crc32UpdateZlib(p, n, crc);
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        Crc32Update(p[i], crc);
 }
 
 void FileNameCrc(std::uint32_t& crc, std::string_view path)

@@ -1,104 +1,139 @@
 #include "document/ruby.h"
 
-#include <vector>
-
 #include "platform/cp932.h"
 
 namespace {
 
 constexpr char16_t kRubyOpen = 0x300A;   // 《
 constexpr char16_t kRubyClose = 0x300B;  // 》
-constexpr std::uint16_t kBarCode = 0x8162; // ｜ in Shift_JIS
 
 bool IsSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
+std::size_t Find(std::u16string_view s, char16_t c, std::size_t from)
+{
+    const std::size_t n = s.size();
+    while (from < n && s[from] != c)
+        ++from;
+    return from;
+}
+
 } // namespace
+
+TUnitClasses::TUnitClasses(const TCharClasses& classes)
+{
+    for (std::uint32_t u = 0; u < 0x10000; ++u) {
+        // Surrogates have no code of their own and carry no class.
+        if (IsSurrogate(static_cast<char16_t>(u))) {
+            v_[u] = 0;
+            continue;
+        }
+        // The code of a unit converted on its own; one without a Shift_JIS
+        // form converts to '?' and classifies as that.
+        const std::uint16_t code = UnicodeToCp932(static_cast<char16_t>(u));
+        std::uint8_t v = classes.check_attr(code) & kClassBits;
+        if (IsKanjiSjis(code))
+            v |= kKanji;
+        if (code == 0x8162)
+            v |= kBar;
+        v_[u] = v;
+    }
+}
 
 void ExtractRubyCode(std::u16string_view s, TLineText& out, std::string_view ptstr,
                      const TCharClasses& classes)
 {
+    ExtractRubyCode(s, out, ptstr, TUnitClasses(classes));
+}
+
+void ExtractRubyCode(std::u16string_view s, TLineText& out, std::string_view ptstr,
+                     const TUnitClasses& units)
+{
     const std::size_t n = s.size();
-    // Source attribute byte of every unit outside ruby text; units inside ruby
-    // text are overwritten with their ruby-text value when their group closes.
-    std::vector<std::uint8_t> A(n, 0);
-    std::vector<std::uint16_t> code(n, 0);
-    auto flagged = [&](std::size_t i) { return i < ptstr.size() && ptstr[i] == '1'; };
-    for (std::size_t i = 0; i < n; ++i) {
-        const char16_t c = s[i];
-        if (IsSurrogate(c)) {
-            A[i] = flagged(i) ? WDRP_EMPHASIS : 0;
-        } else {
-            code[i] = UnicodeToCp932(c);
-            A[i] = classes.check_attr(code[i]) | (flagged(i) ? WDRP_EMPHASIS : 0);
-        }
-    }
-
-    // nextClose[i]: first 》 at or after i (n when none). Once a 《 finds none,
-    // no later one can, so every later 《 is left as an ordinary character.
-    std::vector<std::uint32_t> nextClose(n + 1, static_cast<std::uint32_t>(n));
-    for (std::size_t i = n; i-- > 0;)
-        nextClose[i] = s[i] == kRubyClose ? static_cast<std::uint32_t>(i) : nextClose[i + 1];
-
-    auto emit = [&](TTextList& list, std::size_t from, std::size_t to, TRubyInfo info) {
-        out.Append(list, s.substr(from, to - from), A.data() + from, info);
+    // Appends s[from, to) with its attribute bytes: the class bits of its code,
+    // and the emphasis bit where flagged (never on a surrogate of ruby text).
+    auto emit = [&](TTextList& list, std::size_t from, std::size_t to, TRubyInfo info,
+                    bool rubyText) {
+        TTextEntry e;
+        e.start = static_cast<std::uint32_t>(out.text.size());
+        e.length = static_cast<std::uint32_t>(to - from);
+        e.info = info;
+        out.text.append(s.data() + from, to - from);
+        const std::size_t at = out.attr.size();
+        out.attr.resize(at + (to - from));
+        std::uint8_t* a = out.attr.data() + at;
+        for (std::size_t i = from; i < to; ++i)
+            a[i - from] = units[s[i]] & TUnitClasses::kClassBits;
+        const std::size_t flagged = std::min(to, ptstr.size());
+        for (std::size_t i = from; i < flagged; ++i)
+            if (ptstr[i] == '1' && !(rubyText && IsSurrogate(s[i])))
+                a[i - from] |= WDRP_EMPHASIS;
+        list.push_back(e);
     };
+    auto isBar = [&](std::size_t i) { return (units[s[i]] & TUnitClasses::kBar) != 0; };
 
     std::size_t done = 0;
-    std::ptrdiff_t bar = -1;
-    std::size_t p = 0;
-    while (p < n) {
-        if (s[p] != kRubyOpen) {
-            if (bar < 0 && !IsSurrogate(s[p]) && code[p] == kBarCode)
-                bar = static_cast<std::ptrdiff_t>(p);
-            ++p;
-            continue;
-        }
-        const std::size_t q = nextClose[p + 1];
-        if (q >= n) {
-            A[p] = 0;  // an unclosed 《 stays as text without class bits
-            ++p;
-            continue;
-        }
-        // Ruby text units: surrogates carry no bits there, not even emphasis.
-        for (std::size_t r = p + 1; r < q; ++r)
-            if (IsSurrogate(s[r]))
-                A[r] = 0;
+    for (;;) {
+        const std::size_t p = Find(s, kRubyOpen, done);
+        if (p >= n)
+            break;
+        const std::size_t q = Find(s, kRubyClose, p + 1);
+        // A 《 without a 》 after it stays text, and so does every later one:
+        // no group can close any more.
+        if (q >= n)
+            break;
 
-        // Walk back from the 《 to find where the base starts.
+        // Walk back from the 《 to find where the base starts: over kanji and
+        // surrogate pairs, or over anything after a ｜ marker (the first ｜
+        // since the previous group, looked up only when needed).
         std::ptrdiff_t k = static_cast<std::ptrdiff_t>(p) - 1;
         const auto lo = static_cast<std::ptrdiff_t>(done);
+        std::ptrdiff_t bar = -2;  // -2: not looked up yet; -1: none
         bool stopped = false;
         while (k >= lo) {
-            if (IsLowSurrogate(s[k])) {
+            const char16_t u = s[k];
+            if (IsLowSurrogate(u)) {
                 k -= 2;
                 continue;
             }
-            if (IsKanjiSjis(code[k]) && !IsSurrogate(s[k])) {
+            if (units[u] & TUnitClasses::kKanji) {
                 --k;
-            } else if (bar >= 0 && k > bar) {
-                --k;
-            } else {
-                stopped = true;
-                break;
+                continue;
             }
+            if (bar == -2) {
+                std::size_t b = done;
+                while (b < p && !isBar(b))
+                    ++b;
+                bar = b < p ? static_cast<std::ptrdiff_t>(b) : -1;
+            }
+            if (bar >= 0 && k > bar) {
+                --k;
+                continue;
+            }
+            stopped = true;
+            break;
         }
         std::size_t baseStart = done;
         if (stopped) {
             const auto ku = static_cast<std::size_t>(k);
-            const bool dropBar = !IsSurrogate(s[ku]) && code[ku] == kBarCode;
-            emit(out.Str, done, dropBar ? ku : ku + 1,
-                 TRubyInfo{-1, static_cast<std::int32_t>(done + 1)});
+            // The ｜ that stopped the scan is dropped with its attribute byte.
+            emit(out.Str, done, isBar(ku) ? ku : ku + 1,
+                 TRubyInfo{-1, static_cast<std::int32_t>(done + 1)}, false);
             baseStart = ku + 1;
         }
         const auto baseIndex = static_cast<std::int32_t>(out.Str.size());
         const auto rubyIndex = static_cast<std::int32_t>(out.Ruby.size());
-        emit(out.Str, baseStart, p, TRubyInfo{rubyIndex, static_cast<std::int32_t>(baseStart + 1)});
-        emit(out.Ruby, p + 1, q, TRubyInfo{baseIndex, -1});
+        emit(out.Str, baseStart, p,
+             TRubyInfo{rubyIndex, static_cast<std::int32_t>(baseStart + 1)}, false);
+        emit(out.Ruby, p + 1, q, TRubyInfo{baseIndex, -1}, true);
         done = q + 1;
-        p = q + 1;
-        bar = -1;
     }
-    if (done < n)
-        emit(out.Str, done, n, TRubyInfo{-1, -1});
+    if (done < n) {
+        const std::size_t first = out.attr.size();
+        emit(out.Str, done, n, TRubyInfo{-1, -1}, false);
+        // Every 《 left in the final atom is unclosed and has no class bits.
+        for (std::size_t i = done; i < n; ++i)
+            if (s[i] == kRubyOpen)
+                out.attr[first + (i - done)] = 0;
+    }
 }

@@ -58,23 +58,23 @@ void DecodeCp932Append(const std::uint8_t* bytes, std::size_t n, std::u16string&
     const std::uint8_t* p = bytes;
     const std::uint8_t* const end = bytes + n;
     while (p < end) {
-        // Plain ASCII runs dominate real texts; take them eight at a time.
-        while (end - p >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            if (word & 0x8080808080808080u)
-                break;
-            for (int k = 0; k < 8; ++k)
-                o[k] = p[k];
-            o += 8;
-            p += 8;
-        }
-        if (p == end)
-            break;
         const unsigned b = *p;
         if (b < 0x80) {
-            *o++ = static_cast<char16_t>(b);
-            ++p;
+            // Plain ASCII runs take eight bytes at a time.
+            while (end - p >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, p, 8);
+                if (word & 0x8080808080808080u)
+                    break;
+                for (int k = 0; k < 8; ++k)
+                    o[k] = p[k];
+                o += 8;
+                p += 8;
+            }
+            if (p < end && *p < 0x80) {
+                *o++ = static_cast<char16_t>(*p);
+                ++p;
+            }
             continue;
         }
         const unsigned row = CP932_LEAD_ROW[b];

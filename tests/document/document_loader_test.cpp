@@ -41,7 +41,7 @@ TEST(Loading, LinesGetCharacterOffsets)
     EXPECT_TRUE(doc.lines[1].IsEmptyLine());
     EXPECT_EQ(doc.lines[1].LineCount, 1);
     EXPECT_EQ(doc.lines[0].LineCount, 0);
-    const TLineText& t = *doc.lines[0].atoms;
+    const TLineAtoms& t = *doc.lines[0].atoms;
     ASSERT_EQ(t.Str.size(), 2u);
     EXPECT_EQ(t.Text(t.Str[0]), u"漢字");
     EXPECT_EQ(t.Text(t.Str[1]), u"です");
@@ -71,7 +71,7 @@ TEST(Loading, AnnotationStepsRunInOrder)
     TLoadedDocument doc = LoadBytes(
         Sjis("｜※［＃「日＋向」、第3水準1-85-25］《あした》と晴［＃「晴」に傍点］\r\n"));
     ASSERT_EQ(doc.lines.size(), 1u);
-    const TLineText& t = *doc.lines[0].atoms;
+    const TLineAtoms& t = *doc.lines[0].atoms;
     ASSERT_EQ(t.Str.size(), 3u);
     EXPECT_EQ(U8(t.Text(t.Str[0])), "");
     EXPECT_EQ(U8(t.Text(t.Str[1])), "晌");

@@ -186,3 +186,31 @@ TEST(LineReader, ReadFailurePropagates)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Checksum, BlockUpdateMatchesByteSteps)
+{
+    std::string bytes;
+    std::uint32_t seed = 12345;
+    for (int i = 0; i < 5000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        bytes += static_cast<char>(seed >> 24);
+    }
+    const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    for (std::size_t len : {0, 1, 15, 16, 63, 64, 65, 79, 80, 127, 128, 129, 200, 1000, 4096,
+                            5000}) {
+        for (std::size_t offset : {0, 1, 3}) {
+            if (offset + len > bytes.size())
+                continue;
+            std::uint32_t bytewise = 0xFFFFFFFF ^ static_cast<std::uint32_t>(len * 7919);
+            std::uint32_t block = bytewise;
+            for (std::size_t i = 0; i < len; ++i)
+                Crc32Update(p[offset + i], bytewise);
+            Crc32UpdateBlock(p + offset, len, block);
+            EXPECT_EQ(block, bytewise) << "len " << len << " offset " << offset;
+        }
+    }
+}
+
+} // namespace

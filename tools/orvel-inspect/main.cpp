@@ -12,7 +12,7 @@
 
 namespace {
 
-void AppendEntries(std::string& out, const TLineText& line, const TTextList& list)
+void AppendEntries(std::string& out, const TLineAtoms& line, std::span<const TTextEntry> list)
 {
     static const char hex[] = "0123456789abcdef";
     out += '[';
