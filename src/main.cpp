@@ -1,0 +1,45 @@
+// orvelview [FILE]: the reader's window, opening FILE once start-up is done.
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QFont>
+#include <QIcon>
+#include <QTimer>
+#include <cstdio>
+
+#include "shell/mainwindow.h"
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    const QString title = QString::fromUtf8(ORVEL_TITLE);
+    QApplication::setApplicationName(title);
+    QApplication::setApplicationDisplayName(title);
+
+    // The faces the settings name by default do not exist here; the IPA faces
+    // stand in for them (fontconfig alone would pick a Latin face).
+    QFont::insertSubstitution(QStringLiteral("ＭＳ 明朝"), QStringLiteral("IPAMincho"));
+    QFont::insertSubstitution(QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Reader for Japanese texts in Shift_JIS with ruby and emphasis marks."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("Document to open."),
+                                 QStringLiteral("[FILE]"));
+    parser.process(app);
+    const QStringList args = parser.positionalArguments();
+    if (args.size() > 1) {
+        std::fprintf(stderr, "orvelview: at most one file can be named\n");
+        return 2;
+    }
+
+    TForm1 form;
+    QApplication::setWindowIcon(form.windowIcon());
+    form.show();
+    if (!args.isEmpty()) {
+        const QString path = QFileInfo(args.first()).absoluteFilePath();
+        QTimer::singleShot(0, &form, [&form, path] { form.OpenSelectedFile(path); });
+    }
+    return app.exec();
+}
