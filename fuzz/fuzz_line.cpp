@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     static TLineLoader loader(classes);
     TOrvelList lines;
-    std::int32_t size = loader.Append(line, 0, lines);
-    std::string problem = CheckDocumentInvariants(lines, size);
+    std::int32_t linesize = loader.Append(line, 0, lines);
+    std::string problem = CheckDocumentInvariants(lines, linesize);
     if (!problem.empty()) {
         std::fprintf(stderr, "invariant broken: %s\n", problem.c_str());
         std::abort();
