@@ -83,16 +83,21 @@ void BM_LoadDocument(benchmark::State& state)
         return;
     const std::string& path = CorpusFile();
     TCharClasses classes;
+    // Memory held by the loaded model, measured once outside the timed loop.
     std::size_t modelBytes = 0;
-    for (auto _ : state) {
+    {
         malloc_trim(0);
-        std::size_t before = HeapInUse();
+        const std::size_t before = HeapInUse();
         TLoadedDocument doc;
         if (!LoadDocumentFile(path, classes, doc)) {
             state.SkipWithError("load failed");
             return;
         }
         modelBytes = HeapInUse() - before;
+    }
+    for (auto _ : state) {
+        TLoadedDocument doc;
+        LoadDocumentFile(path, classes, doc);
         benchmark::DoNotOptimize(doc.FileAllChars);
     }
     const double size = static_cast<double>(CorpusBytes().size());
@@ -101,6 +106,66 @@ void BM_LoadDocument(benchmark::State& state)
     state.counters["file_MB"] = size / (1 << 20);
 }
 BENCHMARK(BM_LoadDocument)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The reading half of loading alone: blocks, checksum, line split and decoding.
+void BM_ReadLines(benchmark::State& state)
+{
+    if (!HaveCorpus(state))
+        return;
+    const std::string& bytes = CorpusBytes();
+    for (auto _ : state) {
+        TMemoryStream stream(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        TLineReader reader;
+        reader.InitReadStream(stream);
+        std::u16string line;
+        std::int32_t size = 0;
+        std::uint32_t crc = 0xFFFFFFFF;
+        std::size_t units = 0;
+        while (reader.ReadLine(stream, line, size, crc) >= 0)
+            units += line.size();
+        benchmark::DoNotOptimize(units);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_ReadLines)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+const std::vector<std::u16string>& CorpusLines()
+{
+    static const std::vector<std::u16string> lines = [] {
+        std::vector<std::u16string> out;
+        const std::string& bytes = CorpusBytes();
+        TMemoryStream stream(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        TLineReader reader;
+        reader.InitReadStream(stream);
+        std::u16string line;
+        std::int32_t size = 0;
+        std::uint32_t crc = 0;
+        while (reader.ReadLine(stream, line, size, crc) >= 0)
+            out.push_back(line);
+        return out;
+    }();
+    return lines;
+}
+
+// The annotation half of loading alone: every line, already decoded, through
+// the three steps into a document.
+void BM_AnnotateLines(benchmark::State& state)
+{
+    if (!HaveCorpus(state))
+        return;
+    const auto& lines = CorpusLines();
+    TCharClasses classes;
+    for (auto _ : state) {
+        TLineLoader loader(classes);
+        TOrvelList list;
+        std::int32_t pos = 0;
+        for (const std::u16string& line : lines)
+            pos += loader.Append(line, pos, list);
+        benchmark::DoNotOptimize(pos);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * CorpusBytes().size()));
+}
+BENCHMARK(BM_AnnotateLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_IconvDecode(benchmark::State& state)
 {

@@ -1,19 +1,36 @@
 #include "document/document_loader.h"
 
+#include <mutex>
+
 #include "document/emphasis.h"
 #include "document/external_chars.h"
+#include "platform/simd_search.h"
 
 namespace {
 
 bool Contains(std::u16string_view s, char16_t c)
 {
-    for (char16_t u : s)
-        if (u == c)
-            return true;
-    return false;
+    return FindUnit(s.data(), 0, s.size(), c) < s.size();
+}
+
+// The unit table takes a few milliseconds to build; it only changes with the
+// kinsoku table, so the last one built is kept.
+std::shared_ptr<const TUnitClasses> UnitClassesFor(const TCharClasses& classes)
+{
+    static std::mutex mutex;
+    static TWdrp_tbl key;
+    static std::shared_ptr<const TUnitClasses> table;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!table || key != classes.WDRPTBL2) {
+        table = std::make_shared<const TUnitClasses>(classes);
+        key = classes.WDRPTBL2;
+    }
+    return table;
 }
 
 } // namespace
+
+TLineLoader::TLineLoader(const TCharClasses& classes) : units_(UnitClassesFor(classes)) {}
 
 std::int32_t TLineLoader::Append(const std::u16string& line, std::int32_t pos, TOrvelList& list)
 {
@@ -30,18 +47,19 @@ std::int32_t TLineLoader::Append(const std::u16string& line, std::int32_t pos, T
     // Most lines carry no external character and no emphasis annotation; the
     // two steps leave such lines untouched, so they are skipped for them.
     std::u16string_view text = line;
-    if (Contains(text, u'※')) {
+    const bool annotated = FindUnit2(text.data(), 0, text.size(), u'※', u'傍') < text.size();
+    if (annotated && Contains(text, u'※')) {
         ExpandExternalChars(text, expanded_);
         text = expanded_;
     }
     std::string_view flags;
-    if (Contains(text, u'傍')) {  // every recognised annotation holds 」に傍点
+    if (annotated && Contains(text, u'傍')) {  // every recognised annotation holds 」に傍点
         plain_ = ExtractPointCode(text, ptstr_);
         text = plain_;
         flags = ptstr_;
     }
     cut_.Clear();
-    ExtractRubyCode(text, cut_, flags, units_);
+    ExtractRubyCode(text, cut_, flags, *units_);
     info.atoms = list.Store(cut_);
     info.LineCount = 0;
     info.linesize = TotalLength(info.atoms->Str) + TotalLength(info.atoms->Ruby);

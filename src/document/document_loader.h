@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "document/char_classes.h"
@@ -20,13 +21,13 @@ std::int32_t RunLoadingLoop(TLineReader& reader, TByteStream& F, std::uint32_t& 
 // Passes lines through the annotation steps and appends them to a document.
 class TLineLoader {
 public:
-    explicit TLineLoader(const TCharClasses& classes) : units_(classes) {}
+    explicit TLineLoader(const TCharClasses& classes);
     // Appends the logical line of one line as read (empty text = empty line)
     // starting at character offset pos; returns its linesize.
     std::int32_t Append(const std::u16string& line, std::int32_t pos, TOrvelList& list);
 
 private:
-    TUnitClasses units_;
+    std::shared_ptr<const TUnitClasses> units_;
     std::u16string expanded_;
     std::u16string plain_;
     std::string ptstr_;

@@ -1,7 +1,9 @@
 #include "document/document_model.h"
 
 #include <cstring>
+#include <cstdlib>
 #include <new>
+#include <sys/mman.h>
 
 void TLineText::Clear()
 {
@@ -34,28 +36,53 @@ std::int32_t TotalLength(std::span<const TTextEntry> list)
 
 namespace {
 
-constexpr std::size_t kArenaBlock = 256 * 1024;
+// Blocks grow from 64 KiB to 2 MiB, so a short document costs little and a
+// long one lies in a few large blocks; those are aligned so the kernel can
+// back them with huge pages and fault them in once per 2 MiB, not per 4 KiB.
+constexpr std::size_t kHugePage = 2u << 20;
 
 constexpr std::size_t AlignUp(std::size_t n, std::size_t a)
 {
     return (n + a - 1) / a * a;
 }
 
+std::byte* AllocateBlock(std::size_t bytes)
+{
+    if (bytes >= kHugePage) {
+        bytes = AlignUp(bytes, kHugePage);
+        void* p = std::aligned_alloc(kHugePage, bytes);
+        if (!p)
+            throw std::bad_alloc();
+        ::madvise(p, bytes, MADV_HUGEPAGE);
+        return static_cast<std::byte*>(p);
+    }
+    void* p = std::malloc(bytes);
+    if (!p)
+        throw std::bad_alloc();
+    return static_cast<std::byte*>(p);
+}
+
 } // namespace
+
+void TOrvelList::FreeBlock::operator()(std::byte* p) const
+{
+    std::free(p);
+}
 
 void* TOrvelList::Allocate(std::size_t bytes)
 {
     bytes = AlignUp(bytes, alignof(std::max_align_t));
     if (bytes > left_) {
-        // Lines bigger than a block get a block of their own; the current
-        // block stays open for the lines after them.
-        if (bytes > kArenaBlock / 4) {
-            blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(bytes));
+        // A line bigger than the next block gets a block of its own; the
+        // current block stays open for the lines after it.
+        if (bytes > nextBlock_ / 4) {
+            blocks_.emplace_back(AllocateBlock(bytes));
             return blocks_.back().get();
         }
-        blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(kArenaBlock));
+        blocks_.emplace_back(AllocateBlock(nextBlock_));
         free_ = blocks_.back().get();
-        left_ = kArenaBlock;
+        left_ = nextBlock_;
+        nextBlock_ = std::min(nextBlock_ * 2, kHugePage);
     }
     void* p = free_;
     free_ += bytes;

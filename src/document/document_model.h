@@ -114,7 +114,11 @@ private:
     void* Allocate(std::size_t bytes);
 
     std::vector<TLogicalLineInfo> lines_;
-    std::vector<std::unique_ptr<std::byte[]>> blocks_;
+    struct FreeBlock {
+        void operator()(std::byte* p) const;
+    };
+    std::vector<std::unique_ptr<std::byte[], FreeBlock>> blocks_;
+    std::size_t nextBlock_ = 64 * 1024;
     std::byte* free_ = nullptr;
     std::size_t left_ = 0;
 };

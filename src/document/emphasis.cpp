@@ -368,7 +368,7 @@ std::u16string ExtractPointCode(std::u16string_view s, std::string& ptstr)
     CloseFinder closes(s);
     EndFinder ends(s);
     std::optional<WindowOccurrences> occurrences; // built when plain searches grow costly
-    std::int64_t plainBudget = 8 * std::int64_t(n) + 4096;
+    std::int64_t plainBudget = 32 * std::int64_t(n) + 4096;
 
     std::size_t searchFrom = 0; // 0-based, in the input
     std::int32_t outFrom = 1;   // 1-based, in the output

@@ -10,6 +10,7 @@
 #endif
 
 #include "platform/cp932.h"
+#include "platform/simd_search.h"
 #include "platform/utf.h"
 
 namespace {
@@ -182,9 +183,7 @@ std::int32_t TLineReader::ReadLine(TByteStream& F, std::u16string& s, std::int32
         const std::uint8_t* textEnd = lf ? lf : end;
         for (const std::uint8_t* p = begin; p < textEnd;) {
             // Copy runs of kept bytes, dropping control bytes below 0x20.
-            const std::uint8_t* q = p;
-            while (q < textEnd && *q >= 0x20)
-                ++q;
+            const std::uint8_t* q = FindControlByte(p, textEnd);
             line_.append(reinterpret_cast<const char*>(p), q - p);
             while (q < textEnd && *q < 0x20)
                 ++q;

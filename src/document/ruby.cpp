@@ -1,6 +1,7 @@
 #include "document/ruby.h"
 
 #include "platform/cp932.h"
+#include "platform/simd_search.h"
 
 namespace {
 
@@ -12,10 +13,7 @@ bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 std::size_t Find(std::u16string_view s, char16_t c, std::size_t from)
 {
-    const std::size_t n = s.size();
-    while (from < n && s[from] != c)
-        ++from;
-    return from;
+    return FindUnit(s.data(), from, s.size(), c);
 }
 
 } // namespace

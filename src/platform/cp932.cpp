@@ -43,6 +43,26 @@ struct ReverseTable {
     }
 };
 
+// Every lead and trail byte pair, flat: one lookup per double-byte character.
+// 0 = the pair has no mapping (also for any first byte that is no lead byte).
+struct PairTable {
+    std::array<char16_t, 0x10000> unit{};
+
+    PairTable()
+    {
+        for (unsigned lead = 0; lead < 256; ++lead) {
+            const unsigned row = CP932_LEAD_ROW[lead];
+            if (row == 0)
+                continue;
+            for (int cell = 0; cell < CP932_TRAIL_CELLS; ++cell)
+                unit[lead << 8 | (CP932_TRAIL_FIRST + cell)] =
+                    CP932_DOUBLE_BYTE[(row - 1) * CP932_TRAIL_CELLS + cell];
+        }
+    }
+};
+
+static_assert(CP932_UNMAPPED == 0, "the pair table marks unmapped pairs with 0");
+
 } // namespace
 
 // One pass over the bytes. A lead byte whose pair with the next byte has no
@@ -52,6 +72,7 @@ struct ReverseTable {
 // pair survives. Every byte that yields no character yields one U+FFFD.
 void DecodeCp932Append(const std::uint8_t* bytes, std::size_t n, std::u16string& out)
 {
+    static const PairTable pairs;  // 128 KiB, in static storage
     const std::size_t start = out.size();
     out.resize(start + n); // at most one unit per byte
     char16_t* o = out.data() + start;
@@ -77,24 +98,18 @@ void DecodeCp932Append(const std::uint8_t* bytes, std::size_t n, std::u16string&
             }
             continue;
         }
-        const unsigned row = CP932_LEAD_ROW[b];
-        if (row == 0) {
-            *o++ = CP932_SINGLE_BYTE[b];
-            ++p;
-            continue;
-        }
+        // Runs of double-byte characters dominate Japanese text.
         if (end - p >= 2) {
-            const unsigned cell = static_cast<unsigned>(p[1]) - CP932_TRAIL_FIRST;
-            if (cell < static_cast<unsigned>(CP932_TRAIL_CELLS)) {
-                const char16_t u = CP932_DOUBLE_BYTE[(row - 1) * CP932_TRAIL_CELLS + cell];
-                if (u != CP932_UNMAPPED) {
-                    *o++ = u;
-                    p += 2;
-                    continue;
-                }
+            const char16_t u = pairs.unit[b << 8 | p[1]];
+            if (u != 0) {
+                *o++ = u;
+                p += 2;
+                continue;
             }
         }
-        *o++ = REPLACEMENT;
+        // A single-byte character, or a lead byte without a mapped pair
+        // (whose single-byte entry is U+FFFD).
+        *o++ = CP932_SINGLE_BYTE[b];
         ++p;
     }
     out.resize(static_cast<std::size_t>(o - out.data()));

@@ -160,3 +160,27 @@ TEST(Corpus, RealTextsLoadConsistently)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Loading, KinsokuTableInForceAtLoadGivesTheClassBits)
+{
+    TCharClasses classes;
+    auto load = [&] {
+        std::string bytes = Sjis("、");
+        TMemoryStream stream(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        TLineReader reader;
+        reader.InitReadStream(stream);
+        std::uint32_t crc = 0;
+        TOrvelList list;
+        RunLoadingLoop(reader, stream, crc, classes, list);
+        return list[0].atoms->attr[0];
+    };
+    EXPECT_EQ(load(), CLS_LINETOP | CLS_VERTFORM);
+    SetProhibitTable(u"", true, classes.WDRPTBL2);
+    EXPECT_EQ(load(), CLS_VERTFORM);
+    classes.WDRPTBL2 = WDRPTBL_DEFAULT;
+    EXPECT_EQ(load(), CLS_LINETOP | CLS_VERTFORM);
+}
+
+} // namespace
