@@ -41,7 +41,7 @@ std::int32_t TLineLoader::Append(const std::u16string& line, std::int32_t pos, T
     if (line.empty()) {
         info.LineCount = 1;
         info.linesize = 1;
-        list.push_back(info);
+        list.push_back(std::move(info));
         return 1;
     }
     // Most lines carry no external character and no emphasis annotation; the
@@ -63,8 +63,9 @@ std::int32_t TLineLoader::Append(const std::u16string& line, std::int32_t pos, T
     info.atoms = list.Store(cut_);
     info.LineCount = 0;
     info.linesize = TotalLength(info.atoms->Str) + TotalLength(info.atoms->Ruby);
-    list.push_back(info);
-    return info.linesize;
+    const std::int32_t linesize = info.linesize;
+    list.push_back(std::move(info));
+    return linesize;
 }
 
 std::int32_t RunLoadingLoop(TLineReader& reader, TByteStream& F, std::uint32_t& crc,

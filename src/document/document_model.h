@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "layout/vram_info.h"
+
 // Pairing record attached to every atom and every ruby string.
 struct TRubyInfo {
     // Ruby string: position of its base atom in Str. Atom carrying ruby:
@@ -78,6 +80,14 @@ public:
     // ruby strings otherwise. Owned by the document's arena.
     const TLineAtoms* atoms = nullptr;
 
+    // The layout: the cells and the first cell of each display line. They
+    // point into the owned arrays below, or at the shared empty-line cell and
+    // index; null while the line has never been laid out.
+    TVramInfo* LineVramInfo = nullptr;
+    std::int32_t* LineIndex = nullptr;
+    std::unique_ptr<TVramInfo[]> ownedVram;
+    std::unique_ptr<std::int32_t[]> ownedIndex;
+
     std::int32_t LineCount = 0;   // display lines; 1 for an empty line until laid out
     std::int32_t DrawWidth = -1;  // width the layout was made for; -1 = not laid out
     std::int32_t MaxVramCount = 0;
@@ -105,7 +115,7 @@ public:
     iterator end() { return lines_.end(); }
     const_iterator begin() const { return lines_.begin(); }
     const_iterator end() const { return lines_.end(); }
-    void push_back(const TLogicalLineInfo& line) { lines_.push_back(line); }
+    void push_back(TLogicalLineInfo&& line) { lines_.push_back(std::move(line)); }
 
     // Copies a cut line into the arena; the result lives as long as the list.
     const TLineAtoms* Store(const TLineText& t);

@@ -3,12 +3,18 @@
 //
 //   orvel-inspect load FILE    the loaded document as one JSON object
 //   orvel-inspect stats FILE   checksum=XXXXXXXX lines=N chars=M
+//   orvel-inspect layout FILE --width LW [options]
+//                              every logical line laid out at line length LW
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "document/document_loader.h"
 #include "json_writer.h"
+#include "layout/layout_engine.h"
+#include "layout/test_metrics.h"
 
 namespace {
 
@@ -73,23 +79,109 @@ int PrintLoad(const TLoadedDocument& doc)
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
+int PrintLayout(TLoadedDocument& doc, TLayoutEngine& engine, int lw)
+{
+    std::string out = "{\"width\": " + std::to_string(lw) + ", \"lines\": [";
+    bool first = true;
+    for (TLogicalLineInfo& line : doc.lines) {
+        engine.RebuildVramData(lw, line, false);
+        out += first ? "\n" : ",\n";
+        first = false;
+        out += "{\"line_count\": " + std::to_string(line.LineCount) + ", \"line_index\": [";
+        for (int k = 0; k < line.LineCount; ++k) {
+            if (k)
+                out += ", ";
+            out += std::to_string(line.LineIndex[k]);
+        }
+        out += "], \"cells\": [";
+        for (int k = 0; k < line.MaxVramCount; ++k) {
+            const TVramInfo& c = line.LineVramInfo[k];
+            if (k)
+                out += ", ";
+            out += '[' + std::to_string(c.CharWidth) + ", " + std::to_string(c.CharOfs) + ", " +
+                   std::to_string(c.Code) + ", " + std::to_string(c.attr) + ']';
+        }
+        out += "]}";
+        // Laid-out lines are not needed again; drop their cells as we go.
+        line.ownedVram.reset();
+        line.ownedIndex.reset();
+        line.LineVramInfo = nullptr;
+        line.LineIndex = nullptr;
+        if (out.size() > (1u << 20)) {
+            WriteOut(out);
+            out.clear();
+        }
+    }
+    out += "\n]}\n";
+    WriteOut(out);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 int Usage()
 {
     std::fputs("usage: orvel-inspect load FILE\n"
-               "       orvel-inspect stats FILE\n",
+               "       orvel-inspect stats FILE\n"
+               "       orvel-inspect layout FILE --width LW [--vertical] [--no-justify]\n"
+               "                     [--no-prohibit] [--no-prohibit-alp] [--metrics test]\n",
                stderr);
     return 2;
+}
+
+bool ParseInt(const char* s, int& value)
+{
+    char* end = nullptr;
+    long v = std::strtol(s, &end, 10);
+    if (!*s || *end || v < 0 || v > 1000000)
+        return false;
+    value = static_cast<int>(v);
+    return true;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    if (argc < 3)
         return Usage();
     const std::string command = argv[1];
-    if (command != "load" && command != "stats")
+    if (command != "load" && command != "stats" && command != "layout")
         return Usage();
+    if (command != "layout" && argc != 3)
+        return Usage();
+
+    int width = -1;
+    bool vertical = false;
+    bool justify = true;
+    bool prohibit = true;
+    bool prohibitAlp = true;
+    for (int i = 3; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--width" && i + 1 < argc) {
+            if (!ParseInt(argv[++i], width))
+                return Usage();
+        } else if (arg == "--vertical") {
+            vertical = true;
+        } else if (arg == "--horizontal") {
+            vertical = false;
+        } else if (arg == "--no-justify") {
+            justify = false;
+        } else if (arg == "--no-prohibit") {
+            prohibit = false;
+        } else if (arg == "--no-prohibit-alp") {
+            prohibitAlp = false;
+        } else if (arg == "--metrics" && i + 1 < argc) {
+            if (std::string(argv[++i]) != "test") {
+                std::fputs("orvel-inspect: this build measures with the test metrics only\n",
+                           stderr);
+                return 2;
+            }
+        } else {
+            return Usage();
+        }
+    }
+    if (command == "layout" && width < 0)
+        return Usage();
+
     TCharClasses classes;
     TLoadedDocument doc;
     std::string error;
@@ -101,6 +193,15 @@ int main(int argc, char** argv)
         std::printf("checksum=%08X lines=%zu chars=%d\n", static_cast<unsigned>(doc.checksum),
                     doc.lines.size(), static_cast<int>(doc.FileAllChars));
         return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (command == "layout") {
+        TTestMetrics metrics(vertical);
+        TLayoutEngine engine(metrics);
+        engine.isvertwrite = vertical;
+        engine.is_justify = justify;
+        engine.is_prohibit = prohibit;
+        engine.is_prohibit_alp = prohibitAlp;
+        return PrintLayout(doc, engine, width);
     }
     return PrintLoad(doc);
 }

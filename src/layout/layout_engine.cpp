@@ -1,0 +1,481 @@
+#include "layout/layout_engine.h"
+
+#include <algorithm>
+
+#include "document/char_classes.h"
+
+namespace {
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// Length in units of the character at s[i]: 2 for a surrogate pair, else 1.
+std::size_t CharLength(std::u16string_view s, std::size_t i)
+{
+    return IsHighSurrogate(s[i]) && i + 1 < s.size() && IsLowSurrogate(s[i + 1]) ? 2 : 1;
+}
+
+std::uint16_t U16(int v)
+{
+    return static_cast<std::uint16_t>(v);
+}
+
+bool IsSpaceCell(const TVramInfo& c)
+{
+    return IsSpaceChar(static_cast<char16_t>(c.Code));
+}
+
+} // namespace
+
+std::uint16_t TLayoutEngine::ConvVramAttr(std::u16string_view s, std::uint8_t rattr) const
+{
+    std::uint16_t word = 0;
+    if (s.size() == 1) {
+        const bool on = s[0] >= 0x20 && s[0] <= 0x7F ? is_prohibit_alp : is_prohibit;
+        if (on) {
+            if (rattr & 0x01)
+                word |= ATTR_PROH_TOP;
+            if (rattr & 0x02)
+                word |= ATTR_PROH_END;
+        }
+    }
+    if (rattr & 0x04)
+        word |= ATTR_ALPHA;
+    if (rattr & 0x08)
+        word |= ATTR_VERTFORM;
+    if (rattr & 0x20)
+        word |= ATTR_EMPHASIS;
+    return word;
+}
+
+int TLayoutEngine::GetCharSize(const TVramInfo* pva)
+{
+    if (pva->attr & (ATTR_RUBY | ATTR_FILLER))
+        return 0;
+    if ((pva->attr & ATTR_RUBY_BASE) && (pva->attr & ATTR_OFS))
+        return pva->CharWidth + pva->CharOfs;
+    return pva->CharWidth;
+}
+
+void TLayoutEngine::RebuildVramReq(TOrvelList* list) const
+{
+    if (!list)
+        return;
+    for (TLogicalLineInfo& li : *list)
+        li.DrawWidth = -1;
+}
+
+int TLayoutEngine::GetStringSize(bool isruby, int& strcnt, std::u16string_view s,
+                                 const std::uint8_t* pattr)
+{
+    strcnt = 0;
+    int total = 0;
+    const std::uint16_t base = isruby ? ATTR_RUBY : 0;
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t len = CharLength(s, i);
+        const std::u16string_view ch = s.substr(i, len);
+        const std::uint16_t attr = pattr ? ConvVramAttr(ch, pattr[i]) : 0;
+        total += metrics_->GetFontWidth(ch, base | attr);
+        ++strcnt;
+        i += len;
+    }
+    return total;
+}
+
+void TLayoutEngine::WriteRubyCells(int firstOfs, std::u16string_view rubystr,
+                                   const std::uint8_t* rattr, TVramInfo* cells, int& vramcount)
+{
+    bool first = true;
+    for (std::size_t i = 0; i < rubystr.size();) {
+        const std::size_t len = CharLength(rubystr, i);
+        const std::u16string_view ch = rubystr.substr(i, len);
+        std::uint16_t attr = rattr ? ConvVramAttr(ch, rattr[i]) : 0;
+        attr &= static_cast<std::uint16_t>(~ATTR_ALPHA);
+        attr |= ATTR_RUBY;
+        TVramInfo& c = cells[vramcount++];
+        c.CharWidth = U16(metrics_->GetFontWidth(ch, attr));
+        c.CharOfs = first ? U16(firstOfs) : 0;
+        c.Code = ch[0];
+        c.attr = static_cast<std::uint16_t>(attr | (first ? ATTR_OFS : 0) |
+                                            (len == 2 ? ATTR_PAIR_HEAD : 0));
+        if (len == 2)
+            cells[vramcount++] = TVramInfo{0, 0, ch[1], static_cast<std::uint16_t>(attr | ATTR_PAIR_TAIL)};
+        first = false;
+        i += len;
+    }
+}
+
+void TLayoutEngine::WriteMainBaseCode(int x, TLogicalLineInfo& li, std::u16string_view s,
+                                      std::u16string_view rubystr, int& vramcount, int rstrwidth,
+                                      int mstrwidth, const std::uint8_t* sattr,
+                                      const std::uint8_t* rattr)
+{
+    TVramInfo* cells = li.LineVramInfo;
+    const int half = (mstrwidth - rstrwidth) / 2;
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t len = CharLength(s, i);
+        const std::u16string_view ch = s.substr(i, len);
+        const std::uint16_t attr = sattr ? ConvVramAttr(ch, sattr[i]) : 0;
+        TVramInfo& c = cells[vramcount++];
+        c.CharWidth = U16(metrics_->GetFontWidth(ch, attr));
+        c.CharOfs = 0;
+        c.Code = ch[0];
+        c.attr = static_cast<std::uint16_t>(attr | ATTR_RUBY_BASE | (len == 2 ? ATTR_PAIR_HEAD : 0));
+        if (len == 2)
+            cells[vramcount++] = TVramInfo{
+                0, 0, ch[1], static_cast<std::uint16_t>(attr | ATTR_RUBY_BASE | ATTR_PAIR_TAIL)};
+        i += len;
+    }
+    WriteRubyCells(x + half, rubystr, rattr, cells, vramcount);
+}
+
+void TLayoutEngine::WriteRubyBaseCode(int x, TLogicalLineInfo& li, std::u16string_view s,
+                                      std::u16string_view rubystr, int& vramcount, int rstrwidth,
+                                      int mstrwidth, int strcnt, const std::uint8_t* sattr,
+                                      const std::uint8_t* rattr)
+{
+    TVramInfo* cells = li.LineVramInfo;
+    const int diff = rstrwidth - mstrwidth;
+    const int slots = strcnt + 1;
+    const int q = diff / slots;
+    int r = diff % slots;
+    bool first = true;
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t len = CharLength(s, i);
+        const std::u16string_view ch = s.substr(i, len);
+        const std::uint16_t attr = sattr ? ConvVramAttr(ch, sattr[i]) : 0;
+        TVramInfo& c = cells[vramcount++];
+        int width = metrics_->GetFontWidth(ch, attr) + q;
+        c.CharOfs = 0;
+        c.Code = ch[0];
+        c.attr = static_cast<std::uint16_t>(attr | ATTR_RUBY_BASE | (len == 2 ? ATTR_PAIR_HEAD : 0));
+        if (first) {
+            c.attr |= ATTR_OFS;
+            int ofs = q;
+            if (r > 0) {
+                ++ofs;
+                --r;
+            }
+            c.CharOfs = U16(ofs);
+        }
+        if (r > 0) {
+            ++width;
+            --r;
+        }
+        c.CharWidth = U16(width);
+        if (len == 2)
+            cells[vramcount++] = TVramInfo{
+                0, 0, ch[1], static_cast<std::uint16_t>(attr | ATTR_RUBY_BASE | ATTR_PAIR_TAIL)};
+        first = false;
+        i += len;
+    }
+    WriteRubyCells(x, rubystr, rattr, cells, vramcount);
+}
+
+void TLayoutEngine::refresh_rubyoffset(TLogicalLineInfo& li, int idx, int nowline, int max)
+{
+    TVramInfo* cells = li.LineVramInfo;
+    int kept = 0;
+    for (int k = nowline; k < idx; ++k)
+        kept += GetCharSize(&cells[k]);
+    for (int k = idx; k <= max; ++k)
+        if ((cells[k].attr & ATTR_RUBY) && (cells[k].attr & ATTR_OFS))
+            cells[k].CharOfs = U16(cells[k].CharOfs - kept);
+}
+
+int TLayoutEngine::CheckTermChar(const TLogicalLineInfo& li, int idx) const
+{
+    const TVramInfo& cur = li.LineVramInfo[idx];
+    const TVramInfo& next = li.LineVramInfo[idx + 1];
+    if (cur.attr & ATTR_PAIR_HEAD)
+        return 5;
+    if (cur.Code == 0x0020)
+        return 1;
+    if (cur.attr & ATTR_PROH_END)
+        return 2;
+    if (next.attr & ATTR_PROH_TOP)
+        return 2;
+    if ((cur.attr & ATTR_RUBY) && (next.attr & ATTR_RUBY))
+        return 2;
+    if ((cur.attr & ATTR_RUBY_BASE) && (next.attr & (ATTR_RUBY_BASE | ATTR_RUBY)))
+        return 2;
+    if ((cur.attr & ATTR_ALPHA) && (next.attr & ATTR_ALPHA))
+        return 2;
+    return 0;
+}
+
+int TLayoutEngine::CheckFeedPoint(TLogicalLineInfo& li, int nowst, int pos, int ptr,
+                                  int lineStart)
+{
+    TVramInfo* cells = li.LineVramInfo;
+    int ext = nowst;
+    for (int k = ptr; k >= 0; --k) {
+        const int size = GetCharSize(&cells[k]);
+        if (ext <= pos) {
+            const int candidate = k + 1;
+            // A break that cannot advance ends the display line after the
+            // cell just written, so no display line is empty or goes back.
+            if (candidate < lineStart ||
+                (candidate == lineStart && !IsSpaceCell(cells[candidate])))
+                break;
+            return CheckWordWrap(li, candidate, ptr + 1);
+        }
+        ext -= size;
+    }
+    cells[ptr].attr |= ATTR_LINE_END;
+    return ptr + 1;
+}
+
+int TLayoutEngine::CheckWordWrap(TLogicalLineInfo& li, int idx, int vramcount)
+{
+    TVramInfo* cells = li.LineVramInfo;
+    if (IsSpaceCell(cells[idx]))
+        return CheckSpaceWordWrap(li, idx, vramcount);
+
+    int forced = -1;
+    int found = -1;
+    int foundCode = 0;
+    for (int p = idx - 1; p >= 0; --p) {
+        if (cells[p].attr & ATTR_LINE_END)
+            break;
+        const int code = CheckTermChar(li, p);
+        if (code == 0 || code == 1) {
+            if (forced == -1)
+                forced = p;
+            found = p;
+            foundCode = code;
+            break;
+        }
+        if (forced == -1 && code != 5)
+            forced = p;
+    }
+    if (found < 0) {
+        if (forced == -1)
+            forced = idx - 1;
+        cells[forced].attr |= ATTR_LINE_END;
+        return forced + 1;
+    }
+    if (foundCode == 0) {
+        cells[found].attr |= ATTR_LINE_END;
+        return found + 1;
+    }
+    // A space: the run of white space ending there hangs at the line end.
+    int q = found;
+    while (IsSpaceCell(cells[q])) {
+        if (q == 0 || (cells[q - 1].attr & (ATTR_LINE_END | ATTR_LOGICAL_END))) {
+            // The line would hold nothing but white space: take the forced break.
+            cells[forced].attr |= ATTR_LINE_END;
+            return forced + 1;
+        }
+        --q;
+    }
+    for (int k = q + 1; k <= found; ++k)
+        cells[k].CharWidth = 0;
+    cells[found].attr |= ATTR_LINE_END;
+    return found + 1;
+}
+
+int TLayoutEngine::CheckSpaceWordWrap(TLogicalLineInfo& li, int idx, int vramcount)
+{
+    TVramInfo* cells = li.LineVramInfo;
+    int e = idx;
+    while (e < vramcount && IsSpaceCell(cells[e]) && !(cells[e].attr & ATTR_FILLER))
+        ++e;
+    int s = idx;
+    while (s > 0 && IsSpaceCell(cells[s - 1]))
+        --s;
+    for (int k = s; k < e; ++k)
+        if (IsSpaceCell(cells[k]) && !(cells[k].attr & ATTR_FILLER))
+            cells[k].CharWidth = 0;
+    cells[e - 1].attr |= ATTR_LINE_END;
+    return e;
+}
+
+void TLayoutEngine::ExpandChars(TLogicalLineInfo& li, int idx, int lw)
+{
+    TVramInfo* cells = li.LineVramInfo;
+    int L = 0;
+    for (int k = idx - 1; k >= 0; --k) {
+        if (cells[k].attr & (ATTR_LINE_END | ATTR_LOGICAL_END)) {
+            L = k + 1;
+            break;
+        }
+    }
+    auto isContent = [&](const TVramInfo& c) {
+        if (c.attr & ATTR_FILLER)
+            return false;
+        if (c.attr & (ATTR_RUBY_BASE | ATTR_RUBY))
+            return true;
+        return c.CharWidth > 0 && !IsSpaceCell(c);
+    };
+    int first = -1;
+    int last = -1;
+    for (int k = L; k <= idx; ++k) {
+        if (isContent(cells[k])) {
+            if (first < 0)
+                first = k;
+            last = k;
+        }
+    }
+    if (first < 0)
+        return;
+
+    int lead = 0;
+    for (int k = L; k < first; ++k)
+        if (IsSpaceCell(cells[k]))
+            lead += cells[k].CharWidth;
+
+    // Slots are counted with the same walk that hands them out below: a ruby
+    // group takes a slot when its ruby follows a pending base cell.
+    int slots = 0;
+    int plain = 0;
+    int fixed = 0;
+    bool pending = false;
+    for (int k = first; k <= last; ++k) {
+        const TVramInfo& c = cells[k];
+        if (c.attr & ATTR_RUBY_BASE) {
+            fixed += c.CharWidth;
+            if (c.attr & ATTR_OFS)
+                fixed += c.CharOfs;
+            pending = true;
+        } else if (c.attr & ATTR_RUBY) {
+            if (!(c.attr & ATTR_FILLER)) {
+                if (pending)
+                    ++slots;
+                pending = false;
+            }
+        } else if (!(c.attr & ATTR_FILLER) && c.CharWidth > 0) {
+            ++slots;
+            plain += c.CharWidth;
+        }
+    }
+    const int extra = lw - lead - plain - fixed;
+    if (extra <= 0 || slots == 0)
+        return;
+    const int q = extra / slots;
+    int r = extra % slots;
+
+    int added = 0;
+    int shift = 0;
+    TVramInfo* pendingCell = nullptr;
+    auto widen = [&](TVramInfo& c) {
+        int w = c.CharWidth + q;
+        added += q;
+        if (r > 0) {
+            ++w;
+            ++added;
+            --r;
+        }
+        c.CharWidth = U16(w);
+    };
+    for (int k = first; k <= last; ++k) {
+        TVramInfo& c = cells[k];
+        if (c.attr & ATTR_RUBY_BASE) {
+            shift = added;
+            pendingCell = &c;
+        } else if ((c.attr & ATTR_RUBY) && !(c.attr & ATTR_FILLER)) {
+            if (pendingCell)
+                widen(*pendingCell);
+            if (c.attr & ATTR_OFS)
+                c.CharOfs = U16(c.CharOfs + shift);
+            pendingCell = nullptr;
+            shift = added;
+        } else if (!(c.attr & (ATTR_FILLER | ATTR_RUBY)) && c.CharWidth > 0) {
+            widen(c);
+        }
+    }
+}
+
+void TLayoutEngine::RebuildVramData(int lw, TLogicalLineInfo& li, bool isforce)
+{
+    if (!li.atoms) {
+        li.LineCount = 1;
+        li.DrawWidth = lw;
+        li.MaxVramCount = 0;
+        li.LineIndex = &empty_lineidx;
+        li.LineVramInfo = &empty_vraminfo;
+        return;
+    }
+    if (!isforce && li.LineVramInfo && li.LineIndex && li.DrawWidth == lw)
+        return;
+
+    const TLineAtoms& t = *li.atoms;
+    const int n = TotalLength(t.Str) + TotalLength(t.Ruby);
+    li.ownedVram = std::make_unique<TVramInfo[]>(static_cast<std::size_t>(n));
+    li.ownedIndex.reset();
+    li.LineVramInfo = li.ownedVram.get();
+    li.LineIndex = nullptr;
+    TVramInfo* cells = li.LineVramInfo;
+
+    // The first ruby string of every atom, found in one pass.
+    rubyOfAtom_.assign(t.Str.size(), -1);
+    for (std::size_t r = 0; r < t.Ruby.size(); ++r) {
+        const std::int32_t a = t.Ruby[r].info.index;
+        if (a >= 0 && static_cast<std::size_t>(a) < rubyOfAtom_.size() && rubyOfAtom_[a] < 0)
+            rubyOfAtom_[a] = static_cast<std::int32_t>(r);
+    }
+
+    starts_.assign(1, 0);
+    int x = 0;
+    int count = 0;
+    auto breakLine = [&] {
+        const int last = count - 1;
+        const int bp = CheckFeedPoint(li, x, lw, last, starts_.back());
+        refresh_rubyoffset(li, bp, starts_.back(), last);
+        if (is_justify)
+            ExpandChars(li, bp - 1, lw);
+        starts_.push_back(bp);
+        x = 0;
+        for (int k = bp; k <= last; ++k)
+            x += GetCharSize(&cells[k]);
+    };
+
+    for (std::size_t p = 0; p < t.Str.size(); ++p) {
+        const TTextEntry& atom = t.Str[p];
+        const std::u16string_view text = t.Text(atom);
+        const std::uint8_t* sattr = t.wdrpinfo(atom);
+        if (rubyOfAtom_[p] >= 0) {
+            const TTextEntry& ruby = t.Ruby[rubyOfAtom_[p]];
+            const std::u16string_view rtext = t.Text(ruby);
+            const std::uint8_t* rattr = t.wdrpinfo(ruby);
+            int rcnt = 0;
+            int mcnt = 0;
+            const int rw = GetStringSize(true, rcnt, rtext, rattr);
+            const int mw = GetStringSize(false, mcnt, text, sattr);
+            const int w = std::max(rw, mw);
+            if (mw < rw)
+                WriteRubyBaseCode(x, li, text, rtext, count, rw, mw, mcnt, sattr, rattr);
+            else
+                WriteMainBaseCode(x, li, text, rtext, count, rw, w, sattr, rattr);
+            x += w;
+            if (x > lw)
+                breakLine();
+            continue;
+        }
+        for (std::size_t i = 0; i < text.size();) {
+            const std::size_t len = CharLength(text, i);
+            const std::u16string_view ch = text.substr(i, len);
+            const std::uint16_t attr = sattr ? ConvVramAttr(ch, sattr[i]) : 0;
+            const int adv = metrics_->GetFontWidth(ch, attr);
+            TVramInfo& c = cells[count++];
+            c = TVramInfo{U16(adv), 0, ch[0], attr};
+            if (len == 2) {
+                c.attr |= ATTR_PAIR_HEAD;
+                cells[count++] = TVramInfo{0, 0, ch[1], static_cast<std::uint16_t>(attr | ATTR_PAIR_TAIL)};
+            }
+            x += adv;
+            if (x > lw)
+                breakLine();
+            i += len;
+        }
+    }
+    if (count > 0)
+        cells[count - 1].attr |= ATTR_LINE_END | ATTR_LOGICAL_END;
+
+    li.ownedIndex = std::make_unique<std::int32_t[]>(starts_.size());
+    std::copy(starts_.begin(), starts_.end(), li.ownedIndex.get());
+    li.LineIndex = li.ownedIndex.get();
+    li.LineCount = static_cast<std::int32_t>(starts_.size());
+    li.DrawWidth = lw;
+    li.MaxVramCount = count;
+}

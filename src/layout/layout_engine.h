@@ -1,0 +1,76 @@
+// The line layout engine: turns a logical line into cells and display lines
+// for a line length, with ruby groups, kinsoku, word wrap and justification.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "document/document_model.h"
+#include "layout/glyph_metrics.h"
+#include "layout/vram_info.h"
+
+class TLayoutEngine {
+public:
+    explicit TLayoutEngine(TGlyphMetrics& metrics) : metrics_(&metrics) {}
+
+    void SetMetrics(TGlyphMetrics& metrics) { metrics_ = &metrics; }
+
+    // Options read at every build.
+    bool is_prohibit = true;      // kinsoku for characters other than single-byte Latin
+    bool is_prohibit_alp = true;  // kinsoku for single-byte Latin characters
+    bool is_justify = true;       // stretch every display line but a logical line's last
+    bool isvertwrite = false;     // writing direction (which side of the page is the line)
+
+    // The paint area's client size, given by the owner of the page.
+    void SetPaintArea(int clientWidth, int clientHeight)
+    {
+        clientWidth_ = clientWidth;
+        clientHeight_ = clientHeight;
+    }
+    // The line length every layout is made for.
+    int GetAreaWidth() const { return isvertwrite ? clientHeight_ : clientWidth_; }
+    // The page extent across display lines.
+    int GetAreaHeight() const { return isvertwrite ? clientWidth_ : clientHeight_; }
+    int GetTrueAreaWidth() const { return clientWidth_; }
+
+    // The layout every empty line shares; never freed.
+    TVramInfo empty_vraminfo{0, 0, 0x0020, ATTR_FILLER | ATTR_LINE_END | ATTR_LOGICAL_END};
+    std::int32_t empty_lineidx = 0;
+
+    std::uint16_t ConvVramAttr(std::u16string_view s, std::uint8_t rattr) const;
+    static int GetCharSize(const TVramInfo* pva);
+    // Marks every line's layout out of date (nothing without a document).
+    void RebuildVramReq(TOrvelList* list) const;
+
+    void RebuildVramData(int lw, TLogicalLineInfo& li, bool isforce);
+    int GetStringSize(bool isruby, int& strcnt, std::u16string_view s, const std::uint8_t* pattr);
+    void WriteMainBaseCode(int x, TLogicalLineInfo& li, std::u16string_view s,
+                           std::u16string_view rubystr, int& vramcount, int rstrwidth,
+                           int mstrwidth, const std::uint8_t* sattr, const std::uint8_t* rattr);
+    void WriteRubyBaseCode(int x, TLogicalLineInfo& li, std::u16string_view s,
+                           std::u16string_view rubystr, int& vramcount, int rstrwidth,
+                           int mstrwidth, int strcnt, const std::uint8_t* sattr,
+                           const std::uint8_t* rattr);
+    void refresh_rubyoffset(TLogicalLineInfo& li, int idx, int nowline, int max);
+
+    // Line breaking. lineStart is the first cell of the display line being
+    // filled; a break never leaves that line empty or goes back before it.
+    int CheckFeedPoint(TLogicalLineInfo& li, int nowst, int pos, int ptr, int lineStart);
+    int CheckWordWrap(TLogicalLineInfo& li, int idx, int vramcount);
+    int CheckSpaceWordWrap(TLogicalLineInfo& li, int idx, int vramcount);
+    int CheckTermChar(const TLogicalLineInfo& li, int idx) const;
+
+    // Stretches the display line ending at cell idx to the line length lw.
+    void ExpandChars(TLogicalLineInfo& li, int idx, int lw);
+
+private:
+    void WriteRubyCells(int firstOfs, std::u16string_view rubystr, const std::uint8_t* rattr,
+                        TVramInfo* cells, int& vramcount);
+
+    TGlyphMetrics* metrics_;
+    int clientWidth_ = 0;
+    int clientHeight_ = 0;
+    std::vector<std::int32_t> starts_;      // display-line starts of the build in progress
+    std::vector<std::int32_t> rubyOfAtom_;  // first ruby string of each atom, or -1
+};

@@ -1,0 +1,24 @@
+#include "layout/test_metrics.h"
+
+#include "layout/vram_info.h"
+
+bool TTestMetrics::IsHalfWidth(std::u16string_view s)
+{
+    return s.size() == 1 && (s[0] <= 0x00FF || (s[0] >= 0xFF61 && s[0] <= 0xFF9F));
+}
+
+int TTestMetrics::GetFontWidth(std::u16string_view s, std::uint16_t attr)
+{
+    const bool ruby = (attr & ATTR_RUBY) != 0;
+    const auto& own = ruby ? ruby_ : base_;
+    if (!own.empty()) {
+        auto it = own.find(s);
+        if (it != own.end())
+            return it->second;
+    }
+    if (vertical_)
+        return ruby ? 12 : 23;
+    if (IsHalfWidth(s))
+        return ruby ? 5 : 9;
+    return ruby ? 9 : 17;
+}

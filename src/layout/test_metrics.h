@@ -1,0 +1,32 @@
+// Fixed glyph advances, for tests and for checking layouts from outside:
+// horizontal writing — base 9 for a half-width character and 17 otherwise,
+// ruby 5 and 9; vertical writing — base 23, ruby 12. Single characters can
+// be given other advances.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "layout/glyph_metrics.h"
+
+class TTestMetrics final : public TGlyphMetrics {
+public:
+    explicit TTestMetrics(bool vertical = false) : vertical_(vertical) {}
+
+    void SetVertical(bool vertical) { vertical_ = vertical; }
+    // Gives the character c (as base text, or as ruby) its own advance.
+    void SetAdvance(std::u16string c, bool ruby, int advance)
+    {
+        (ruby ? ruby_ : base_)[std::move(c)] = advance;
+    }
+
+    int GetFontWidth(std::u16string_view s, std::uint16_t attr) override;
+
+    // One UTF-16 unit up to U+00FF or in U+FF61-U+FF9F; a pair never is.
+    static bool IsHalfWidth(std::u16string_view s);
+
+private:
+    bool vertical_;
+    std::map<std::u16string, int, std::less<>> base_;
+    std::map<std::u16string, int, std::less<>> ruby_;
+};

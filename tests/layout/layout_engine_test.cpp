@@ -1,0 +1,368 @@
+#include "layout/layout_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "document/document_loader.h"
+#include "layout/test_metrics.h"
+#include "platform/utf.h"
+
+namespace {
+
+// One document line laid out with fixed advances.
+class Layout : public testing::Test {
+protected:
+    TLogicalLineInfo& Load(std::string_view utf8)
+    {
+        TCharClasses classes;
+        TLineLoader loader(classes);
+        doc_ = TOrvelList();
+        loader.Append(Utf8ToUtf16(utf8), 0, doc_);
+        return doc_[0];
+    }
+    TLogicalLineInfo& Build(std::string_view utf8, int lw)
+    {
+        TLogicalLineInfo& li = Load(utf8);
+        engine_.RebuildVramData(lw, li, false);
+        return li;
+    }
+    // The display lines as text, "|" between them; ruby cells in brackets.
+    static std::string Lines(const TLogicalLineInfo& li)
+    {
+        std::u16string out;
+        for (int k = 0; k < li.MaxVramCount; ++k) {
+            for (int l = 1; l < li.LineCount; ++l)
+                if (li.LineIndex[l] == k)
+                    out += u'|';
+            const TVramInfo& c = li.LineVramInfo[k];
+            out += (c.attr & ATTR_RUBY) ? u'[' : u'\0';
+            out += static_cast<char16_t>(c.Code);
+            out += (c.attr & ATTR_RUBY) ? u']' : u'\0';
+        }
+        std::erase(out, u'\0');
+        for (int l = 1; l < li.LineCount; ++l)
+            if (li.LineIndex[l] == li.MaxVramCount)
+                out += u'|';
+        return Utf16ToUtf8(out);
+    }
+    static std::vector<int> Widths(const TLogicalLineInfo& li)
+    {
+        std::vector<int> w;
+        for (int k = 0; k < li.MaxVramCount; ++k)
+            w.push_back(li.LineVramInfo[k].CharWidth);
+        return w;
+    }
+    // Sum of cell sizes of display line l.
+    static int Extent(const TLogicalLineInfo& li, int l)
+    {
+        const int end = l + 1 < li.LineCount ? li.LineIndex[l + 1] : li.MaxVramCount;
+        int x = 0;
+        for (int k = li.LineIndex[l]; k < end; ++k)
+            x += TLayoutEngine::GetCharSize(&li.LineVramInfo[k]);
+        return x;
+    }
+
+    TTestMetrics metrics_;
+    TLayoutEngine engine_{metrics_};
+    TOrvelList doc_;
+};
+
+TEST_F(Layout, AttributeWordFromSourceByte)
+{
+    struct Case {
+        std::u16string s;
+        std::uint8_t rattr;
+        bool prohibit, prohibitAlp;
+        std::uint16_t word;
+    } cases[] = {
+        {u"A", 0x04, true, true, 0x0001},   {u"(", 0x02, true, true, 0x0004},
+        {u"(", 0x02, true, false, 0x0000},  {u"(", 0x02, false, true, 0x0004},
+        {u"」", 0x09, true, true, 0x2002},  {u"」", 0x09, false, true, 0x2000},
+        {u"\U00020089", 0x20, true, true, 0x8000}, {u"\U00020089", 0x01, true, true, 0},
+        {u" ", 0x00, true, true, 0},        {u"、", 0x29, true, true, 0xA002},
+    };
+    for (const Case& c : cases) {
+        engine_.is_prohibit = c.prohibit;
+        engine_.is_prohibit_alp = c.prohibitAlp;
+        EXPECT_EQ(engine_.ConvVramAttr(c.s, c.rattr), c.word) << Utf16ToUtf8(c.s);
+    }
+}
+
+TEST_F(Layout, CellSizeOnTheLine)
+{
+    TVramInfo ruby{30, 0, u'か', ATTR_RUBY};
+    TVramInfo spread{20, 3, u'漢', ATTR_RUBY_BASE | ATTR_OFS};
+    TVramInfo noOfs{20, 3, u'漢', ATTR_RUBY_BASE};
+    EXPECT_EQ(TLayoutEngine::GetCharSize(&ruby), 0);
+    EXPECT_EQ(TLayoutEngine::GetCharSize(&spread), 23);
+    EXPECT_EQ(TLayoutEngine::GetCharSize(&noOfs), 20);
+    EXPECT_EQ(TLayoutEngine::GetCharSize(&engine_.empty_vraminfo), 0);
+}
+
+TEST_F(Layout, PaintAreaMeasuresFollowTheDirection)
+{
+    engine_.SetPaintArea(300, 500);
+    engine_.isvertwrite = true;
+    EXPECT_EQ(engine_.GetAreaWidth(), 500);
+    EXPECT_EQ(engine_.GetAreaHeight(), 300);
+    EXPECT_EQ(engine_.GetTrueAreaWidth(), 300);
+    engine_.isvertwrite = false;
+    EXPECT_EQ(engine_.GetAreaWidth(), 300);
+    EXPECT_EQ(engine_.GetAreaHeight(), 500);
+    EXPECT_EQ(engine_.GetTrueAreaWidth(), 300);
+}
+
+TEST_F(Layout, EmptyLinesShareOneLayout)
+{
+    TLogicalLineInfo& li = Build("", 100);
+    EXPECT_EQ(li.LineCount, 1);
+    EXPECT_EQ(li.MaxVramCount, 0);
+    EXPECT_EQ(li.LineVramInfo, &engine_.empty_vraminfo);
+    EXPECT_EQ(li.LineIndex, &engine_.empty_lineidx);
+    EXPECT_EQ(engine_.empty_vraminfo.attr, 0x0430);
+
+    // A line whose atoms are all empty has no cells but its own index.
+    TLogicalLineInfo& none = Build("《》", 100);
+    EXPECT_EQ(none.MaxVramCount, 0);
+    EXPECT_EQ(none.LineCount, 1);
+    EXPECT_EQ(none.LineIndex[0], 0);
+}
+
+TEST_F(Layout, CachedLayoutIsReusedUntilMarkedStale)
+{
+    TLogicalLineInfo& li = Build("あいう", 100);
+    const TVramInfo* cells = li.LineVramInfo;
+    engine_.RebuildVramData(100, li, false);
+    EXPECT_EQ(li.LineVramInfo, cells);
+    engine_.RebuildVramReq(&doc_);
+    EXPECT_EQ(li.DrawWidth, -1);
+    engine_.RebuildVramData(100, li, false);
+    EXPECT_NE(li.LineVramInfo, cells);
+    EXPECT_EQ(li.DrawWidth, 100);
+    engine_.RebuildVramReq(nullptr);  // without a document: nothing
+}
+
+TEST_F(Layout, LineThatFitsEndsWithBothMarks)
+{
+    TLogicalLineInfo& li = Build("あいう", 51);
+    EXPECT_EQ(li.LineCount, 1);
+    EXPECT_EQ(li.LineIndex[0], 0);
+    EXPECT_EQ(li.LineVramInfo[2].attr, 0x0030);
+
+    TLogicalLineInfo& pair = Build("あ※［＃「丈」、第4水準2-1-1］", 100);
+    ASSERT_EQ(pair.MaxVramCount, 3);
+    EXPECT_EQ(pair.LineVramInfo[1].attr, ATTR_PAIR_HEAD);
+    EXPECT_EQ(pair.LineVramInfo[1].CharWidth, 17);
+    EXPECT_EQ(pair.LineVramInfo[2].attr, ATTR_PAIR_TAIL | 0x0030);
+    EXPECT_EQ(pair.LineVramInfo[2].CharWidth, 0);
+}
+
+TEST_F(Layout, RubyLongerThanItsBaseSpreadsTheBase)
+{
+    // 漢 17 with かんじ 27: gap 5 before and after the glyph.
+    TLogicalLineInfo& li = Build("あ漢《かんじ》", 200);
+    const TVramInfo* c = li.LineVramInfo;
+    EXPECT_EQ(c[1].CharOfs, 5);
+    EXPECT_EQ(c[1].CharWidth, 22);
+    EXPECT_EQ(c[1].attr, ATTR_RUBY_BASE | ATTR_OFS);
+    EXPECT_EQ(c[2].CharOfs, 17);  // the ruby starts where its base run starts
+    EXPECT_EQ(c[2].attr, ATTR_RUBY | ATTR_OFS);
+    EXPECT_EQ(c[3].CharOfs, 0);
+
+    // 東京都 51 with とうきょうと 54: one pixel each in the first three gaps.
+    TLogicalLineInfo& three = Build("東京都《とうきょうと》", 200);
+    EXPECT_EQ(three.LineVramInfo[0].CharOfs, 1);
+    EXPECT_EQ(Widths(three), (std::vector<int>{18, 18, 17, 9, 9, 9, 9, 9, 9}));
+
+    // Base widths 17 + 17 with a ruby of 45.
+    metrics_.SetAdvance(u"か", true, 15);
+    TLogicalLineInfo& two = Build("漢字《かかか》", 200);
+    EXPECT_EQ(two.LineVramInfo[0].CharOfs, 4);
+    EXPECT_EQ(two.LineVramInfo[0].CharWidth, 21);
+    EXPECT_EQ(two.LineVramInfo[1].CharWidth, 20);
+}
+
+TEST_F(Layout, RubyShorterThanItsBaseIsCentred)
+{
+    TLogicalLineInfo& li = Build("あ東京《とう》", 200);
+    EXPECT_EQ(li.LineVramInfo[3].CharOfs, 17 + 8);
+    EXPECT_EQ(li.LineVramInfo[3].attr, ATTR_RUBY | ATTR_OFS);
+    EXPECT_EQ(li.LineVramInfo[1].attr, ATTR_RUBY_BASE);
+
+    // An empty ruby string gives base cells only; an empty base ruby cells only.
+    EXPECT_EQ(Lines(Build("漢《》あ", 200)), "漢あ");
+    TLogicalLineInfo& bare = Build("あ《かな》い", 200);
+    EXPECT_EQ(Lines(bare), "あ[か][な]い");
+    EXPECT_EQ(bare.LineVramInfo[1].CharOfs, 17);
+}
+
+TEST_F(Layout, RubyGroupMovesToTheNextLineWhole)
+{
+    // あいう = 51; the group 漢字 (34) would end at 85 > 70.
+    engine_.is_justify = false;
+    TLogicalLineInfo& li = Build("あいう漢字《かんじ》え", 70);
+    EXPECT_EQ(Lines(li), "あいう|漢字[か][ん][じ]え");
+    // Centred (half 3) at 51, less the 51 left behind.
+    EXPECT_EQ(li.LineVramInfo[5].CharOfs, 3);
+    EXPECT_EQ(li.LineVramInfo[5].attr, ATTR_RUBY | ATTR_OFS);
+
+    // Carried by a line-head prohibited 。 right after the group.
+    TLogicalLineInfo& li2 = Build("あい漢字《かんじ》。", 70);
+    EXPECT_EQ(Lines(li2), "あい|漢字[か][ん][じ]。");
+    EXPECT_EQ(li2.LineVramInfo[4].CharOfs, 3);
+}
+
+struct BreakCase {
+    const char* text;
+    int lw;
+    bool prohibit;
+    bool prohibitAlp;
+    const char* lines;
+};
+
+void PrintTo(const BreakCase& c, std::ostream* os)
+{
+    *os << c.text << " @" << c.lw;
+}
+
+class Breaking : public Layout, public testing::WithParamInterface<BreakCase> {};
+
+TEST_P(Breaking, DisplayLines)
+{
+    const BreakCase& c = GetParam();
+    engine_.is_justify = false;
+    engine_.is_prohibit = c.prohibit;
+    engine_.is_prohibit_alp = c.prohibitAlp;
+    TLogicalLineInfo& li = Build(c.text, c.lw);
+    EXPECT_EQ(Lines(li), c.lines) << c.text << " at " << c.lw;
+    for (int l = 0; l + 1 < li.LineCount; ++l)
+        EXPECT_LE(Extent(li, l), c.lw) << c.text << " line " << l;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinsoku, Breaking,
+    testing::Values(
+        // 17 px each: four fit in 68.
+        BreakCase{"あいうえ。か", 68, true, true, "あいう|え。か"},
+        BreakCase{"あいうえ。か", 68, false, true, "あいうえ|。か"},
+        BreakCase{"あいう「か」", 68, true, true, "あいう|「か」"},
+        // Latin: 9 px each. The break falls before the word, after the space.
+        BreakCase{"the quick brown fox", 117, true, true, "the quick |brown fox"},
+        BreakCase{"abcdefghijklmnop", 45, true, true, "abcde|fghij|klmno|p"},
+        BreakCase{"abc123", 27, true, true, "abc|123"},
+        BreakCase{"xy ab).", 54, true, true, "xy |ab)."},
+        BreakCase{"xy ab).", 54, true, false, "xy ab)|."},
+        // No allowed break at all: split at the rightmost possible place.
+        BreakCase{"abcd).", 45, true, true, "abcd)|."},
+        // A space then a line-head prohibited character: break after the space.
+        BreakCase{"abcd 、x", 45, true, true, "abcd |、x"},
+        // The ideographic space at the overflow point hangs at the line end.
+        BreakCase{"あいう　え", 51, true, true, "あいう　|え"},
+        // Only spaces before the break position: the forced break is taken.
+        BreakCase{"   abcdefgh", 45, true, true, "   ab|cdefg|h"}));
+
+TEST_F(Layout, SqueezedSpacesHangAtTheBreak)
+{
+    engine_.is_justify = false;
+    TLogicalLineInfo& li = Build("the quick brown fox", 117);
+    // "the quick " then "brown fox": the space after quick takes no length.
+    EXPECT_EQ(li.LineVramInfo[9].CharWidth, 0);
+    EXPECT_EQ(li.LineVramInfo[9].attr & ATTR_LINE_END, ATTR_LINE_END);
+    EXPECT_EQ(li.LineVramInfo[3].CharWidth, 9);
+}
+
+TEST_F(Layout, SurrogatePairIsNeverSplit)
+{
+    engine_.is_justify = false;
+    TLogicalLineInfo& li = Build("あい※［＃「丈」、第4水準2-1-1］う", 60);
+    EXPECT_EQ(li.LineCount, 2);
+    EXPECT_EQ(li.LineIndex[1], 4);
+    EXPECT_EQ(li.LineVramInfo[3].attr & ATTR_LINE_END, ATTR_LINE_END);
+    for (int l = 0; l < li.LineCount; ++l)
+        EXPECT_FALSE(li.LineVramInfo[li.LineIndex[l]].attr & ATTR_PAIR_TAIL);
+}
+
+TEST_F(Layout, NarrowLinesNeverLoopOrLeaveEmptyLines)
+{
+    for (const char* text : {"あいう", "abc def", "漢字《かんじ》。", "《かな》《かな》", "   "}) {
+        for (int lw : {0, 1, 5, 16}) {
+            TLogicalLineInfo& li = Build(text, lw);
+            ASSERT_LE(li.LineCount, li.MaxVramCount + 1) << text << " at " << lw;
+            for (int l = 1; l < li.LineCount; ++l)
+                EXPECT_GT(li.LineIndex[l], li.LineIndex[l - 1]) << text << " at " << lw;
+        }
+    }
+}
+
+TEST_F(Layout, JustifiedLinesFillTheLineLength)
+{
+    metrics_.SetAdvance(u"あ", false, 20);
+    std::string forty;
+    for (int i = 0; i < 45; ++i)
+        forty += "あ";
+    // 40 characters of 20 px on 810: the first ten gain a pixel.
+    TLogicalLineInfo& li = Build(forty, 810);
+    std::vector<int> w = Widths(li);
+    EXPECT_EQ(std::count(w.begin(), w.begin() + 10, 21), 10);
+    EXPECT_EQ(std::count(w.begin() + 10, w.begin() + 40, 20), 30);
+    EXPECT_EQ(Extent(li, 0), 810);
+    EXPECT_EQ(w[40], 20);  // the last display line is never stretched
+
+    // Pushed out by kinsoku: 40 characters on 850 gain 50, q 1, r 10.
+    std::string pushed = forty.substr(0, 41 * 3) + "。。ああ";
+    metrics_.SetAdvance(u"。", false, 20);
+    TLogicalLineInfo& li2 = Build(pushed, 850);
+    ASSERT_EQ(li2.LineIndex[1], 40);
+    std::vector<int> w2 = Widths(li2);
+    EXPECT_EQ(std::count(w2.begin(), w2.begin() + 10, 22), 10);
+    EXPECT_EQ(std::count(w2.begin() + 10, w2.begin() + 40, 21), 30);
+}
+
+TEST_F(Layout, IndentKeepsItsWidthAndRubyGroupIsOneSlot)
+{
+    // 　あい漢字《かんじ》うえ...: the ideographic space keeps its 17 px.
+    TLogicalLineInfo& li = Build("　あい漢字《かんじ》うえおか", 150);
+    ASSERT_GE(li.LineCount, 2);
+    EXPECT_EQ(li.LineVramInfo[0].CharWidth, 17);
+    EXPECT_EQ(Extent(li, 0), 150);
+    // The group's last base cell gains; its ruby string moves with the base:
+    // 14 px spread over six slots (q 2, r 2) put 6 px before the group.
+    const TVramInfo* c = li.LineVramInfo;
+    EXPECT_EQ(c[1].CharWidth, 20);
+    EXPECT_EQ(c[2].CharWidth, 20);
+    EXPECT_EQ(c[3].CharWidth, 17);
+    EXPECT_EQ(c[4].CharWidth, 19);
+    EXPECT_EQ(c[5].CharOfs, 17 + 20 + 20 + 3);
+}
+
+TEST(LayoutCorpus, RealTextsLayOutConsistentlyAtAnyWidth)
+{
+    std::filesystem::path dir = ORVEL_CORPUS_DIR;
+    if (!std::filesystem::is_directory(dir))
+        GTEST_SKIP() << "corpus not present";
+    TCharClasses classes;
+    for (const char* name : {"rashomon.txt", "ainu_shinyoshu.txt", "shina_kodo.txt",
+                             "hida_kaidan.txt"}) {
+        TLoadedDocument doc;
+        if (!LoadDocumentFile((dir / name).string(), classes, doc))
+            continue;
+        for (bool vertical : {false, true}) {
+            TTestMetrics metrics(vertical);
+            TLayoutEngine engine(metrics);
+            for (int lw : {40, 333, 2000}) {
+                engine.RebuildVramReq(&doc.lines);
+                for (TLogicalLineInfo& li : doc.lines) {
+                    engine.RebuildVramData(lw, li, false);
+                    ASSERT_EQ(li.MaxVramCount, li.linesize == 1 && !li.atoms ? 0 : li.linesize);
+                    ASSERT_GE(li.LineCount, 1);
+                    ASSERT_LE(li.LineCount, li.MaxVramCount + 1);
+                    for (int l = 1; l < li.LineCount; ++l)
+                        ASSERT_GT(li.LineIndex[l], li.LineIndex[l - 1]) << name;
+                }
+            }
+        }
+    }
+}
+
+} // namespace
