@@ -7,6 +7,7 @@ namespace {
 
 constexpr char16_t kRubyOpen = 0x300A;   // 《
 constexpr char16_t kRubyClose = 0x300B;  // 》
+constexpr char16_t kBarUnit = 0xFF5C;    // ｜
 
 bool IsSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
@@ -71,6 +72,7 @@ void ExtractRubyCode(std::u16string_view s, TLineText& out, std::string_view pts
     auto isBar = [&](std::size_t i) { return (units[s[i]] & TUnitClasses::kBar) != 0; };
 
     std::size_t done = 0;
+    bool unclosed = false;
     for (;;) {
         const std::size_t p = Find(s, kRubyOpen, done);
         if (p >= n)
@@ -78,8 +80,10 @@ void ExtractRubyCode(std::u16string_view s, TLineText& out, std::string_view pts
         const std::size_t q = Find(s, kRubyClose, p + 1);
         // A 《 without a 》 after it stays text, and so does every later one:
         // no group can close any more.
-        if (q >= n)
+        if (q >= n) {
+            unclosed = true;
             break;
+        }
 
         // Walk back from the 《 to find where the base starts: over kanji and
         // surrogate pairs, or over anything after a ｜ marker (the first ｜
@@ -99,9 +103,8 @@ void ExtractRubyCode(std::u16string_view s, TLineText& out, std::string_view pts
                 continue;
             }
             if (bar == -2) {
-                std::size_t b = done;
-                while (b < p && !isBar(b))
-                    ++b;
+                // Only ｜ itself converts to the marker's code.
+                const std::size_t b = FindUnit(s.data(), done, p, kBarUnit);
                 bar = b < p ? static_cast<std::ptrdiff_t>(b) : -1;
             }
             if (bar >= 0 && k > bar) {
@@ -130,8 +133,8 @@ void ExtractRubyCode(std::u16string_view s, TLineText& out, std::string_view pts
         const std::size_t first = out.attr.size();
         emit(out.Str, done, n, TRubyInfo{-1, -1}, false);
         // Every 《 left in the final atom is unclosed and has no class bits.
-        for (std::size_t i = done; i < n; ++i)
-            if (s[i] == kRubyOpen)
+        if (unclosed)
+            for (std::size_t i = Find(s, kRubyOpen, done); i < n; i = Find(s, kRubyOpen, i + 1))
                 out.attr[first + (i - done)] = 0;
     }
 }
