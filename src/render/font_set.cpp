@@ -1,0 +1,353 @@
+#include "render/font_set.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+#include <QRawFont>
+#include <QScreen>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "layout/vram_info.h"
+
+namespace {
+
+constexpr int DEFAULT_DPI = 96;
+constexpr int MIN_RUBY_SIZE = 8;
+// Faces that cannot set Japanese text are replaced by this one.
+const QString JAPANESE_FALLBACK_FACE = QStringLiteral("IPAMincho");
+
+QString QStringOf(std::u16string_view s)
+{
+    return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// The code point of a one-character string; nullopt for anything else.
+std::optional<char32_t> SingleCodePoint(std::u16string_view s)
+{
+    if (s.size() == 1)
+        return s[0];
+    if (s.size() == 2 && QChar::isHighSurrogate(s[0]) && QChar::isLowSurrogate(s[1]))
+        return QChar::surrogateToUcs4(s[0], s[1]);
+    return std::nullopt;
+}
+
+int ScreenDpi()
+{
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const int dpi = static_cast<int>(std::lround(screen->logicalDotsPerInchY()));
+        if (dpi > 0)
+            return dpi;
+    }
+    return DEFAULT_DPI;
+}
+
+} // namespace
+
+QColor ColorFromTColor(std::uint32_t color)
+{
+    if ((color >> 24) != 0xFF)
+        return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
+    // The system colours by their index, mapped to the nearest palette role.
+    QPalette::ColorGroup group = QPalette::Active;
+    QPalette::ColorRole role = QPalette::WindowText;
+    switch (color & 0xFFFFFF) {
+    case 1:  // desktop
+    case 12: // application workspace
+        role = QPalette::Dark;
+        break;
+    case 0:  // scroll bar
+    case 3:  // inactive caption
+    case 16: // button shadow
+    case 28: // inactive caption gradient
+        role = QPalette::Mid;
+        break;
+    case 2:  // active caption
+    case 13: // highlight
+    case 27: // active caption gradient
+    case 29: // menu highlight
+        role = QPalette::Highlight;
+        break;
+    case 9:  // caption text
+    case 14: // highlighted text
+        role = QPalette::HighlightedText;
+        break;
+    case 4:  // menu
+    case 10: // active border
+    case 11: // inactive border
+    case 30: // menu bar
+        role = QPalette::Window;
+        break;
+    case 5: // window
+        role = QPalette::Base;
+        break;
+    case 15: // button face
+        role = QPalette::Button;
+        break;
+    case 18: // button text
+        role = QPalette::ButtonText;
+        break;
+    case 17: // grey text
+    case 19: // inactive caption text
+        group = QPalette::Disabled;
+        role = QPalette::Text;
+        break;
+    case 20: // button highlight
+        role = QPalette::Light;
+        break;
+    case 21: // 3-D dark shadow
+        role = QPalette::Shadow;
+        break;
+    case 22: // 3-D light
+        role = QPalette::Midlight;
+        break;
+    case 23: // tooltip text
+        role = QPalette::ToolTipText;
+        break;
+    case 24: // tooltip background
+        role = QPalette::ToolTipBase;
+        break;
+    case 26: // hot-tracked item
+        role = QPalette::Link;
+        break;
+    default: // 6 window frame, 7 menu text, 8 window text, unknown indices
+        break;
+    }
+    return QGuiApplication::palette().color(group, role);
+}
+
+TFontSet::TRealisedFont::TRealisedFont(const QFont& font)
+    : Font(font), Metrics(font), CellHeight(Metrics.ascent() + Metrics.descent())
+{
+}
+
+TFontSet::TFontSet(int dpi) : dpi_(dpi > 0 ? dpi : ScreenDpi())
+{
+    const QFont platform = QGuiApplication::font();
+    MainFont.Name = platform.family();
+    MainFont.Size =
+        platform.pointSize() > 0 ? platform.pointSize() : PointSize(platform.pixelSize());
+    RubyFont = MainFont;
+    AMainFont = MainFont;
+    AMakeFont(AMainFont);
+    ARubyFont = RubyFont;
+    AMakeFont(ARubyFont);
+    RealiseAll();
+}
+
+TFontSet::~TFontSet() = default;
+
+int TFontSet::PixelHeight(int size) const
+{
+    return static_cast<int>(std::lround(static_cast<double>(size) * dpi_ / 72.0));
+}
+
+int TFontSet::PointSize(int pixels) const
+{
+    return static_cast<int>(std::lround(static_cast<double>(pixels) * 72.0 / dpi_));
+}
+
+void TFontSet::AMakeFont(TFontDesc& fnt)
+{
+    fnt.Name = QStringLiteral("@") + fnt.Name;
+    fnt.Orientation = VERTICAL_ORIENTATION;
+}
+
+void TFontSet::FontChange(TFontDesc& Fnt, int RubyRatio)
+{
+    Fnt.Color = ChrColor;
+    MainFont = Fnt;
+    RubyFont = Fnt;
+    // 64 bits: a size or ratio from a hand-edited settings file may be huge.
+    const std::int64_t rubySize = std::int64_t{MainFont.Size} * RubyRatio / 100;
+    RubyFont.Size = static_cast<int>(
+        std::clamp<std::int64_t>(rubySize, MIN_RUBY_SIZE, std::numeric_limits<int>::max()));
+    AMainFont = MainFont;
+    AMakeFont(AMainFont);
+    ARubyFont = RubyFont;
+    AMakeFont(ARubyFont);
+
+    RealiseAll();
+    rubyfontmode = FONT_NORMAL;
+
+    int width = 4;
+    PointAddofs = 0;
+    if (MainFont.Size >= 20) {
+        const int q = MainFont.Size / 20;
+        width = q * 2 + 4;
+        PointAddofs = q * 4;
+    }
+    LocalPen = QPen(ColorFromTColor(ChrColor), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    if (OnLocalBitmapFontChange)
+        OnLocalBitmapFontChange();
+    write_rubyfontmode = FONT_NORMAL;
+
+    RefreshFontPitch(isvertwrite_);
+}
+
+void TFontSet::RefreshFontPitch(bool isvertwrite)
+{
+    isvertwrite_ = isvertwrite;
+    // Columns are as wide as an upright "あ"; lines as high as the font's cell.
+    if (isvertwrite) {
+        Fontpitch = TextWidth(FONT_NORMAL, u"あ") + 1;
+        RubyFontPitch = TextWidth(FONT_RUBY, u"あ") + 1;
+    } else {
+        Fontpitch = TextHeight(FONT_NORMAL) + 1;
+        RubyFontPitch = TextHeight(FONT_RUBY) + 1;
+    }
+    if (OnRebuildVramReq)
+        OnRebuildVramReq();
+}
+
+TFontMode TFontSet::SelectFontMode(std::uint16_t attr, bool isvertwrite)
+{
+    const bool ruby = (attr & ATTR_RUBY) != 0;
+    if (isvertwrite && (attr & ATTR_VERTFORM))
+        return ruby ? FONT_ARUBY : FONT_ANORMAL;
+    return ruby ? FONT_RUBY : FONT_NORMAL;
+}
+
+int TFontSet::GetFontWidth(std::u16string_view s, std::uint16_t attr)
+{
+    // Realised fonts are kept side by side, so taking another one is only
+    // this mode switch.
+    rubyfontmode = SelectFontMode(attr, isvertwrite_);
+    if (isvertwrite_)
+        return TextHeight(rubyfontmode) + 1;
+    return TextWidth(rubyfontmode, s) + 1;
+}
+
+int TFontSet::ConvWidth(int W, int w)
+{
+    const int h = W / 2;
+    return h < w ? w : w + h / 2;
+}
+
+int TFontSet::GetConvWidth(std::u16string_view s, std::uint16_t attr)
+{
+    rubyfontmode = SelectFontMode(attr, isvertwrite_);
+    return ConvWidth(TextWidth(rubyfontmode, u"あ"), TextWidth(rubyfontmode, s));
+}
+
+int TFontSet::GetYLines(int areaHeight) const
+{
+    const int feed = GetFeedPixels();
+    return feed > 0 ? areaHeight / feed : 0;
+}
+
+const TFontDesc& TFontSet::Desc(TFontMode mode) const
+{
+    switch (mode) {
+    case FONT_RUBY:
+        return RubyFont;
+    case FONT_ANORMAL:
+        return AMainFont;
+    case FONT_ARUBY:
+        return ARubyFont;
+    case FONT_NORMAL:
+        break;
+    }
+    return MainFont;
+}
+
+QFont TFontSet::RealiseFont(const TFontDesc& desc) const
+{
+    QString face = desc.Name;
+    if (face.startsWith(u'@'))
+        face.remove(0, 1);
+    QFont font(face);
+    font.setPixelSize(std::max(1, PixelHeight(desc.Size)));
+    font.setBold(desc.Bold);
+    font.setItalic(desc.Italic);
+    font.setUnderline(desc.Underline);
+    font.setStrikeOut(desc.StrikeOut);
+    // Advances straight from the face's metrics: the same layout whatever the
+    // desktop's hinting, and several times faster to measure than hinted ones.
+    font.setHintingPreference(QFont::PreferNoHinting);
+    // A face the system lacks resolves to some Latin face; the text would then
+    // be measured and drawn in whatever fallback each glyph finds.
+    if (!QRawFont::fromFont(font).supportsCharacter(QChar(u'あ')))
+        font.setFamily(JAPANESE_FALLBACK_FACE);
+    return font;
+}
+
+void TFontSet::RealiseAll()
+{
+    for (int mode = FONT_NORMAL; mode <= FONT_ARUBY; ++mode) {
+        realised_[mode] =
+            std::make_unique<TRealisedFont>(RealiseFont(Desc(static_cast<TFontMode>(mode))));
+        widths_[mode].clear();
+    }
+}
+
+int TFontSet::MeasureWidth(TFontMode mode, std::u16string_view s)
+{
+    if (s.size() == 1) {
+        std::vector<std::int16_t>& widths = widths_[mode];
+        if (widths.empty())
+            widths.assign(0x10000, -1);
+        const int w = std::clamp(MeasureUncached(mode, s), 0, 0x7FFF);
+        widths[s[0]] = static_cast<std::int16_t>(w);
+        return w;
+    }
+    if (const auto cp = SingleCodePoint(s)) {
+        auto& pairs = realised_[mode]->PairWidths;
+        if (const auto it = pairs.find(*cp); it != pairs.end())
+            return it->second;
+        const int w = MeasureUncached(mode, s);
+        pairs.emplace(*cp, w);
+        return w;
+    }
+    return MeasureUncached(mode, s);
+}
+
+int TFontSet::MeasureUncached(TFontMode mode, std::u16string_view s)
+{
+    if (mode == FONT_NORMAL || mode == FONT_RUBY) {
+        const QFontMetrics& metrics = realised_[mode]->Metrics;
+        // The one-character form skips the text layout, several times faster.
+        return s.size() == 1 ? metrics.horizontalAdvance(QChar(s[0]))
+                             : metrics.horizontalAdvance(QStringOf(s));
+    }
+    // Along a column: character by character, each by how it is set there.
+    int total = 0;
+    for (std::size_t i = 0; i < s.size();) {
+        std::size_t n = 1;
+        if (i + 1 < s.size() && QChar::isHighSurrogate(s[i]) && QChar::isLowSurrogate(s[i + 1]))
+            n = 2;
+        total += VerticalGlyph(mode, s.substr(i, n)).Advance;
+        i += n;
+    }
+    return total;
+}
+
+TFontSet::TRealisedFont& TFontSet::VerticalFont(TFontMode mode)
+{
+    TRealisedFont& font =
+        *realised_[(mode == FONT_RUBY || mode == FONT_ARUBY) ? FONT_ARUBY : FONT_ANORMAL];
+    if (!font.Forms)
+        font.Forms = std::make_unique<TVerticalForms>(QRawFont::fromFont(font.Font));
+    return font;
+}
+
+TVertGlyph TFontSet::VerticalGlyph(TFontMode mode, std::u16string_view s)
+{
+    TRealisedFont& font = VerticalFont(mode);
+    const auto cp = SingleCodePoint(s);
+    if (cp) {
+        if (const auto it = font.Glyphs.find(*cp); it != font.Glyphs.end())
+            return it->second;
+    }
+    TVertGlyph g = font.Forms->Lookup(s);
+    if (g.Kind == TVertGlyphKind::Rotated)
+        g.Advance = font.Metrics.horizontalAdvance(QStringOf(s));
+    if (cp)
+        font.Glyphs.emplace(*cp, g);
+    return g;
+}
+
+const QRawFont& TFontSet::VerticalRawFont(TFontMode mode)
+{
+    return VerticalFont(mode).Forms->RawFont();
+}

@@ -1,0 +1,163 @@
+// The four display fonts, glyph measuring in them, the line pitches and the
+// emphasis-dot pen.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QFontMetrics>
+#include <QPen>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "layout/glyph_metrics.h"
+#include "render/vertical_forms.h"
+
+// Which of the four fonts a surface holds.
+enum TFontMode : std::uint8_t {
+    FONT_NORMAL = 0,  // MainFont
+    FONT_RUBY = 1,    // RubyFont
+    FONT_ANORMAL = 2, // AMainFont
+    FONT_ARUBY = 3,   // ARubyFont
+};
+
+// Orientation, in tenths of a degree, of a vertical-form font.
+inline constexpr int VERTICAL_ORIENTATION = 2700;
+
+// What a font is asked for. A vertical-form variant has "@" before the face
+// and VERTICAL_ORIENTATION; it is drawn with the same face and our own
+// vertical forms (TVerticalForms).
+struct TFontDesc {
+    QString Name;
+    int Size = 16; // points
+    bool Bold = false;
+    bool Italic = false;
+    bool Underline = false;
+    bool StrikeOut = false;
+    std::uint32_t Color = 0; // 0x00BBGGRR, or 0xFF0000nn for system colour nn
+    int Orientation = 0;     // tenths of a degree
+
+    bool IsVertical() const { return Orientation == VERTICAL_ORIENTATION; }
+    friend bool operator==(const TFontDesc&, const TFontDesc&) = default;
+};
+
+// A colour value as the settings keep it: 0x00BBGGRR, or a system colour
+// index with 0xFF in the high byte, taken from the application palette.
+QColor ColorFromTColor(std::uint32_t color);
+
+class TFontSet final : public TGlyphMetrics {
+public:
+    // dpi turns points into pixels; 0 takes the primary screen's logical
+    // resolution, or 96 without a screen. Needs a QGuiApplication. The fonts
+    // start as the platform's default font; pitches stay 0 and there is no
+    // pen until the first FontChange.
+    explicit TFontSet(int dpi = 0);
+    ~TFontSet() override;
+    TFontSet(const TFontSet&) = delete;
+    TFontSet& operator=(const TFontSet&) = delete;
+
+    // Rebuilds all four fonts, the pen and the pitches from Fnt and the ruby
+    // size in percent of the main size. Fnt takes ChrColor as its colour.
+    void FontChange(TFontDesc& Fnt, int RubyRatio);
+    // Turns fnt, in place, into its vertical-form variant.
+    static void AMakeFont(TFontDesc& fnt);
+    // Measures the pitches for the current fonts and the writing direction,
+    // which the font set keeps for measuring, then calls OnRebuildVramReq.
+    void RefreshFontPitch(bool isvertwrite);
+
+    // Advance along the line of s in the font attr selects, plus 1: the width
+    // of "s" in horizontal writing, the font's cell height in vertical writing.
+    int GetFontWidth(std::u16string_view s, std::uint16_t attr) override;
+    // Width across the column given to an upright glyph in vertical writing:
+    // a narrow glyph is widened so that it ends up centred in the column.
+    int GetConvWidth(std::u16string_view s, std::uint16_t attr);
+    int GetRubyFeedPixels() const { return RubyFontPitch; }
+    int GetFeedPixels() const { return Fontpitch + RubyFontPitch; }
+    // Whole display lines in a page extent of areaHeight pixels across lines.
+    int GetYLines(int areaHeight) const;
+
+    // The font a cell is measured and drawn in.
+    static TFontMode SelectFontMode(std::uint16_t attr, bool isvertwrite);
+    // GetConvWidth from the width W of "あ" and the width w of the glyph.
+    static int ConvWidth(int W, int w);
+
+    bool IsVertWrite() const { return isvertwrite_; }
+    int Dpi() const { return dpi_; }
+    // Em height in pixels of a size in points, and the size back from it.
+    int PixelHeight(int size) const;
+    int PointSize(int pixels) const;
+
+    // Realised fonts, for drawing. A vertical-form mode gives the upright
+    // Qt font of the same face; its glyphs come from VerticalGlyph.
+    const TFontDesc& Desc(TFontMode mode) const;
+    const QFont& QtFont(TFontMode mode) const { return realised_[mode]->Font; }
+    const QFontMetrics& Metrics(TFontMode mode) const { return realised_[mode]->Metrics; }
+    // Extent of s in the font of mode, in the string's own frame: width is the
+    // advance along the string, height the font's cell height.
+    int TextWidth(TFontMode mode, std::u16string_view s)
+    {
+        if (s.size() == 1) {
+            const std::vector<std::int16_t>& widths = widths_[mode];
+            if (!widths.empty()) {
+                const int w = widths[s[0]];
+                if (w >= 0)
+                    return w;
+            }
+        }
+        return MeasureWidth(mode, s);
+    }
+    int TextHeight(TFontMode mode) const { return realised_[mode]->CellHeight; }
+    // How the character s is set in a column in the vertical-form font of
+    // mode (FONT_NORMAL and FONT_RUBY stand for their vertical variants).
+    TVertGlyph VerticalGlyph(TFontMode mode, std::u16string_view s);
+    // The face VerticalGlyph's glyph indices belong to, for QGlyphRun.
+    const QRawFont& VerticalRawFont(TFontMode mode);
+
+    // --- state; the four fonts change only through FontChange ---
+    TFontDesc MainFont;
+    TFontDesc RubyFont;
+    TFontDesc AMainFont;
+    TFontDesc ARubyFont;
+    TFontMode rubyfontmode = FONT_NORMAL;       // font the measuring surface holds
+    TFontMode write_rubyfontmode = FONT_NORMAL; // font the page bitmap holds
+    std::int32_t Fontpitch = 0;
+    std::int32_t RubyFontPitch = 0;
+    std::optional<QPen> LocalPen; // emphasis dots
+    std::int32_t PointAddofs = 0;
+    std::uint32_t ChrColor = 0;
+
+    // Where FontChange reaches the page bitmap: it takes MainFont and
+    // LocalPen. Set by the page renderer while LocalBitmap exists.
+    std::function<void()> OnLocalBitmapFontChange;
+    // Marks every cached line layout stale; called by RefreshFontPitch.
+    std::function<void()> OnRebuildVramReq;
+
+private:
+    struct TRealisedFont {
+        explicit TRealisedFont(const QFont& font);
+        QFont Font;
+        QFontMetrics Metrics;
+        int CellHeight;
+        std::unordered_map<char32_t, int> PairWidths;
+        std::unique_ptr<TVerticalForms> Forms; // made on first use
+        std::unordered_map<char32_t, TVertGlyph> Glyphs;
+    };
+
+    QFont RealiseFont(const TFontDesc& desc) const;
+    void RealiseAll();
+    int MeasureWidth(TFontMode mode, std::u16string_view s);
+    int MeasureUncached(TFontMode mode, std::u16string_view s);
+    TRealisedFont& VerticalFont(TFontMode mode);
+
+    int dpi_;
+    bool isvertwrite_ = false;
+    std::array<std::unique_ptr<TRealisedFont>, 4> realised_;
+    // Width of each BMP unit per mode, filled on first use; -1 = not measured.
+    std::array<std::vector<std::int16_t>, 4> widths_;
+};

@@ -1,0 +1,408 @@
+#include "render/font_set.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QPalette>
+#include <QRawFont>
+#include <QScreen>
+#include <string>
+
+#include "layout/vram_info.h"
+
+namespace {
+
+void EnsureApplication()
+{
+    if (QApplication::instance())
+        return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "test_render";
+    static char* argv[] = {name, nullptr};
+    // Lives for the whole run: fonts need it, and nothing outlives the tests.
+    new QApplication(argc, argv);
+}
+
+const QString kMincho = QStringLiteral("ＭＳ 明朝");
+
+TFontDesc Face(const QString& name, int size)
+{
+    TFontDesc desc;
+    desc.Name = name;
+    desc.Size = size;
+    return desc;
+}
+
+// The face the default setting is drawn with, built by hand at a pixel size.
+int IpaCellHeight(int pixels)
+{
+    QFont font(QStringLiteral("IPAMincho"));
+    font.setPixelSize(pixels);
+    const QFontMetrics metrics(font);
+    return metrics.ascent() + metrics.descent();
+}
+
+class FontSetTest : public ::testing::Test {
+protected:
+    void SetUp() override { EnsureApplication(); }
+
+    // "ＭＳ 明朝" at size points with ratio, measured for one direction, 96 dpi.
+    static void Build(TFontSet& set, int size, int ratio = 50, bool vertical = false)
+    {
+        TFontDesc desc = Face(kMincho, size);
+        set.RefreshFontPitch(vertical);
+        set.FontChange(desc, ratio);
+    }
+};
+
+TEST_F(FontSetTest, FontChangeSizesRubyFontAndEmphasisPen)
+{
+    struct Case {
+        int size, ratio, ruby, penWidth, addofs;
+    };
+    const Case cases[] = {
+        {8, 50, 8, 4, 0},     {16, 50, 8, 4, 0},    {16, 40, 8, 4, 0},   {16, 0, 8, 4, 0},
+        {19, 50, 9, 4, 0},    {20, 50, 10, 6, 4},   {39, 50, 19, 6, 4},  {40, 50, 20, 8, 8},
+        {60, 50, 30, 10, 12}, {65, 50, 32, 10, 12}, {16, 100, 16, 4, 0},
+    };
+    TFontSet set(96);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "size " << c.size << " ratio " << c.ratio);
+        Build(set, c.size, c.ratio);
+        EXPECT_EQ(set.MainFont.Size, c.size);
+        EXPECT_EQ(set.RubyFont.Size, c.ruby);
+        EXPECT_EQ(set.ARubyFont.Size, c.ruby);
+        ASSERT_TRUE(set.LocalPen.has_value());
+        EXPECT_EQ(set.LocalPen->width(), c.penWidth);
+        EXPECT_EQ(set.LocalPen->style(), Qt::SolidLine);
+        EXPECT_EQ(set.PointAddofs, c.addofs);
+    }
+}
+
+TEST_F(FontSetTest, FontChangeCopiesTheFontIntoAllFourWithTheTextColour)
+{
+    TFontSet set(96);
+    set.ChrColor = 0x000000FF; // red
+    TFontDesc desc = Face(kMincho, 20);
+    desc.Bold = true;
+    desc.Color = 0x00FF0000;
+    set.FontChange(desc, 50);
+
+    EXPECT_EQ(desc.Color, 0x000000FFu) << "the given font takes the text colour";
+    EXPECT_EQ(set.MainFont, desc);
+    for (const TFontDesc* f : {&set.RubyFont, &set.AMainFont, &set.ARubyFont}) {
+        EXPECT_TRUE(f->Bold);
+        EXPECT_EQ(f->Color, 0x000000FFu);
+    }
+    EXPECT_EQ(set.RubyFont.Name, kMincho);
+    EXPECT_EQ(set.RubyFont.Orientation, 0);
+    EXPECT_EQ(set.AMainFont.Name, QStringLiteral("@") + kMincho);
+    EXPECT_EQ(set.AMainFont.Size, 20);
+    EXPECT_EQ(set.ARubyFont.Name, QStringLiteral("@") + kMincho);
+    EXPECT_TRUE(set.AMainFont.IsVertical());
+    EXPECT_TRUE(set.ARubyFont.IsVertical());
+    EXPECT_FALSE(set.MainFont.IsVertical());
+    EXPECT_EQ(set.LocalPen->color(), QColor(255, 0, 0));
+}
+
+TEST_F(FontSetTest, AMakeFontChangesOnlyFaceAndOrientation)
+{
+    TFontDesc desc = Face(QStringLiteral("IPAGothic"), 12);
+    desc.Italic = true;
+    desc.Color = 0x123456;
+    TFontDesc expected = desc;
+    TFontSet::AMakeFont(desc);
+    expected.Name = QStringLiteral("@IPAGothic");
+    expected.Orientation = 2700;
+    EXPECT_EQ(desc, expected);
+}
+
+TEST_F(FontSetTest, FontChangeReachesPageBitmapWithNewPenAndInvalidatesLayoutsAfterMeasuring)
+{
+    TFontSet set(96);
+    Build(set, 16);
+    set.write_rubyfontmode = FONT_RUBY;
+    int penWidthSeen = -1;
+    int bitmapCalls = 0;
+    set.OnLocalBitmapFontChange = [&] {
+        ++bitmapCalls;
+        penWidthSeen = set.LocalPen->width();
+    };
+    int pitchSeen = -1;
+    int rebuildCalls = 0;
+    set.OnRebuildVramReq = [&] {
+        ++rebuildCalls;
+        pitchSeen = set.Fontpitch;
+    };
+
+    TFontDesc desc = Face(kMincho, 40);
+    set.FontChange(desc, 50);
+    EXPECT_EQ(bitmapCalls, 1);
+    EXPECT_EQ(penWidthSeen, 8);
+    EXPECT_EQ(set.write_rubyfontmode, FONT_NORMAL);
+    EXPECT_EQ(rebuildCalls, 1);
+    EXPECT_EQ(pitchSeen, set.Fontpitch);
+    EXPECT_EQ(set.Fontpitch, IpaCellHeight(53) + 1); // 40 pt at 96 dpi
+
+    set.RefreshFontPitch(true);
+    EXPECT_EQ(rebuildCalls, 2);
+    EXPECT_EQ(bitmapCalls, 1) << "a direction switch leaves the fonts and the pen";
+}
+
+TEST_F(FontSetTest, AttributeWordSelectsTheFont)
+{
+    struct Case {
+        bool vertical;
+        std::uint16_t attr;
+        TFontMode mode;
+    };
+    const Case cases[] = {
+        {false, 0, FONT_NORMAL},
+        {false, ATTR_VERTFORM, FONT_NORMAL},
+        {false, ATTR_RUBY, FONT_RUBY},
+        {false, ATTR_RUBY | ATTR_VERTFORM, FONT_RUBY},
+        {true, 0, FONT_NORMAL},
+        {true, ATTR_EMPHASIS | ATTR_ALPHA, FONT_NORMAL},
+        {true, ATTR_VERTFORM, FONT_ANORMAL},
+        {true, ATTR_VERTFORM | ATTR_EMPHASIS, FONT_ANORMAL},
+        {true, ATTR_RUBY, FONT_RUBY},
+        {true, ATTR_RUBY | ATTR_VERTFORM, FONT_ARUBY},
+    };
+    TFontSet set(96);
+    Build(set, 16);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "vertical " << c.vertical << " attr " << c.attr);
+        set.RefreshFontPitch(c.vertical);
+        set.GetFontWidth(u"っ", c.attr);
+        EXPECT_EQ(set.rubyfontmode, c.mode);
+        set.GetConvWidth(u"っ", c.attr);
+        EXPECT_EQ(set.rubyfontmode, c.mode);
+        EXPECT_EQ(TFontSet::SelectFontMode(c.attr, c.vertical), c.mode);
+    }
+}
+
+TEST_F(FontSetTest, HorizontalWritingMeasuresVerticalFormClassInUprightFonts)
+{
+    TFontSet set(96);
+    Build(set, 16);
+    const QFontMetrics main(set.QtFont(FONT_NORMAL));
+    const QFontMetrics ruby(set.QtFont(FONT_RUBY));
+    for (const char16_t* s : {u"っ", u"。", u"「", u"ー"}) {
+        const QString q = QString::fromUtf16(s);
+        EXPECT_EQ(set.GetFontWidth(s, ATTR_VERTFORM), main.horizontalAdvance(q) + 1);
+        EXPECT_EQ(set.GetFontWidth(s, ATTR_VERTFORM), set.GetFontWidth(s, 0));
+        EXPECT_EQ(set.GetFontWidth(s, ATTR_RUBY | ATTR_VERTFORM), ruby.horizontalAdvance(q) + 1);
+    }
+    EXPECT_LT(set.GetFontWidth(u"a", 0), set.GetFontWidth(u"あ", 0));
+    EXPECT_LT(set.GetFontWidth(u"あ", ATTR_RUBY), set.GetFontWidth(u"あ", 0));
+    // Asked again, from the cache.
+    EXPECT_EQ(set.GetFontWidth(u"a", 0), main.horizontalAdvance(QStringLiteral("a")) + 1);
+}
+
+TEST_F(FontSetTest, VerticalWritingAdvancesEveryCharacterByTheCellHeight)
+{
+    TFontSet set(96);
+    Build(set, 16, 50, true);
+    const int mainCell = IpaCellHeight(21);
+    const int rubyCell = IpaCellHeight(11); // 8 pt
+    EXPECT_EQ(set.GetFontWidth(u"あ", 0), mainCell + 1);
+    EXPECT_EQ(set.GetFontWidth(u"a", 0), mainCell + 1);
+    EXPECT_EQ(set.GetFontWidth(u"っ", ATTR_VERTFORM), IpaCellHeight(21) + 1);
+    EXPECT_EQ(set.GetFontWidth(u"っ", ATTR_VERTFORM), set.TextHeight(FONT_ANORMAL) + 1);
+    EXPECT_EQ(set.GetFontWidth(u"\U00020B9F", 0), mainCell + 1);
+    EXPECT_EQ(set.GetFontWidth(u"a", ATTR_RUBY), rubyCell + 1);
+    EXPECT_EQ(set.GetFontWidth(u"ょ", ATTR_RUBY | ATTR_VERTFORM), rubyCell + 1);
+}
+
+TEST_F(FontSetTest, SurrogatePairIsMeasuredAsOneCharacter)
+{
+    TFontSet set(96);
+    Build(set, 16);
+    const char16_t* pair = u"\U00020B9F";
+    const int expected =
+        QFontMetrics(set.QtFont(FONT_NORMAL)).horizontalAdvance(QString::fromUtf16(pair)) + 1;
+    EXPECT_GT(expected, 1);
+    EXPECT_EQ(set.GetFontWidth(pair, 0), expected);
+    EXPECT_EQ(set.GetFontWidth(pair, 0), expected); // cached
+}
+
+TEST_F(FontSetTest, PitchesFollowTheWritingDirection)
+{
+    TFontSet set(96);
+    Build(set, 16);
+    EXPECT_EQ(set.Fontpitch, IpaCellHeight(21) + 1);
+    EXPECT_EQ(set.RubyFontPitch, IpaCellHeight(11) + 1);
+    EXPECT_EQ(set.GetRubyFeedPixels(), set.RubyFontPitch);
+    EXPECT_EQ(set.GetFeedPixels(), set.Fontpitch + set.RubyFontPitch);
+
+    // Columns are as wide as an upright "あ".
+    set.RefreshFontPitch(true);
+    const auto width = [](const QFont& f) {
+        return QFontMetrics(f).horizontalAdvance(QStringLiteral("あ"));
+    };
+    EXPECT_EQ(set.Fontpitch, width(set.QtFont(FONT_NORMAL)) + 1);
+    EXPECT_EQ(set.RubyFontPitch, width(set.QtFont(FONT_RUBY)) + 1);
+    EXPECT_EQ(set.GetFeedPixels(), set.Fontpitch + set.RubyFontPitch);
+}
+
+TEST_F(FontSetTest, RubyMeasuredAfterFontChangeUsesTheNewRubyFont)
+{
+    TFontSet set(96);
+    Build(set, 16);
+    const int mainBefore = set.GetFontWidth(u"あ", 0);
+    const int before = set.GetFontWidth(u"あ", ATTR_RUBY);
+    EXPECT_EQ(set.rubyfontmode, FONT_RUBY);
+
+    TFontDesc desc = Face(kMincho, 40);
+    set.FontChange(desc, 50);
+    EXPECT_EQ(set.rubyfontmode, FONT_NORMAL);
+    set.GetFontWidth(u"漢", 0);
+    set.GetFontWidth(u"か", ATTR_RUBY);
+    EXPECT_EQ(set.rubyfontmode, FONT_RUBY);
+    EXPECT_GT(set.GetFontWidth(u"あ", ATTR_RUBY), before);
+    EXPECT_GT(set.GetFontWidth(u"あ", 0), mainBefore);
+}
+
+TEST_F(FontSetTest, YLinesCountsWholeLinesOnly)
+{
+    TFontSet unset(96);
+    EXPECT_EQ(unset.GetYLines(600), 0) << "no pitches before the first FontChange";
+    EXPECT_FALSE(unset.LocalPen.has_value());
+
+    for (const bool vertical : {false, true}) {
+        TFontSet set(96);
+        Build(set, 16, 50, vertical);
+        const int feed = set.GetFeedPixels();
+        ASSERT_GT(feed, 0);
+        const int areas[][2] = {{0, 0},        {feed - 1, 0},      {feed, 1}, {2 * feed - 1, 1},
+                                {2 * feed, 2}, {10 * feed + 3, 10}};
+        for (const auto& [area, lines] : areas)
+            EXPECT_EQ(set.GetYLines(area), lines) << "area " << area << " vertical " << vertical;
+    }
+}
+
+TEST_F(FontSetTest, FaceWithoutJapaneseFallsBackToIpaMincho)
+{
+    const QString faces[] = {kMincho, QStringLiteral("NoSuchFaceAnywhere"),
+                             QStringLiteral("DejaVu Sans")};
+    for (const QString& face : faces) {
+        TFontSet set(96);
+        TFontDesc desc = Face(face, 16);
+        set.FontChange(desc, 50);
+        EXPECT_EQ(set.MainFont.Name, face) << "the stored face stays as set";
+        for (const TFontMode mode : {FONT_NORMAL, FONT_RUBY, FONT_ANORMAL, FONT_ARUBY})
+            EXPECT_TRUE(QFontInfo(set.QtFont(mode)).family().startsWith(QStringLiteral("IPA")))
+                << face.toStdString() << " mode " << mode << " -> "
+                << QFontInfo(set.QtFont(mode)).family().toStdString();
+    }
+    TFontSet gothic(96);
+    TFontDesc desc = Face(QStringLiteral("IPAGothic"), 16);
+    gothic.FontChange(desc, 50);
+    EXPECT_EQ(QFontInfo(gothic.QtFont(FONT_NORMAL)).family(), QStringLiteral("IPAGothic"));
+    EXPECT_EQ(QFontInfo(gothic.QtFont(FONT_ANORMAL)).family(), QStringLiteral("IPAGothic"));
+}
+
+TEST_F(FontSetTest, PointSizeBecomesRoundedEmHeightAtTheResolution)
+{
+    struct Case {
+        int dpi, size, pixels;
+    };
+    const Case cases[] = {
+        {96, 16, 21}, {96, 15, 20}, {96, 8, 11}, {96, 65, 87}, {120, 16, 27}, {72, 16, 16},
+    };
+    for (const Case& c : cases) {
+        TFontSet set(c.dpi);
+        EXPECT_EQ(set.PixelHeight(c.size), c.pixels);
+        EXPECT_EQ(set.PointSize(c.pixels), c.size);
+        TFontDesc desc = Face(kMincho, c.size);
+        set.FontChange(desc, 100);
+        EXPECT_EQ(set.QtFont(FONT_NORMAL).pixelSize(), c.pixels);
+        EXPECT_EQ(set.QtFont(FONT_ARUBY).pixelSize(), c.pixels);
+    }
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int screenDpi = screen ? qRound(screen->logicalDotsPerInchY()) : 96;
+    EXPECT_EQ(TFontSet().Dpi(), screenDpi);
+}
+
+TEST_F(FontSetTest, VerticalFontsTakeTheFacesVerticalForms)
+{
+    struct Case {
+        const char16_t* s;
+        TVertGlyphKind kind;
+    };
+    const Case cases[] = {
+        {u"。", TVertGlyphKind::VerticalForm}, {u"「", TVertGlyphKind::VerticalForm},
+        {u"ー", TVertGlyphKind::VerticalForm}, {u"っ", TVertGlyphKind::VerticalForm},
+        {u"…", TVertGlyphKind::VerticalForm},  {u"～", TVertGlyphKind::VerticalForm},
+        {u"漢", TVertGlyphKind::Upright},      {u"あ", TVertGlyphKind::Upright},
+        {u"a", TVertGlyphKind::Rotated},       {u"ｱ", TVertGlyphKind::Rotated},
+        {u"é", TVertGlyphKind::Rotated},
+    };
+    TFontSet set(96);
+    Build(set, 16, 50, true);
+    const QRawFont& raw = set.VerticalRawFont(FONT_ANORMAL);
+    EXPECT_TRUE(raw.familyName().startsWith(QStringLiteral("IPA")));
+    const int em = set.QtFont(FONT_ANORMAL).pixelSize();
+    for (const Case& c : cases) {
+        const QString q = QString::fromUtf16(c.s);
+        SCOPED_TRACE(q.toStdString());
+        const TVertGlyph g = set.VerticalGlyph(FONT_ANORMAL, c.s);
+        EXPECT_EQ(g.Kind, c.kind);
+        const quint32 upright = raw.glyphIndexesForString(q).value(0);
+        if (c.kind == TVertGlyphKind::VerticalForm)
+            EXPECT_NE(g.Glyph, upright);
+        else
+            EXPECT_EQ(g.Glyph, upright);
+        if (c.kind == TVertGlyphKind::Rotated) {
+            EXPECT_EQ(g.Advance, QFontMetrics(set.QtFont(FONT_NORMAL)).horizontalAdvance(q));
+        } else {
+            EXPECT_EQ(g.Advance, em) << "full-width glyphs advance one em down the column";
+        }
+        EXPECT_EQ(set.TextWidth(FONT_ANORMAL, c.s), g.Advance);
+    }
+    EXPECT_EQ(set.VerticalGlyph(FONT_ARUBY, u"。").Advance, set.QtFont(FONT_ARUBY).pixelSize());
+    EXPECT_EQ(set.VerticalGlyph(FONT_ARUBY, u"。").Kind, TVertGlyphKind::VerticalForm);
+}
+
+TEST_F(FontSetTest, ConvWidthCentresGlyphsAtMostHalfAsWideAsA)
+{
+    struct Case {
+        int W, w, expected;
+    };
+    const Case cases[] = {
+        {20, 10, 15}, // exactly half counts as narrow
+        {21, 10, 15}, {21, 11, 11}, {20, 11, 11}, {20, 9, 14}, {21, 21, 21}, {20, 0, 5},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TFontSet::ConvWidth(c.W, c.w), c.expected) << c.W << " " << c.w;
+
+    // 15 pt at 96 dpi: a 20-pixel em, whose half-width letters are 10 wide.
+    TFontSet set(96);
+    Build(set, 15, 50, true);
+    const int W = QFontMetrics(set.QtFont(FONT_NORMAL)).horizontalAdvance(QStringLiteral("あ"));
+    const int w = QFontMetrics(set.QtFont(FONT_NORMAL)).horizontalAdvance(QStringLiteral("a"));
+    ASSERT_EQ(w * 2, W) << "IPAMincho's half-width letters are half an em";
+    EXPECT_EQ(set.GetConvWidth(u"a", 0), w + W / 4);
+    EXPECT_EQ(set.GetConvWidth(u"漢", 0), W);
+    // A ruby glyph is judged against the ruby "あ".
+    const int rubyW = QFontMetrics(set.QtFont(FONT_RUBY)).horizontalAdvance(QStringLiteral("あ"));
+    EXPECT_EQ(set.GetConvWidth(u"か", ATTR_RUBY), rubyW);
+}
+
+TEST_F(FontSetTest, ColourValuesAreBgrOrSystemIndices)
+{
+    EXPECT_EQ(ColorFromTColor(0x000000FF), QColor(255, 0, 0));
+    EXPECT_EQ(ColorFromTColor(0x00FF0000), QColor(0, 0, 255));
+    EXPECT_EQ(ColorFromTColor(0x00123456), QColor(0x56, 0x34, 0x12));
+    EXPECT_EQ(ColorFromTColor(0x00FFFFFF), QColor(255, 255, 255));
+    const QPalette palette = QGuiApplication::palette();
+    EXPECT_EQ(ColorFromTColor(0xFF000008), palette.color(QPalette::WindowText));
+    EXPECT_EQ(ColorFromTColor(0xFF000005), palette.color(QPalette::Base));
+    EXPECT_EQ(ColorFromTColor(0xFF00000F), palette.color(QPalette::Button));
+}
+
+} // namespace
