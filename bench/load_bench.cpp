@@ -210,5 +210,3 @@ void BM_DecodeCp932(benchmark::State& state)
 BENCHMARK(BM_DecodeCp932)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -2,11 +2,11 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
-#include <QFont>
 #include <QIcon>
 #include <QTimer>
 #include <cstdio>
 
+#include "render/font_set.h"
 #include "shell/mainwindow.h"
 
 int main(int argc, char* argv[])
@@ -16,10 +16,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(title);
     QApplication::setApplicationDisplayName(title);
 
-    // The faces the settings name by default do not exist here; the IPA faces
-    // stand in for them (fontconfig alone would pick a Latin face).
-    QFont::insertSubstitution(QStringLiteral("ＭＳ 明朝"), QStringLiteral("IPAMincho"));
-    QFont::insertSubstitution(QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic"));
+    InstallFontSubstitutions();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(

@@ -351,3 +351,9 @@ const QRawFont& TFontSet::VerticalRawFont(TFontMode mode)
 {
     return VerticalFont(mode).Forms->RawFont();
 }
+
+void InstallFontSubstitutions()
+{
+    QFont::insertSubstitution(QStringLiteral("ＭＳ 明朝"), QStringLiteral("IPAMincho"));
+    QFont::insertSubstitution(QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic"));
+}

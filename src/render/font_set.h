@@ -51,6 +51,11 @@ struct TFontDesc {
 // index with 0xFF in the high byte, taken from the application palette.
 QColor ColorFromTColor(std::uint32_t color);
 
+// The faces the settings name by default do not exist here; the IPA faces
+// stand in for them (fontconfig alone would pick a Latin face). Call once,
+// after the application object exists.
+void InstallFontSubstitutions();
+
 class TFontSet final : public TGlyphMetrics {
 public:
     // dpi turns points into pixels; 0 takes the primary screen's logical

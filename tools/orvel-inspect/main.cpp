@@ -3,7 +3,8 @@
 //
 //   orvel-inspect load FILE    the loaded document as one JSON object
 //   orvel-inspect stats FILE   checksum=XXXXXXXX lines=N chars=M
-//   orvel-inspect layout FILE --width LW [options]
+//   orvel-inspect layout FILE --width LW [--vertical] [--no-justify] [--no-prohibit]
+//                [--no-prohibit-alp] [--metrics test|real] [--font FACE] [--size PT]
 //                              every logical line laid out at line length LW
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,13 @@
 #include "json_writer.h"
 #include "layout/layout_engine.h"
 #include "layout/test_metrics.h"
+
+#if ORVEL_WITH_GUI
+#include <QGuiApplication>
+#include <QString>
+
+#include "render/font_set.h"
+#endif
 
 namespace {
 
@@ -122,7 +130,8 @@ int Usage()
     std::fputs("usage: orvel-inspect load FILE\n"
                "       orvel-inspect stats FILE\n"
                "       orvel-inspect layout FILE --width LW [--vertical] [--no-justify]\n"
-               "                     [--no-prohibit] [--no-prohibit-alp] [--metrics test]\n",
+               "                     [--no-prohibit] [--no-prohibit-alp] [--metrics test|real]\n"
+               "                     [--font FACE] [--size PT]\n",
                stderr);
     return 2;
 }
@@ -154,6 +163,9 @@ int main(int argc, char** argv)
     bool justify = true;
     bool prohibit = true;
     bool prohibitAlp = true;
+    bool realMetrics = false;
+    std::string face = "ＭＳ 明朝";
+    int size = 16;
     for (int i = 3; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--width" && i + 1 < argc) {
@@ -170,11 +182,15 @@ int main(int argc, char** argv)
         } else if (arg == "--no-prohibit-alp") {
             prohibitAlp = false;
         } else if (arg == "--metrics" && i + 1 < argc) {
-            if (std::string(argv[++i]) != "test") {
-                std::fputs("orvel-inspect: this build measures with the test metrics only\n",
-                           stderr);
-                return 2;
-            }
+            const std::string kind = argv[++i];
+            if (kind != "test" && kind != "real")
+                return Usage();
+            realMetrics = kind == "real";
+        } else if (arg == "--font" && i + 1 < argc) {
+            face = argv[++i];
+        } else if (arg == "--size" && i + 1 < argc) {
+            if (!ParseInt(argv[++i], size) || size < 1 || size > 500)
+                return Usage();
         } else {
             return Usage();
         }
@@ -195,13 +211,32 @@ int main(int argc, char** argv)
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (command == "layout") {
-        TTestMetrics metrics(vertical);
-        TLayoutEngine engine(metrics);
+        TTestMetrics testMetrics(vertical);
+        TLayoutEngine engine(testMetrics);
         engine.isvertwrite = vertical;
         engine.is_justify = justify;
         engine.is_prohibit = prohibit;
         engine.is_prohibit_alp = prohibitAlp;
+        if (!realMetrics)
+            return PrintLayout(doc, engine, width);
+#if ORVEL_WITH_GUI
+        // Measuring needs a GUI application, not a display.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        InstallFontSubstitutions();
+        TFontSet fonts;
+        TFontDesc desc;
+        desc.Name = QString::fromStdString(face);
+        desc.Size = size;
+        fonts.FontChange(desc, 50);
+        fonts.RefreshFontPitch(vertical);
+        engine.SetMetrics(fonts);
         return PrintLayout(doc, engine, width);
+#else
+        std::fputs("orvel-inspect: this build has no fonts; use --metrics test\n", stderr);
+        return 2;
+#endif
     }
     return PrintLoad(doc);
 }

@@ -1,0 +1,92 @@
+// orvel-inspect's output is read by other programs: its exact form matters.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+struct ToolRun {
+    int status;
+    std::string out;
+};
+
+ToolRun Inspect(const std::string& args)
+{
+    const std::string command = std::string(ORVEL_INSPECT_BIN) + " " + args + " 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ToolRun run{-1, {}};
+    if (!pipe)
+        return run;
+    std::array<char, 4096> buf{};
+    std::size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0)
+        run.out.append(buf.data(), n);
+    run.status = ::pclose(pipe);
+    return run;
+}
+
+class InspectTool : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("orvel-inspect-test-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+        // abc.txt: 漢《かん》"x, an empty line, and a character outside the BMP
+        // (※［＃「丈」、第４水準２-１-１］). Its checksum is the complement of
+        // the standard CRC-32 of "abc.txt" followed by these bytes.
+        std::ofstream(dir_ / "abc.txt", std::ios::binary)
+            << "\x8a\xbf\x81\x73\x82\xa9\x82\xf1\x81\x74\"x\r\n\r\n"
+               "\x81\xa6\x81\x6d\x81\x94\x81\x75\x8f\xe4\x81\x76\x81\x41\x91\xe6\x82\x53\x90\x85"
+               "\x8f\x80\x82\x51\x2d\x82\x50\x2d\x82\x50\x81\x6e";
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::string File() const { return (dir_ / "abc.txt").string(); }
+
+    std::filesystem::path dir_;
+};
+
+TEST_F(InspectTool, LoadPrintsTheDocumentAsJson)
+{
+    ToolRun run = Inspect("load " + File());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out,
+              "{\"checksum\": \"EB520DD5\", \"file_all_chars\": 8, \"lines\": [\n"
+              "{\"position\": 0, \"linesize\": 5, \"atoms\": [{\"text\": \"漢\", \"index\": 0, "
+              "\"stridx\": 1, \"attr\": \"00\"}, {\"text\": \"\\\"x\", \"index\": -1, \"stridx\": -1, "
+              "\"attr\": \"0104\"}], \"ruby\": [{\"text\": \"かん\", \"index\": 0, \"stridx\": -1, "
+              "\"attr\": \"0000\"}]},\n"
+              "{\"position\": 5, \"linesize\": 1, \"atoms\": null, \"ruby\": null},\n"
+              "{\"position\": 6, \"linesize\": 2, \"atoms\": [{\"text\": \"𠂉\", \"index\": -1, "
+              "\"stridx\": -1, \"attr\": \"0000\"}], \"ruby\": []}\n"
+              "]}\n");
+}
+
+TEST_F(InspectTool, StatsAndLayoutAndErrors)
+{
+    ToolRun stats = Inspect("stats " + File());
+    EXPECT_EQ(stats.status, 0);
+    EXPECT_EQ(stats.out, "checksum=EB520DD5 lines=3 chars=8\n");
+
+    ToolRun layout = Inspect("layout " + File() + " --width 30 --no-justify");
+    EXPECT_EQ(layout.status, 0);
+    EXPECT_EQ(layout.out,
+              "{\"width\": 30, \"lines\": [\n"
+              "{\"line_count\": 2, \"line_index\": [0, 4], \"cells\": [[17, 1, 28450, 576], "
+              "[9, 0, 12363, 640], [9, 0, 12435, 128], [9, 0, 34, 34], [9, 0, 120, 49]]},\n"
+              "{\"line_count\": 1, \"line_index\": [0], \"cells\": []},\n"
+              "{\"line_count\": 1, \"line_index\": [0], \"cells\": [[17, 0, 55360, 2048], "
+              "[0, 0, 56457, 4144]]}\n"
+              "]}\n");
+
+    EXPECT_NE(Inspect("load " + (dir_ / "missing.txt").string()).status, 0);
+    EXPECT_NE(Inspect("layout " + File()).status, 0);  // no width
+    EXPECT_NE(Inspect("frobnicate " + File()).status, 0);
+}
+
+} // namespace
