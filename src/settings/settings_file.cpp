@@ -1,0 +1,145 @@
+#include "settings/settings_file.h"
+
+#include <sys/stat.h>
+
+#include "platform/ini_file.h"
+#include "platform/utf.h"
+
+namespace {
+
+constexpr char16_t kGeneric[] = u"Generic";
+constexpr char16_t kWindow[] = u"Window";
+constexpr char16_t kFont[] = u"Font";
+constexpr char16_t kHistory[] = u"History";
+
+bool IsExistingFolder(const std::u16string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::stat(Utf16ToUtf8(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::u16string HistoryKey(std::size_t k)
+{
+    const std::string digits = std::to_string(k + 1);
+    return u"FILE" + std::u16string(digits.begin(), digits.end());
+}
+
+TWindowState StateFromInteger(std::int32_t v)
+{
+    switch (v) {
+    case 1:
+        return TWindowState::wsMinimized;
+    case 2:
+        return TWindowState::wsMaximized;
+    default:
+        return TWindowState::wsNormal;
+    }
+}
+
+std::int32_t StateToInteger(TWindowState s)
+{
+    switch (s) {
+    case TWindowState::wsMinimized:
+        return 1;
+    case TWindowState::wsMaximized:
+        return 2;
+    case TWindowState::wsNormal:
+        break;
+    }
+    return 0;
+}
+
+} // namespace
+
+TSettings LoadSettings(const std::string& path, std::u16string_view fallbackFolder)
+{
+    TIniFile ini;
+    ini.Load(path);
+    const TSettings d;
+    TSettings s;
+
+    s.is_justify = ini.ReadBool(kGeneric, u"Justify", d.is_justify);
+    s.is_alph90rot = ini.ReadBool(kGeneric, u"Alp90rot", d.is_alph90rot);
+    s.is_savefilepos = ini.ReadBool(kGeneric, u"SavePos", d.is_savefilepos);
+    s.is_defaultvert = ini.ReadBool(kGeneric, u"DefaultVert", d.is_defaultvert);
+    s.is_prohibit = ini.ReadBool(kGeneric, u"Prohibit", d.is_prohibit);
+    s.is_prohibit_alp = ini.ReadBool(kGeneric, u"ProhibitAlp", d.is_prohibit_alp);
+    s.CurrentFolder = ini.ReadString(kGeneric, u"ArchiveFolder", d.CurrentFolder);
+    if (!IsExistingFolder(s.CurrentFolder))
+        s.CurrentFolder = fallbackFolder;
+    s.Proh_LineTop = ini.ReadString(kGeneric, u"Proh_LineTop", d.Proh_LineTop);
+    s.Proh_LineEnd = ini.ReadString(kGeneric, u"Proh_LineEnd", d.Proh_LineEnd);
+
+    s.Top = ini.ReadInteger(kWindow, u"Top", d.Top);
+    s.Left = ini.ReadInteger(kWindow, u"Left", d.Left);
+    s.Width = ini.ReadInteger(kWindow, u"Width", d.Width);
+    s.Height = ini.ReadInteger(kWindow, u"Height", d.Height);
+    s.State = StateFromInteger(ini.ReadInteger(kWindow, u"State", StateToInteger(d.State)));
+
+    s.ChrColor = ini.ReadInteger(kFont, u"ChrColor", d.ChrColor);
+    s.BackColor = ini.ReadInteger(kFont, u"BackColor", d.BackColor);
+
+    s.CoolBarVisible = ini.ReadBool(kWindow, u"CoolBarVisible", d.CoolBarVisible);
+
+    s.FontName = ini.ReadString(kFont, u"FontName", d.FontName);
+    s.Size = ini.ReadInteger(kFont, u"Size", d.Size);
+    s.ruby_mainfntratio = ini.ReadInteger(kFont, u"RubyRatio", d.ruby_mainfntratio);
+
+    // Missing or empty entries are skipped; the ones after them move up.
+    for (std::size_t k = 0; k < ORVEL_FILEHIST_MAX; ++k) {
+        std::u16string entry = ini.ReadString(kHistory, HistoryKey(k), u"");
+        if (!entry.empty())
+            s.FileHist.push_back(std::move(entry));
+    }
+    return s;
+}
+
+bool SaveSettings(const std::string& path, const TSettings& now, std::string* error)
+{
+    TIniFile ini;
+    // Rewriting a file that exists but could not be read would throw away
+    // everything in it that this program does not write.
+    if (ini.Load(path, error) == TIniFile::LoadStatus::Failed)
+        return false;
+
+    // The order below is the order in which keys and sections appear in a
+    // file written from nothing.
+    ini.WriteBool(kGeneric, u"Justify", now.is_justify);
+    ini.WriteBool(kGeneric, u"Alp90rot", now.is_alph90rot);
+    ini.WriteBool(kGeneric, u"SavePos", now.is_savefilepos);
+    ini.WriteBool(kGeneric, u"DefaultVert", now.is_defaultvert);
+
+    ini.WriteBool(kWindow, u"CoolBarVisible", now.CoolBarVisible);
+
+    ini.WriteBool(kGeneric, u"Prohibit", now.is_prohibit);
+    ini.WriteBool(kGeneric, u"ProhibitAlp", now.is_prohibit_alp);
+    ini.WriteString(kGeneric, u"ArchiveFolder", now.CurrentFolder);
+
+    ini.WriteString(kFont, u"FontName", now.FontName);
+    ini.WriteInteger(kFont, u"Size", now.Size);
+    ini.WriteInteger(kFont, u"RubyRatio", now.ruby_mainfntratio);
+    ini.WriteInteger(kFont, u"ChrColor", now.ChrColor);
+    ini.WriteInteger(kFont, u"BackColor", now.BackColor);
+
+    const std::int32_t state = StateToInteger(now.State);
+    ini.WriteInteger(kWindow, u"State", state);
+    if (state == 0) {
+        ini.WriteInteger(kWindow, u"Top", now.Top);
+        ini.WriteInteger(kWindow, u"Left", now.Left);
+        ini.WriteInteger(kWindow, u"Width", now.Width);
+        ini.WriteInteger(kWindow, u"Height", now.Height);
+    }
+
+    ini.WriteString(kGeneric, u"Proh_LineTop", now.Proh_LineTop);
+    ini.WriteString(kGeneric, u"Proh_LineEnd", now.Proh_LineEnd);
+
+    std::size_t n = 0;
+    for (const std::u16string& entry : now.FileHist) {
+        if (n == ORVEL_FILEHIST_MAX)
+            break;
+        if (ini.WriteString(kHistory, HistoryKey(n), entry))
+            ++n;
+    }
+
+    return ini.Save(path, error);
+}

@@ -1,0 +1,66 @@
+// The reader's settings as kept in orvelview.ini: every value with its
+// default, read once at start-up and written back once at close.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The window state the file records: 1 minimised, 2 maximised, else normal.
+enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
+
+// Recent files kept in the History section, FILE1 the most recent.
+constexpr std::size_t ORVEL_FILEHIST_MAX = 5;
+
+struct TSettings {
+    // [Generic]
+    bool is_justify = true;       // Justify
+    bool is_alph90rot = false;    // Alp90rot: only carried from start-up to exit
+    bool is_savefilepos = true;   // SavePos
+    bool is_defaultvert = true;   // DefaultVert: true = vertical writing
+    bool is_prohibit = true;      // Prohibit
+    bool is_prohibit_alp = true;  // ProhibitAlp
+    std::u16string CurrentFolder; // ArchiveFolder: where the open dialog starts
+    // Proh_LineTop / Proh_LineEnd: written at exit from the live kinsoku
+    // table; the values read are never applied.
+    std::u16string Proh_LineTop = u"-";
+    std::u16string Proh_LineEnd = u"-";
+
+    // [Window]: outer geometry of the normal window, screen pixels.
+    std::int32_t Top = 0;
+    std::int32_t Left = 0;
+    std::int32_t Width = 600;
+    std::int32_t Height = 400;
+    TWindowState State = TWindowState::wsNormal;
+    bool CoolBarVisible = true;
+
+    // [Font]: colours are 0x00BBGGRR values (or a system colour index with
+    // 0xFF in the high byte, which reads as a negative number).
+    std::int32_t ChrColor = 0;
+    std::int32_t BackColor = 0xFFFFFF;
+    std::u16string FontName = u"ＭＳ 明朝";
+    std::int32_t Size = 16;              // points
+    std::int32_t ruby_mainfntratio = 50; // RubyRatio, percent of Size
+
+    // [History]: full paths, most recent first, at most ORVEL_FILEHIST_MAX.
+    std::vector<std::u16string> FileHist;
+
+    bool operator==(const TSettings&) const = default;
+};
+
+// Reads the settings file at path. A missing or unreadable file, a missing
+// key and a value of the wrong form give the defaults, silently. An empty
+// ArchiveFolder, or one that names no existing folder, gives fallbackFolder
+// (the executable's folder).
+TSettings LoadSettings(const std::string& path, std::u16string_view fallbackFolder);
+
+// Writes now into the settings file at path: the existing file is read first
+// so that unknown sections and keys, comments and the values not written at
+// this exit stay. Top, Left, Width and Height are written only for a normal
+// window, so a minimised or maximised close keeps the stored normal geometry.
+// FILE1..FILEn are written for the n entries of FileHist (n at most 5); a
+// path holding a line break cannot be kept in the file and is left out.
+// False with a message in *error when the file could not be written, or
+// exists but could not be read; the old file is then untouched.
+bool SaveSettings(const std::string& path, const TSettings& now, std::string* error = nullptr);
