@@ -117,7 +117,8 @@ QColor ColorFromTColor(std::uint32_t color)
 }
 
 TFontSet::TRealisedFont::TRealisedFont(const QFont& font)
-    : Font(font), Metrics(font), CellHeight(Metrics.ascent() + Metrics.descent())
+    : Font(font), Metrics(font), ExactMetrics(font),
+      CellHeight(Metrics.ascent() + Metrics.descent())
 {
 }
 
@@ -227,7 +228,17 @@ int TFontSet::ConvWidth(int W, int w)
 int TFontSet::GetConvWidth(std::u16string_view s, std::uint16_t attr)
 {
     rubyfontmode = SelectFontMode(attr, isvertwrite_);
-    return ConvWidth(TextWidth(rubyfontmode, u"あ"), TextWidth(rubyfontmode, s));
+    const int W = TextWidth(rubyfontmode, u"あ");
+    const int w = TextWidth(rubyfontmode, s);
+    // Widths are whole pixels: in an em of an odd number of pixels a glyph of
+    // exactly half an em (a Latin letter or digit of a Japanese face) rounds to
+    // half a pixel over the half. It is still narrow, and is centred as one.
+    if (2 * w == W + 1) {
+        const QFontMetricsF& exact = realised_[rubyfontmode]->ExactMetrics;
+        if (2 * exact.horizontalAdvance(QStringOf(s)) <= exact.horizontalAdvance(QChar(u'あ')))
+            return w + (W / 2) / 2;
+    }
+    return ConvWidth(W, w);
 }
 
 int TFontSet::GetYLines(int areaHeight) const

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPen>
 #include <QString>
 #include <array>
@@ -148,6 +149,7 @@ private:
         explicit TRealisedFont(const QFont& font);
         QFont Font;
         QFontMetrics Metrics;
+        QFontMetricsF ExactMetrics; // unrounded advances
         int CellHeight;
         std::unordered_map<char32_t, int> PairWidths;
         std::unique_ptr<TVerticalForms> Forms; // made on first use

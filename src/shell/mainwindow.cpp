@@ -17,6 +17,8 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
+#include <QRegion>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QToolBar>
@@ -103,6 +105,11 @@ void TPaintBox::paintEvent(QPaintEvent*)
     form_.PaintBox1Paint();
 }
 
+void TPaintBox::resizeEvent(QResizeEvent*)
+{
+    form_.PaintBox1Resize();
+}
+
 TForm1::TForm1(const QString& configDir, QWidget* parent)
     : QMainWindow(parent), configDir_(ResolveConfigDir(configDir))
 {
@@ -177,7 +184,6 @@ void TForm1::CreateControls()
     white.setColor(QPalette::Window, Qt::white);
     Panel1->setPalette(white);
     Panel1->setAutoFillBackground(true);
-    Panel1->installEventFilter(this);
     auto* panelLayout = new QVBoxLayout(Panel1);
     panelLayout->setContentsMargins(0, 0, 0, 0);
     PaintBox1 = new TPaintBox(*this, Panel1);
@@ -317,14 +323,21 @@ void TForm1::FormCreate()
     OrvelList.reset();
     prev_scroll_y = -1; // no drag
     FileHist.clear();
-    // The display fonts and the measuring surface are created here by the font set.
+    // The display fonts and the measuring surface were made with the font
+    // set; a font change reaches the document's layouts through this hook.
+    Fonts.OnRebuildVramReq = [this] { Engine.RebuildVramReq(OrvelList ? &*OrvelList : nullptr); };
     isvertwrite = false;
     disable_chgevent = false;
+    Engine.isvertwrite = isvertwrite;
     // The settings file is read here; until then the defaults it gives
     // without a file stand.
     is_defaultvert = true;
     CurrentFolder = QCoreApplication::applicationDirPath();
-    // The shared empty cell and line index are set here by the layout engine.
+    TFontDesc face;
+    face.Name = QStringLiteral("ＭＳ 明朝");
+    face.Size = 16;
+    Fonts.FontChange(face, 50);
+    // The shared empty cell and line index are the layout engine's own.
     // The kinsoku table always starts as the default, whatever the settings hold.
     CharClasses.WDRPTBL2 = WDRPTBL_DEFAULT;
     Panel1Resize();
@@ -348,6 +361,7 @@ void TForm1::closeEvent(QCloseEvent* event)
 void TForm1::FreeAllinfo()
 {
     OrvelList.reset();
+    Position.SetDocument(nullptr);
 }
 
 bool TForm1::CheckFileInfo(const QString& fname, std::uint32_t crc32, TFileInfo& info)
@@ -377,6 +391,34 @@ void TForm1::ShowMessageBox(QMessageBox::Icon icon, const QString& text)
 {
     QMessageBox box(icon, QString::fromUtf8(ORVEL_TITLE), text, QMessageBox::Ok, this);
     box.exec();
+}
+
+void TForm1::SyncPaintArea()
+{
+    Engine.SetPaintArea(PaintBox1->width(), PaintBox1->height());
+}
+
+void TForm1::RefreshFontPitch()
+{
+    Engine.isvertwrite = isvertwrite;
+    Fonts.RefreshFontPitch(isvertwrite);
+}
+
+void TForm1::SetDisableChgevent(bool disabled)
+{
+    disable_chgevent = disabled;
+}
+
+void TForm1::SetScrollPositions(std::int32_t dispstartchar)
+{
+    ScrollBar1->setValue(dispstartchar);
+    ScrollBar2->setValue(-dispstartchar);
+}
+
+void TForm1::SetReadingRecord(std::int32_t readpos, bool isvertmode)
+{
+    CurrentOrvelInfo.readpos = readpos;
+    CurrentOrvelInfo.is_vertmode = isvertmode;
 }
 
 void TForm1::ShowScrollBarOfDirection()
@@ -411,7 +453,9 @@ bool TForm1::OpenSelectedFile(const QString& fname)
         AddFileInfo(listPath, CurrentOrvelInfo);
     FreeAllinfo();
     OrvelList.emplace();
-    // The page bitmap is rebuilt here at the paint box's size once the page renderer exists.
+    Position.SetDocument(&*OrvelList);
+    SyncPaintArea();
+    Renderer.RebuildBitmap(PaintBox1->width(), PaintBox1->height());
 
     std::unique_ptr<TFileStream> stream;
     try {
@@ -429,7 +473,7 @@ bool TForm1::OpenSelectedFile(const QString& fname)
         isvertwrite = CurrentOrvelInfo.is_vertmode;
 
         disable_chgevent = true;
-        // The line pitches are measured again here once the font set exists.
+        RefreshFontPitch();
         ShowScrollBarOfDirection();
         // A document of fewer offsets than the page size still gets its exact
         // range: the bars allow a maximum below their page step.
@@ -439,7 +483,10 @@ bool TForm1::OpenSelectedFile(const QString& fname)
 
         StatusPanels[0]->setText(QStringLiteral("ファイル名: %1").arg(name));
         AddToFileHist(fname);
-        // The first page is drawn here at CurrentOrvelInfo.readpos once the page renderer exists.
+        SyncPaintArea();
+        Renderer.RebuildBitmap(PaintBox1->width(), PaintBox1->height());
+        Renderer.Redrawbitmap(false, -1, -1, CurrentOrvelInfo.readpos);
+        PaintBox1->repaint();
     } catch (const std::exception&) {
         ShowMessageBox(QMessageBox::Critical, QStringLiteral("ファイルのオープンに失敗しました"));
         stream.reset();
@@ -515,18 +562,24 @@ void TForm1::WMDropFiles(const QList<QUrl>& urls)
     setAcceptDrops(true);
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event)
+void TForm1::PaintBox1Resize()
 {
-    if (watched == Panel1 && event->type() == QEvent::Resize)
-        Panel1Resize();
-    return QMainWindow::eventFilter(watched, event);
+    // The size is taken even while the renderer holds the bars, so the next
+    // layout is made for the area as it is.
+    SyncPaintArea();
+    Panel1Resize();
 }
 
 void TForm1::PaintBox1Paint()
 {
-    // Until the page renderer draws the page bitmap, the page is blank.
     QPainter painter(PaintBox1);
-    painter.fillRect(PaintBox1->rect(), Qt::white);
+    const QImage& page = Renderer.LocalBitmap;
+    painter.drawImage(0, 0, page);
+    // Only while a resize is held back can the box outgrow the page; the
+    // panel is white there.
+    const QRegion rest = QRegion(PaintBox1->rect()) - QRegion(page.rect());
+    for (const QRect& r : rest)
+        painter.fillRect(r, Qt::white);
 }
 
 void TForm1::FileMenuClick() {}
@@ -569,4 +622,11 @@ void TForm1::ScrollBar1Change(QScrollBar*) {}
 
 void TForm1::ScrollBar1Scroll(QScrollBar*, int) {}
 
-void TForm1::Panel1Resize() {}
+void TForm1::Panel1Resize()
+{
+    if (disable_chgevent)
+        return;
+    SyncPaintArea();
+    Renderer.RebuildBitmap(PaintBox1->width(), PaintBox1->height());
+    Renderer.Redrawbitmap(false, -1, -1, Position.dispstartchar);
+}

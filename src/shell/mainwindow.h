@@ -14,6 +14,10 @@
 #include "document/char_classes.h"
 #include "document/document_model.h"
 #include "document/line_reader.h"
+#include "layout/layout_engine.h"
+#include "layout/position_model.h"
+#include "render/font_set.h"
+#include "render/page_renderer.h"
 #include "settings/reading_positions.h"
 
 class QAction;
@@ -39,12 +43,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     TForm1& form_;
 };
 
-class TForm1 : public QMainWindow {
+class TForm1 : public QMainWindow, private TPageHost {
     Q_OBJECT
 public:
     // configDir overrides the folder of orvelflist.cfg and orvelview.ini;
@@ -70,6 +75,8 @@ public:
     void WMDropFiles(const QList<QUrl>& urls);
 
     void PaintBox1Paint();
+    // The paint box was resized: the layout follows its size, then the page.
+    void PaintBox1Resize();
 
     // --- document and window state ---
     std::optional<TOrvelList> OrvelList;
@@ -83,6 +90,12 @@ public:
     bool is_defaultvert = true;
     TCharClasses CharClasses; // holds the live kinsoku table WDRPTBL2
     TLineReader LineReader;
+
+    // --- fonts, layout, page ---
+    TFontSet Fonts;
+    TLayoutEngine Engine{Fonts};
+    TPositionModel Position{Engine}; // its document follows OrvelList
+    TPageRenderer Renderer{Fonts, Engine, Position, this};
 
     // --- controls ---
     QToolBar* CoolBar1 = nullptr;
@@ -149,14 +162,22 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // TPageHost: what a page draw records in the window.
+    void SetDisableChgevent(bool disabled) override;
+    void SetScrollPositions(std::int32_t dispstartchar) override;
+    void SetReadingRecord(std::int32_t readpos, bool isvertmode) override;
+
     void CreateControls();
     void CreateMenus();
     void FormCreate();
     void FormClose();
     void ShowScrollBarOfDirection();
+    // Pitches for the document's direction; every line layout goes stale.
+    void RefreshFontPitch();
+    // The layout works against the paint box's client size.
+    void SyncPaintArea();
     void AddToFileHist(const QString& fname);
 
     QString configDir_;

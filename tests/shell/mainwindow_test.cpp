@@ -63,6 +63,26 @@ protected:
 
 const char kSmallSjis[] = "abc\r\n\x8a\xbf\x8e\x9a\r\n"; // abc / 漢字
 
+QString SamplePath()
+{
+    return QDir(QStringLiteral(ORVEL_TEST_DATA_DIR)).filePath("../../samples/sample.txt");
+}
+
+bool HasInk(const QImage& page)
+{
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (qGray(page.pixel(x, y)) < 128)
+                return true;
+    return false;
+}
+
+// Identifies the pixel buffer an image was made with, whatever was drawn on it.
+qint64 BitmapIdentity(const QImage& page)
+{
+    return page.cacheKey() >> 32;
+}
+
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -175,6 +195,113 @@ TEST_F(MainWindowTest, PageAreaFillsTheWindowBesideTheVisibleBar)
     EXPECT_EQ(form.Panel1->width(), client.width());
     EXPECT_EQ(form.Panel1->height() + form.ScrollBar2->height(), client.height());
     EXPECT_EQ(form.PaintBox1->size(), form.Panel1->size());
+}
+
+TEST_F(MainWindowTest, StartsWithTheDefaultFontAndABlankPageOfThePaintBoxSize)
+{
+    RecordingForm form(config_.path());
+    EXPECT_EQ(form.Fonts.MainFont.Name, "ＭＳ 明朝");
+    EXPECT_EQ(form.Fonts.MainFont.Size, 16);
+    EXPECT_EQ(form.Fonts.RubyFont.Size, 8);
+    EXPECT_TRUE(form.Fonts.LocalPen.has_value());
+    form.show();
+    QCoreApplication::processEvents();
+    const QImage& page = form.Renderer.LocalBitmap;
+    EXPECT_EQ(page.size(), form.PaintBox1->size());
+    EXPECT_FALSE(HasInk(page));
+    EXPECT_EQ(form.Engine.GetTrueAreaWidth(), form.PaintBox1->width());
+}
+
+TEST_F(MainWindowTest, OpenedDocumentIsDrawnAndShownAsItsPageBitmap)
+{
+    for (const bool vertical : {true, false}) {
+        SCOPED_TRACE(vertical);
+        RecordingForm form(config_.path());
+        form.is_defaultvert = vertical;
+        form.show();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(form.OpenSelectedFile(SamplePath()));
+        QCoreApplication::processEvents(); // the bar of the direction takes its room
+        EXPECT_EQ(form.Engine.isvertwrite, vertical);
+        EXPECT_EQ(form.Fonts.IsVertWrite(), vertical);
+
+        const QImage& page = form.Renderer.LocalBitmap;
+        ASSERT_EQ(page.size(), form.PaintBox1->size());
+        EXPECT_TRUE(HasInk(page));
+        // Columns start at the right, lines at the top.
+        const QImage firstLine =
+            vertical ? page.copy(page.width() * 3 / 4, 0, page.width() / 4, page.height())
+                     : page.copy(0, 0, page.width(), page.height() / 4);
+        EXPECT_TRUE(HasInk(firstLine));
+        // Painting is a plain copy of the page bitmap.
+        const QImage shown = form.PaintBox1->grab().toImage().convertToFormat(page.format());
+        EXPECT_EQ(shown, page);
+        EXPECT_EQ(form.Position.dispstartchar, 0);
+        EXPECT_EQ(form.CurrentOrvelInfo.is_vertmode, vertical);
+    }
+}
+
+TEST_F(MainWindowTest, RendererMovesTheBarsWhileTheirChangeEventsAreHeldOff)
+{
+    RecordingForm form(config_.path());
+    ASSERT_TRUE(form.OpenSelectedFile(SamplePath()));
+    std::vector<bool> heldOff;
+    for (QScrollBar* bar : {form.ScrollBar1, form.ScrollBar2})
+        QObject::connect(bar, &QScrollBar::valueChanged,
+                         [&] { heldOff.push_back(form.disable_chgevent); });
+    form.Renderer.Redrawbitmap(false, -1, -1, 40);
+    EXPECT_EQ(heldOff, (std::vector<bool>{true, true}));
+    EXPECT_FALSE(form.disable_chgevent);
+    EXPECT_EQ(form.ScrollBar1->value(), 40);
+    EXPECT_EQ(form.ScrollBar2->value(), -40);
+    EXPECT_EQ(form.CurrentOrvelInfo.readpos, 40);
+}
+
+TEST_F(MainWindowTest, ReopenedDocumentStartsAtThePageLastDrawn)
+{
+    RecordingForm form(config_.path());
+    form.show();
+    ASSERT_TRUE(form.OpenSelectedFile(SamplePath()));
+    form.Renderer.Redrawbitmap(false, -1, -1, 57); // the reader scrolled on
+    ASSERT_TRUE(form.OpenSelectedFile(SamplePath()));
+    EXPECT_EQ(form.CurrentOrvelInfo.readpos, 57);
+    EXPECT_EQ(form.Position.dispstartchar, 57);
+    EXPECT_EQ(form.ScrollBar2->value(), -57);
+    EXPECT_TRUE(HasInk(form.Renderer.LocalBitmap));
+}
+
+TEST_F(MainWindowTest, ResizeRedrawsAtTheSameOffsetAndRemakesTheBitmapOnlyForANewSize)
+{
+    RecordingForm form(config_.path());
+    form.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form.OpenSelectedFile(SamplePath()));
+    QCoreApplication::processEvents();
+    form.Renderer.Redrawbitmap(false, -1, -1, 57);
+    QImage& page = form.Renderer.LocalBitmap;
+    const qint64 made = BitmapIdentity(page);
+
+    page.fill(Qt::red);
+    form.Panel1Resize();
+    EXPECT_EQ(BitmapIdentity(page), made);
+    EXPECT_NE(page.pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_EQ(form.Position.dispstartchar, 57);
+
+    // Held off while the renderer moves the bars.
+    page.fill(Qt::red);
+    form.disable_chgevent = true;
+    form.Panel1Resize();
+    EXPECT_EQ(page.pixelColor(0, 0), QColor(Qt::red));
+    form.disable_chgevent = false;
+
+    form.resize(form.width() + 40, form.height() - 30);
+    QCoreApplication::processEvents();
+    EXPECT_NE(BitmapIdentity(page), made);
+    EXPECT_EQ(page.size(), form.PaintBox1->size());
+    EXPECT_EQ(form.Engine.GetAreaWidth(), form.PaintBox1->height());
+    EXPECT_EQ(form.Position.dispstartchar, 57);
+    EXPECT_EQ(form.CurrentOrvelInfo.readpos, 57);
+    EXPECT_TRUE(HasInk(page));
 }
 
 TEST_F(MainWindowTest, MenuBarHoldsEveryCommandWithoutAccessKeys)
@@ -458,9 +585,10 @@ TEST_F(MainWindowTest, ClosingTheWindowStoresTheRecordAndDiscardsTheDocument)
     RecordingForm form(config_.path());
     const QString path = Doc("doc.txt");
     ASSERT_TRUE(form.OpenSelectedFile(path));
+    form.show();
+    QCoreApplication::processEvents(); // showing redraws the page and records it
     form.CurrentOrvelInfo.readpos = 4;
     form.CurrentOrvelInfo.is_vertmode = false;
-    form.show();
     EXPECT_TRUE(form.close());
     EXPECT_FALSE(form.OrvelList.has_value());
 

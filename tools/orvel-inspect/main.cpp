@@ -6,6 +6,9 @@
 //   orvel-inspect layout FILE --width LW [--vertical] [--no-justify] [--no-prohibit]
 //                [--no-prohibit-alp] [--metrics test|real] [--font FACE] [--size PT]
 //                              every logical line laid out at line length LW
+//   orvel-inspect render FILE --out PAGE.png [--width W --height H] [--vertical|--horizontal]
+//                [--offset N] [--font FACE] [--size PT] [--ruby-ratio R] [--no-justify]
+//                              the page starting at offset N drawn as the reader draws it
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +19,7 @@
 #include "json_writer.h"
 #include "layout/layout_engine.h"
 #include "layout/test_metrics.h"
+#include "render.h"
 
 #if ORVEL_WITH_GUI
 #include <QGuiApplication>
@@ -131,7 +135,10 @@ int Usage()
                "       orvel-inspect stats FILE\n"
                "       orvel-inspect layout FILE --width LW [--vertical] [--no-justify]\n"
                "                     [--no-prohibit] [--no-prohibit-alp] [--metrics test|real]\n"
-               "                     [--font FACE] [--size PT]\n",
+               "                     [--font FACE] [--size PT]\n"
+               "       orvel-inspect render FILE --out PAGE.png [--width W --height H]\n"
+               "                     [--vertical|--horizontal] [--offset N] [--font FACE]\n"
+               "                     [--size PT] [--ruby-ratio R] [--no-justify]\n",
                stderr);
     return 2;
 }
@@ -153,6 +160,8 @@ int main(int argc, char** argv)
     if (argc < 3)
         return Usage();
     const std::string command = argv[1];
+    if (command == "render")
+        return RunRender(argc, argv);
     if (command != "load" && command != "stats" && command != "layout")
         return Usage();
     if (command != "layout" && argc != 3)

@@ -1,0 +1,566 @@
+#include "render/page_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <climits>
+#include <cstdlib>
+#include <initializer_list>
+#include <string_view>
+#include <sys/wait.h>
+
+#include "document/document_loader.h"
+#include "platform/utf.h"
+
+namespace {
+
+void EnsureApplication()
+{
+    if (QApplication::instance())
+        return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "test_render";
+    static char* argv[] = {name, nullptr};
+    // Lives for the whole run: fonts need it, and nothing outlives the tests.
+    new QApplication(argc, argv);
+}
+
+// What the window would see of a page draw.
+struct RecordingHost : TPageHost {
+    bool disable_chgevent = false;
+    int calls = 0;
+    std::int32_t bars = INT_MIN;
+    bool barsSetWhileDisabled = false;
+    std::int32_t readpos = INT_MIN;
+    bool vertmode = false;
+
+    void SetDisableChgevent(bool disabled) override
+    {
+        disable_chgevent = disabled;
+        ++calls;
+    }
+    void SetScrollPositions(std::int32_t dispstartchar) override
+    {
+        bars = dispstartchar;
+        barsSetWhileDisabled = disable_chgevent;
+        ++calls;
+    }
+    void SetReadingRecord(std::int32_t pos, bool isvertmode) override
+    {
+        readpos = pos;
+        vertmode = isvertmode;
+        ++calls;
+    }
+};
+
+bool IsInk(QRgb pixel)
+{
+    return qGray(pixel) < 160;
+}
+
+// Bounding box of the ink inside area; empty when there is none.
+QRect InkBox(const QImage& page, QRect area)
+{
+    area &= page.rect();
+    int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (!IsInk(page.pixel(x, y)))
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    return right < left ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+bool AllPixelsAre(const QImage& page, QColor colour)
+{
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (page.pixelColor(x, y) != colour)
+                return false;
+    return true;
+}
+
+class PageRendererTest : public testing::Test {
+protected:
+    // "ＭＳ 明朝" (IPAMincho) at size points, ruby ratio 50, 96 dpi; a page of
+    // width x height pixels.
+    void Page(int size, bool vertical, int width, int height)
+    {
+        TFontDesc desc;
+        desc.Name = QStringLiteral("ＭＳ 明朝");
+        desc.Size = size;
+        fonts_.FontChange(desc, 50);
+        engine_.isvertwrite = vertical;
+        fonts_.RefreshFontPitch(vertical);
+        engine_.SetPaintArea(width, height);
+        renderer_.RebuildBitmap(width, height);
+    }
+    void Load(std::initializer_list<std::string_view> lines)
+    {
+        TCharClasses classes;
+        TLineLoader loader(classes);
+        doc_ = TOrvelList();
+        std::int32_t pos = 0;
+        for (std::string_view line : lines)
+            pos += loader.Append(Utf8ToUtf16(line), pos, doc_);
+        position_.SetDocument(&doc_);
+    }
+    const QImage& Bitmap() const { return renderer_.LocalBitmap; }
+    int Wc() const { return engine_.GetTrueAreaWidth(); }
+    int F() const { return fonts_.GetFeedPixels(); }
+    int R() const { return fonts_.GetRubyFeedPixels(); }
+    // Column k of a vertical page, ruby band included.
+    QRect Column(int k) const
+    {
+        const int right = Wc() - 1 - k * F();
+        return QRect(right - F(), 0, F(), Bitmap().height());
+    }
+
+    struct App {
+        App() { EnsureApplication(); }
+    } app_;
+    RecordingHost host_;
+    TFontSet fonts_{96};
+    TLayoutEngine engine_{fonts_};
+    TPositionModel position_{engine_};
+    TPageRenderer renderer_{fonts_, engine_, position_, &host_};
+    TOrvelList doc_;
+};
+
+TEST_F(PageRendererTest, ConvAxisMeasuresColumnsFromTheRightEdge)
+{
+    struct Case {
+        const char* what;
+        int size;
+        bool vertical;
+        std::u16string_view s;
+        std::uint16_t attr;
+        int x, y, ex, ey;
+    };
+    const Case cases[] = {
+        {"vertical form: from the band's right edge", 16, true, u"。", ATTR_VERTFORM, 30, 12, 587,
+         30},
+        {"full width: right edge on the band's", 16, true, u"漢", 0, 0, 12, 566, 0},
+        {"half an even em: centred", 15, true, u"a", 0, 0, 12, 572, 0},
+        // 10.5 pixels measure 11 in a 21-pixel em; still centred in the band.
+        {"half an odd em: centred", 16, true, u"a", 0, 0, 12, 571, 0},
+        {"ruby: judged against the ruby font", 16, true, u"か", ATTR_RUBY, 5, 0, 588, 5},
+        {"horizontal: unchanged", 16, false, u"漢", 0, 7, 12, 7, 12},
+        {"horizontal vertical form: unchanged", 16, false, u"。", ATTR_VERTFORM, 30, 12, 30, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Page(c.size, c.vertical, 600, 400);
+        int x = c.x, y = c.y;
+        renderer_.ConvAxis(c.s, x, y, c.attr);
+        EXPECT_EQ(x, c.ex);
+        EXPECT_EQ(y, c.ey);
+    }
+    // What the numbers above rest on.
+    Page(16, true, 600, 400);
+    ASSERT_EQ(fonts_.TextWidth(FONT_NORMAL, u"あ"), 21);
+    ASSERT_EQ(fonts_.TextWidth(FONT_RUBY, u"か"), 11);
+    Page(15, true, 600, 400);
+    ASSERT_EQ(fonts_.TextWidth(FONT_NORMAL, u"あ"), 20);
+    ASSERT_EQ(fonts_.TextWidth(FONT_NORMAL, u"a"), 10);
+}
+
+TEST_F(PageRendererTest, HorizontalRubyIsCentredAboveItsBaseInTheRubyBand)
+{
+    Page(16, false, 600, 200);
+    Load({"漢字《かんじ》です"});
+    renderer_.Redrawbitmap(false, -1, -1, 0);
+    const int base = 2 * (fonts_.TextWidth(FONT_NORMAL, u"漢") + 1); // 漢字
+    const QRect ruby = InkBox(Bitmap(), QRect(0, 0, base, R()));
+    const QRect bases = InkBox(Bitmap(), QRect(0, R(), base, fonts_.Fontpitch));
+    ASSERT_FALSE(ruby.isEmpty());
+    ASSERT_FALSE(bases.isEmpty());
+    // Base text without ruby: in the base band, nothing of it in the ruby band.
+    EXPECT_FALSE(InkBox(Bitmap(), QRect(base, R(), 600, fonts_.Fontpitch)).isEmpty());
+    EXPECT_TRUE(InkBox(Bitmap(), QRect(base, 0, 600, R())).isEmpty());
+    EXPECT_NEAR(ruby.center().x(), bases.center().x(), 2);
+}
+
+TEST_F(PageRendererTest, EmphasisDotSitsInTheRubyBandCentredOverItsGlyph)
+{
+    struct Case {
+        int size, penWidth, above;
+    };
+    for (const Case c : {Case{16, 4, 2}, Case{20, 6, 6}}) {
+        SCOPED_TRACE(c.size);
+        Page(c.size, false, 300, 200);
+        renderer_.LocalBitmap.fill(Qt::white);
+        const int x = 100, y = 60;
+        renderer_.PutChar(x, y, u"漢", ATTR_EMPHASIS);
+        const int w = fonts_.TextWidth(FONT_NORMAL, u"漢");
+        const QPoint centre(x + w / 2, y - c.above);
+        EXPECT_EQ(renderer_.EmphasisCentre(x, y, u"漢", ATTR_EMPHASIS), centre);
+        // The dot is all the ink above the glyph's cell: pen-wide and round.
+        const QRect dot = InkBox(Bitmap(), QRect(0, 0, 300, y));
+        ASSERT_FALSE(dot.isEmpty());
+        EXPECT_TRUE(IsInk(Bitmap().pixel(centre)));
+        EXPECT_NEAR(dot.width(), c.penWidth, 1);
+        EXPECT_NEAR(dot.height(), c.penWidth, 1);
+        EXPECT_NEAR(dot.center().x(), centre.x(), 1);
+        EXPECT_NEAR(dot.center().y(), centre.y(), 1);
+    }
+}
+
+TEST_F(PageRendererTest, VerticalEmphasisDotsStandBesideTheirCharactersInTheirOwnColumn)
+{
+    Page(16, true, 400, 300);
+    // Column 1, so that a dot set over the neighbouring column would show.
+    const int y = F() + R();
+    const int cell = fonts_.TextHeight(FONT_NORMAL) + 1;
+    renderer_.PutChar(0, y, u"漢", ATTR_EMPHASIS);
+    renderer_.PutChar(cell, y, u"っ", ATTR_EMPHASIS | ATTR_VERTFORM);
+    renderer_.PutChar(2 * cell, y, u"。", ATTR_EMPHASIS | ATTR_VERTFORM);
+
+    const int baseRight = Wc() - 1 - y; // right edge of column 1's base band
+    const QRect rubyBand(baseRight + 2, 0, R() - 2, 300);
+    const QRect dots = InkBox(Bitmap(), rubyBand);
+    ASSERT_FALSE(dots.isEmpty());
+    EXPECT_TRUE(Column(1).contains(dots));
+    EXPECT_TRUE(InkBox(Bitmap(), Column(0)).isEmpty());
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        // Each dot level with the middle of its cell, all at one distance
+        // from the column.
+        const QRect one = InkBox(Bitmap(), rubyBand & QRect(0, k * cell, 400, cell));
+        ASSERT_FALSE(one.isEmpty());
+        EXPECT_NEAR(one.center().y(), k * cell + fonts_.TextHeight(FONT_NORMAL) / 2, 1);
+        EXPECT_EQ(one.left(), dots.left());
+    }
+}
+
+TEST_F(PageRendererTest, VerticalFormsAreSetForAColumn)
+{
+    Page(40, true, 300, 600);
+    const int cell = fonts_.TextHeight(FONT_NORMAL) + 1;
+    const int W = fonts_.TextWidth(FONT_NORMAL, u"あ");
+    const int right = Wc() - 1 - R(); // column 0's base band
+    struct Case {
+        const char* what;
+        std::u16string_view s;
+        bool upperRight;
+        bool tall; // the ink is taller than wide
+    };
+    const Case cases[] = {
+        {"full stop in the upper right", u"。", true, false},
+        {"comma in the upper right", u"、", true, false},
+        {"small tsu towards the upper right", u"っ", true, false},
+        {"prolonged sound mark turned", u"ー", false, true},
+        {"dash turned", u"―", false, true},
+        {"opening bracket turned", u"「", false, false},
+        {"hyphen turned", u"-", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        renderer_.LocalBitmap.fill(Qt::white);
+        renderer_.PutChar(0, R(), c.s, ATTR_VERTFORM);
+        const QRect ink = InkBox(Bitmap(), Bitmap().rect());
+        ASSERT_FALSE(ink.isEmpty());
+        EXPECT_TRUE(QRect(right - W, 0, W + 1, cell).contains(ink)) << ink.x() << "," << ink.y();
+        if (c.upperRight) {
+            EXPECT_GT(ink.center().x(), right - W / 2);
+            EXPECT_LT(ink.center().y(), cell / 2);
+        }
+        if (c.tall) {
+            EXPECT_GT(ink.height(), 2 * ink.width());
+        } else if (c.s == u"「") {
+            EXPECT_GT(ink.width(), 2 * ink.height());
+        }
+    }
+}
+
+TEST_F(PageRendererTest, FirstColumnKeepsItsInkInsideItsBand)
+{
+    Page(16, true, 400, 600);
+    Load({"漢字《かんじ》の「かっこ」。Latin"});
+    renderer_.Redrawbitmap(false, -1, -1, 0);
+    const QRect ink = InkBox(Bitmap(), Bitmap().rect());
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_TRUE(Column(0).contains(ink)) << ink.left() << ".." << ink.right();
+    EXPECT_LT(ink.right(), Wc() - 1);
+    // Ruby on the right of the column, base text on the left.
+    EXPECT_FALSE(InkBox(Bitmap(), QRect(Wc() - 1 - R(), 0, R(), 600)).isEmpty());
+    EXPECT_FALSE(InkBox(Bitmap(), QRect(Wc() - 1 - F(), 0, F() - R(), 600)).isEmpty());
+}
+
+TEST_F(PageRendererTest, WithoutADocumentNothingChanges)
+{
+    Page(16, true, 300, 200);
+    renderer_.LocalBitmap.fill(Qt::red);
+    position_.dispstartchar = 7;
+    position_.displstartidx = 2;
+    position_.displstartline = 1;
+    renderer_.Redrawbitmap(false, -1, -1, 3);
+    renderer_.Redrawbitmap(true, 0, 0, 0);
+    EXPECT_EQ(host_.calls, 0);
+    EXPECT_EQ(position_.dispstartchar, 7);
+    EXPECT_EQ(position_.displstartidx, 2);
+    EXPECT_EQ(position_.displstartline, 1);
+    EXPECT_TRUE(AllPixelsAre(Bitmap(), Qt::red));
+}
+
+TEST_F(PageRendererTest, PageNarrowerThanOneColumnIsClearedAndStillRecordsItsStart)
+{
+    for (const bool vertical : {true, false}) {
+        SCOPED_TRACE(vertical);
+        Page(16, vertical, vertical ? 20 : 300, vertical ? 300 : 20);
+        Load({"漢字かな交じり文", "二行目"});
+        ASSERT_EQ(fonts_.GetYLines(engine_.GetAreaHeight()), 0);
+        renderer_.BackColor = 0x00FF8040; // BGR: a blue
+        host_ = RecordingHost();
+        renderer_.Redrawbitmap(false, -1, -1, 9);
+        EXPECT_TRUE(AllPixelsAre(Bitmap(), QColor(0x40, 0x80, 0xFF)));
+        EXPECT_EQ(position_.dispstartchar, 9);
+        EXPECT_EQ(position_.displstartidx, 1);
+        EXPECT_EQ(host_.bars, 9);
+        EXPECT_TRUE(host_.barsSetWhileDisabled);
+        EXPECT_FALSE(host_.disable_chgevent);
+        EXPECT_EQ(host_.readpos, 9);
+        EXPECT_EQ(host_.vertmode, vertical);
+        renderer_.BackColor = 0x00FFFFFF;
+    }
+}
+
+// A line of 30 あ in columns of 12 (a 300-pixel line, 24-pixel cells).
+class PageStartTest : public PageRendererTest {
+protected:
+    void SetUp() override
+    {
+        Page(16, true, 200, 300);
+        engine_.is_justify = false;
+        ASSERT_EQ(fonts_.TextHeight(FONT_NORMAL) + 1, 24);
+        std::string line;
+        for (int i = 0; i < 30; ++i)
+            line += "あ";
+        Load({line, "い"});
+    }
+    // Whether the top cell of column k holds a glyph.
+    bool TopCellInked(int k) const
+    {
+        return !InkBox(Bitmap(), Column(k) & QRect(0, 0, 200, 24)).isEmpty();
+    }
+};
+
+TEST_F(PageStartTest, OffsetInsideADisplayLineDrawsThatWholeLineAndKeepsTheOffset)
+{
+    renderer_.Redrawbitmap(false, -1, -1, 15);
+    EXPECT_EQ(position_.dispstartchar, 15);
+    EXPECT_EQ(position_.displstartidx, 0);
+    EXPECT_EQ(position_.displstartline, 1);
+    EXPECT_EQ(host_.bars, 15);
+    EXPECT_EQ(host_.readpos, 15);
+    EXPECT_TRUE(host_.vertmode);
+    // Column 0 is display line 1 from its first character (12 of them), then
+    // display line 2 (6), then the next logical line.
+    EXPECT_EQ(InkBox(Bitmap(), Column(0)).bottom() / 24, 11);
+    EXPECT_EQ(InkBox(Bitmap(), Column(1)).bottom() / 24, 5);
+    EXPECT_EQ(InkBox(Bitmap(), Column(2)).bottom() / 24, 0);
+    EXPECT_TRUE(InkBox(Bitmap(), Column(3)).isEmpty()); // the rest of the page is background
+}
+
+TEST_F(PageStartTest, DisplayPositionStartRecordsItsFirstOffset)
+{
+    renderer_.Redrawbitmap(false, 0, 2, -1);
+    EXPECT_EQ(position_.dispstartchar, 24);
+    EXPECT_EQ(position_.displstartidx, 0);
+    EXPECT_EQ(position_.displstartline, 2);
+    EXPECT_EQ(host_.bars, 24);
+    EXPECT_EQ(InkBox(Bitmap(), Column(0)).bottom() / 24, 5);
+
+    // A display line past its logical line starts the page at the next one.
+    renderer_.Redrawbitmap(false, 0, 3, -1);
+    EXPECT_TRUE(TopCellInked(0));
+    EXPECT_TRUE(InkBox(Bitmap(), Column(1)).isEmpty());
+
+    renderer_.Redrawbitmap(true, 1, 0, 20);
+    EXPECT_EQ(position_.dispstartchar, 0);
+    EXPECT_EQ(position_.displstartidx, 0);
+    EXPECT_EQ(host_.bars, 0);
+    EXPECT_TRUE(TopCellInked(2));
+}
+
+TEST_F(PageStartTest, OffsetPastTheEndStartsAtTheLastDisplayLine)
+{
+    renderer_.Redrawbitmap(false, -1, -1, 1000);
+    EXPECT_EQ(position_.dispstartchar, 1000);
+    EXPECT_EQ(position_.displstartidx, 1);
+    EXPECT_EQ(position_.displstartline, 0);
+    EXPECT_TRUE(TopCellInked(0));
+    EXPECT_TRUE(InkBox(Bitmap(), Column(1)).isEmpty());
+}
+
+TEST_F(PageRendererTest, DocumentsWithoutTextShowOnlyBackground)
+{
+    Page(16, true, 200, 300);
+    for (const auto lines : {std::initializer_list<std::string_view>{},
+                             std::initializer_list<std::string_view>{"", "", ""}}) {
+        SCOPED_TRACE(lines.size());
+        Load(lines);
+        renderer_.LocalBitmap.fill(Qt::red);
+        host_ = RecordingHost();
+        renderer_.Redrawbitmap(false, -1, -1, 0);
+        EXPECT_TRUE(AllPixelsAre(Bitmap(), Qt::white));
+        EXPECT_EQ(host_.bars, 0);
+        EXPECT_EQ(host_.readpos, 0);
+        renderer_.Redrawbitmap(false, 0, 0, -1);
+        EXPECT_EQ(position_.dispstartchar, 0);
+        renderer_.Redrawbitmap(true, -1, -1, 0);
+        EXPECT_TRUE(AllPixelsAre(Bitmap(), Qt::white));
+    }
+}
+
+// Cells set by hand, laid out for the current line length, so that the walk
+// meets exactly the ends it has to stop at.
+class HandLaidLineTest : public PageRendererTest {
+protected:
+    void SetUp() override
+    {
+        Page(16, true, 200, 300);
+        Load({"x"});
+    }
+    // cells: the line's cells, of which the first `used` count; starts: the
+    // display lines' first cells.
+    void SetCells(std::vector<TVramInfo> cells, int used, std::vector<std::int32_t> starts)
+    {
+        TLogicalLineInfo& li = doc_[0];
+        li.ownedVram = std::make_unique<TVramInfo[]>(cells.size());
+        std::copy(cells.begin(), cells.end(), li.ownedVram.get());
+        li.ownedIndex = std::make_unique<std::int32_t[]>(starts.size());
+        std::copy(starts.begin(), starts.end(), li.ownedIndex.get());
+        li.LineVramInfo = li.ownedVram.get();
+        li.LineIndex = li.ownedIndex.get();
+        li.MaxVramCount = used;
+        li.LineCount = static_cast<std::int32_t>(starts.size());
+        li.DrawWidth = engine_.GetAreaWidth();
+    }
+    TVramInfo Cell(char16_t code, std::uint16_t attr) const
+    {
+        const int width = (attr & ATTR_PAIR_TAIL) ? 0 : fonts_.TextHeight(FONT_NORMAL) + 1;
+        return TVramInfo{static_cast<std::uint16_t>(width), 0, code, attr};
+    }
+};
+
+TEST_F(HandLaidLineTest, SurrogatePairIsOneCharacterAndEndsItsDisplayLine)
+{
+    // 𠮟 ending display line 0, 漢 on display line 1.
+    SetCells({Cell(0xD842, ATTR_PAIR_HEAD), Cell(0xDF9F, ATTR_PAIR_TAIL | ATTR_LINE_END),
+              Cell(u'漢', ATTR_LINE_END | ATTR_LOGICAL_END)},
+             3, {0, 2});
+    renderer_.Redrawbitmap(false, -1, -1, 0);
+    const QRect first = InkBox(Bitmap(), Column(0));
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_LT(first.bottom(), fonts_.TextHeight(FONT_NORMAL)); // one glyph, nothing after it
+    const QRect second = InkBox(Bitmap(), Column(1));
+    ASSERT_FALSE(second.isEmpty());
+    EXPECT_LT(second.bottom(), fonts_.TextHeight(FONT_NORMAL));
+    EXPECT_TRUE(InkBox(Bitmap(), Column(2)).isEmpty());
+
+    // The end mark on the pair's first cell ends the line as well.
+    SetCells({Cell(0xD842, ATTR_PAIR_HEAD | ATTR_LINE_END), Cell(0xDF9F, ATTR_PAIR_TAIL),
+              Cell(u'漢', ATTR_LINE_END | ATTR_LOGICAL_END)},
+             3, {0, 2});
+    renderer_.Redrawbitmap(false, -1, -1, 0);
+    EXPECT_LT(InkBox(Bitmap(), Column(0)).bottom(), fonts_.TextHeight(FONT_NORMAL));
+}
+
+TEST_F(HandLaidLineTest, WalkNeverReadsPastTheLinesCells)
+{
+    // Display line 1 starts at the cell count: an empty last display line.
+    // The cell behind the count is not the line's and must stay undrawn.
+    SetCells({Cell(u'漢', 0), Cell(u'字', ATTR_LINE_END), Cell(u'外', ATTR_LINE_END)}, 2, {0, 2});
+    renderer_.Redrawbitmap(false, -1, -1, 0);
+    EXPECT_FALSE(InkBox(Bitmap(), Column(0)).isEmpty());
+    EXPECT_TRUE(InkBox(Bitmap(), Column(1)).isEmpty());
+
+    // A line whose last cell lacks the end mark stops at its cell count too,
+    // and a pair cut off by the count is drawn as its first unit alone.
+    SetCells({Cell(u'漢', 0), Cell(0xD842, ATTR_PAIR_HEAD), Cell(u'外', ATTR_LINE_END)}, 2, {0});
+    renderer_.Redrawbitmap(false, -1, -1, 0);
+    const QRect ink = InkBox(Bitmap(), Bitmap().rect());
+    EXPECT_LT(ink.bottom(), 2 * (fonts_.TextHeight(FONT_NORMAL) + 1));
+}
+
+TEST_F(HandLaidLineTest, DrawingFromTheTopLaysEveryDrawnLineOutAfresh)
+{
+    SetCells({Cell(u'漢', ATTR_LINE_END), Cell(u'字', ATTR_LINE_END | ATTR_LOGICAL_END)}, 2,
+             {0, 1});
+    renderer_.Redrawbitmap(false, -1, -1, 0);
+    EXPECT_FALSE(InkBox(Bitmap(), Column(1)).isEmpty()); // a layout for this length is kept
+    renderer_.Redrawbitmap(true, -1, -1, 0);
+    EXPECT_EQ(doc_[0].LineVramInfo[0].Code, u'x');
+    EXPECT_TRUE(InkBox(Bitmap(), Column(1)).isEmpty());
+}
+
+TEST_F(PageRendererTest, BitmapIsRemadeOnlyForANewSize)
+{
+    Page(16, true, 200, 100);
+    const qint64 made = Bitmap().cacheKey() >> 32;
+    renderer_.LocalBitmap.fill(Qt::red);
+    fonts_.write_rubyfontmode = FONT_RUBY;
+    renderer_.RebuildBitmap(200, 100);
+    EXPECT_EQ(Bitmap().cacheKey() >> 32, made);
+    EXPECT_EQ(fonts_.write_rubyfontmode, FONT_RUBY);
+
+    renderer_.RebuildBitmap(201, 100);
+    EXPECT_NE(Bitmap().cacheKey() >> 32, made);
+    EXPECT_EQ(Bitmap().size(), QSize(201, 100));
+    EXPECT_TRUE(AllPixelsAre(Bitmap(), Qt::white));
+    EXPECT_EQ(fonts_.write_rubyfontmode, FONT_NORMAL); // a new canvas holds MainFont
+}
+
+// The command-line tool draws through the same renderer, without a display.
+TEST(InspectRender, WritesThePageAsPngAndReportsFailures)
+{
+    if (!QFile::exists(QStringLiteral(ORVEL_INSPECT_BIN)))
+        GTEST_SKIP() << "orvel-inspect is not built";
+    EnsureApplication();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString doc = QStringLiteral("'%1'").arg(dir.filePath("doc.txt"));
+    QFile f(dir.filePath("doc.txt"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\x8a\xbf\x8e\x9a\r\n"); // 漢字
+    f.close();
+    const QString png = QStringLiteral("'%1'").arg(dir.filePath("page.png"));
+    const auto run = [](const QString& args) {
+        const QString command = QStringLiteral("%1 %2 2>/dev/null").arg(ORVEL_INSPECT_BIN, args);
+        const int status = std::system(command.toLocal8Bit().constData());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+
+    for (const char* direction : {"--vertical", "--horizontal"}) {
+        SCOPED_TRACE(direction);
+        QFile::remove(dir.filePath("page.png"));
+        ASSERT_EQ(run(QStringLiteral("render %1 --out %2 --width 300 --height 200 %3")
+                          .arg(doc, png, QString::fromLatin1(direction))),
+                  0);
+        const QImage page(dir.filePath("page.png"));
+        ASSERT_EQ(page.size(), QSize(300, 200));
+        // The two characters, in the first column or on the first line.
+        const bool vertical = direction == std::string_view("--vertical");
+        const QRect ink = InkBox(page, page.rect());
+        ASSERT_FALSE(ink.isEmpty());
+        EXPECT_EQ(vertical ? ink.left() > 250 : ink.top() < 40, true);
+    }
+    EXPECT_EQ(run(QStringLiteral("render %1 --out %2 --size 0").arg(doc, png)), 2);
+    EXPECT_EQ(run(QStringLiteral("render %1").arg(doc)), 2);
+    EXPECT_NE(run(QStringLiteral("render %1 --out %2").arg(dir.filePath("missing.txt"), png)), 0);
+    EXPECT_NE(run(QStringLiteral("render %1 --out %2").arg(doc, dir.filePath("no/such/dir.png"))),
+              0);
+}
+
+} // namespace

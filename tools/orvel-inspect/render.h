@@ -1,0 +1,6 @@
+// orvel-inspect render: one page of a document drawn by the reader's page
+// renderer, written as PNG.
+#pragma once
+
+// argv[2] is the document; the options follow. Returns the exit status.
+int RunRender(int argc, char** argv);
