@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QRegion>
 #include <QResizeEvent>
@@ -29,6 +30,7 @@
 
 #include "document/document_loader.h"
 #include "platform/byte_stream.h"
+#include "settings/config_dir.h"
 
 // A resource file compiled into a static library needs an explicit start.
 static void InitOrvelResources()
@@ -47,8 +49,6 @@ constexpr int kToolIconSize = 48;
 constexpr int kLargeChange = 256;
 constexpr int kRecentFilesMax = 5;
 
-const char* const kFileInfoListName = "orvelflist.cfg";
-const char* const kIniFileName = "orvelview.ini";
 
 // Initial texts and widths of the four status panels.
 struct StatusPanelDesign {
@@ -62,14 +62,13 @@ constexpr std::array<StatusPanelDesign, 4> kStatusPanels{{
     {"全行数", 100},
 }};
 
-QString ResolveConfigDir(const QString& configDir)
+QString ConfigDirFor(const QString& configDir)
 {
     if (!configDir.isEmpty())
         return configDir;
-    const QString fromEnv = qEnvironmentVariable(ORVEL_CONFIG_DIR_ENV);
-    if (!fromEnv.isEmpty())
-        return fromEnv;
-    return QCoreApplication::applicationDirPath();
+    return QFile::decodeName(
+        ResolveConfigDir(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString())
+            .c_str());
 }
 
 // Extension of the last path component from its last dot, ASCII letters
@@ -110,8 +109,25 @@ void TPaintBox::resizeEvent(QResizeEvent*)
     form_.PaintBox1Resize();
 }
 
+void TPaintBox::mousePressEvent(QMouseEvent* event)
+{
+    form_.PaintBox1MouseDown(event->button(), qRound(event->position().x()),
+                             qRound(event->position().y()));
+}
+
+void TPaintBox::mouseMoveEvent(QMouseEvent* event)
+{
+    form_.PaintBox1MouseMove(event->buttons(), qRound(event->position().x()),
+                             qRound(event->position().y()));
+}
+
+void TPaintBox::mouseReleaseEvent(QMouseEvent*)
+{
+    form_.PaintBox1MouseUp();
+}
+
 TForm1::TForm1(const QString& configDir, QWidget* parent)
-    : QMainWindow(parent), configDir_(ResolveConfigDir(configDir))
+    : QMainWindow(parent), configDir_(ConfigDirFor(configDir))
 {
     InitOrvelResources();
     CreateControls();
@@ -122,12 +138,12 @@ TForm1::~TForm1() = default;
 
 QString TForm1::FileInfoListPath() const
 {
-    return QDir(configDir_).filePath(QString::fromLatin1(kFileInfoListName));
+    return QDir(configDir_).filePath(QString::fromLatin1(ORVEL_FILEINFO_LIST_NAME));
 }
 
 QString TForm1::IniFilePath() const
 {
-    return QDir(configDir_).filePath(QString::fromLatin1(kIniFileName));
+    return QDir(configDir_).filePath(QString::fromLatin1(ORVEL_INI_FILE_NAME));
 }
 
 void TForm1::CreateControls()
@@ -208,7 +224,9 @@ void TForm1::CreateControls()
     for (QScrollBar* bar : {ScrollBar1, ScrollBar2}) {
         connect(bar, &QScrollBar::valueChanged, this, [this, bar] { ScrollBar1Change(bar); });
         connect(bar, &QScrollBar::actionTriggered, this,
-                [this, bar](int action) { ScrollBar1Scroll(bar, action); });
+                [this, bar](int action) { OnScrollBarAction(bar, action); });
+        // Keys reach the bar's requests through the window (see eventFilter).
+        bar->installEventFilter(this);
     }
 
     grid->addWidget(Panel1, 0, 0);
@@ -329,26 +347,24 @@ void TForm1::FormCreate()
     isvertwrite = false;
     disable_chgevent = false;
     Engine.isvertwrite = isvertwrite;
-    // The settings file is read here; until then the defaults it gives
-    // without a file stand.
-    is_defaultvert = true;
-    CurrentFolder = QCoreApplication::applicationDirPath();
-    TFontDesc face;
-    face.Name = QStringLiteral("ＭＳ 明朝");
-    face.Size = 16;
-    Fonts.FontChange(face, 50);
+    LoadIniFile();
     // The shared empty cell and line index are the layout engine's own.
     // The kinsoku table always starts as the default, whatever the settings hold.
     CharClasses.WDRPTBL2 = WDRPTBL_DEFAULT;
     Panel1Resize();
     setAcceptDrops(true);
+    // The wheel scrolls the page wherever the pointer is in the window.
+    qApp->installEventFilter(this);
+    Gestures.Attach(PaintBox1);
+    connect(&Gestures, &TGestureRecognizer::GestureEvent, this,
+            [this](const TGestureEventInfo& info) { PaintBox1Gesture(info); });
 }
 
 void TForm1::FormClose()
 {
     closed_ = true;
     AddFileInfo(FileInfoListPath(), CurrentOrvelInfo);
-    // The settings file is written here once it exists.
+    SaveIniFile();
     FreeAllinfo();
 }
 
@@ -413,6 +429,9 @@ void TForm1::SetScrollPositions(std::int32_t dispstartchar)
 {
     ScrollBar1->setValue(dispstartchar);
     ScrollBar2->setValue(-dispstartchar);
+    // A bar already at the page start raises no change event; the panels
+    // follow every page drawn all the same.
+    UpdateStatusPanels();
 }
 
 void TForm1::SetReadingRecord(std::int32_t readpos, bool isvertmode)
@@ -586,27 +605,7 @@ void TForm1::FileMenuClick() {}
 
 void TForm1::RecentfileClick(QAction*) {}
 
-void TForm1::N4Click() {}
-
 void TForm1::ShowToolbarClick() {}
-
-void TForm1::ZoominClick()
-{
-    acFontZoomin->trigger();
-}
-
-void TForm1::ZoomoutClick()
-{
-    acFontZoomout->trigger();
-}
-
-void TForm1::acFontZoominExecute() {}
-
-void TForm1::acFontZoomoutExecute() {}
-
-void TForm1::VertWriteMenuClick(QAction*) {}
-
-void TForm1::Button3Click() {}
 
 void TForm1::N11Click() {}
 
@@ -617,10 +616,6 @@ void TForm1::ProhConfClick() {}
 void TForm1::N10Click() {}
 
 void TForm1::N3Click() {}
-
-void TForm1::ScrollBar1Change(QScrollBar*) {}
-
-void TForm1::ScrollBar1Scroll(QScrollBar*, int) {}
 
 void TForm1::Panel1Resize()
 {

@@ -16,6 +16,7 @@
 #include "document/line_reader.h"
 #include "layout/layout_engine.h"
 #include "layout/position_model.h"
+#include "navigation/gesture_recognizer.h"
 #include "render/font_set.h"
 #include "render/page_renderer.h"
 #include "settings/reading_positions.h"
@@ -44,6 +45,9 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     TForm1& form_;
@@ -77,6 +81,50 @@ public:
     void PaintBox1Paint();
     // The paint box was resized: the layout follows its size, then the page.
     void PaintBox1Resize();
+
+    // --- navigation ---
+    // Scroll requests as a bar reports them.
+    enum : int {
+        SB_LINEUP = 0,
+        SB_LINEDOWN = 1,
+        SB_PAGEUP = 2,
+        SB_PAGEDOWN = 3,
+        SB_THUMBPOSITION = 4,
+        SB_THUMBTRACK = 5,
+        SB_TOP = 6,
+        SB_BOTTOM = 7,
+        SB_ENDSCROLL = 8,
+    };
+    // Moves the page n display lines back / forward; redraws the page bitmap
+    // (the caller repaints).
+    void ScrollUp(int n);
+    void ScrollDown(int n);
+    // A bar's scroll request; ScrollPos is the proposed position and may be
+    // replaced before the bar takes it.
+    void ScrollBar1Scroll(QScrollBar* Sender, int ScrollCode, int& ScrollPos);
+    // The horizontal bar exchanges Page Up/Down and Up/Down before it sees them.
+    void ScrollBar2KeyDown(QScrollBar* Sender, int& Key);
+    bool FormMouseWheelDown();
+    bool FormMouseWheelUp();
+    void ChangeVertHorz();
+    void PaintBox1MouseDown(Qt::MouseButton Button, int X, int Y);
+    void PaintBox1MouseMove(Qt::MouseButtons Buttons, int X, int Y);
+    void PaintBox1MouseUp();
+    // Returns whether the event was handled.
+    bool PaintBox1Gesture(const TGestureEventInfo& EventInfo);
+    // Display lines on a page.
+    int PageLines() const;
+
+    // --- settings ---
+    void LoadIniFile();
+    // False (and a message shown) when the file could not be written.
+    bool SaveIniFile();
+
+    std::int32_t ruby_mainfntratio = 50;
+    bool is_alph90rot = false;
+    bool is_savefilepos = true;
+    std::int32_t PrevZoomDistance = 0;
+    double gesture_rotateoffset = 0;
 
     // --- document and window state ---
     std::optional<TOrvelList> OrvelList;
@@ -151,7 +199,6 @@ public slots:
     void N10Click();
     void N3Click();
     void ScrollBar1Change(QScrollBar* Sender);
-    void ScrollBar1Scroll(QScrollBar* Sender, int action);
     void Panel1Resize();
 
 protected:
@@ -162,6 +209,8 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // TPageHost: what a page draw records in the window.
@@ -182,4 +231,14 @@ private:
 
     QString configDir_;
     bool closed_ = false;
+    int wheelAccumulator_ = 0;  // wheel rotation not yet turned into steps
+    TGestureRecognizer Gestures;
+
+    void OnScrollBarAction(QScrollBar* bar, int action);
+    bool ScrollBarKeyPress(QScrollBar* bar, QKeyEvent* event);
+    bool WheelTurned(QWheelEvent* event);
+    void UpdateStatusPanels();
+    // The display line slot under a point of the page area.
+    int LineSlot(int x, int y) const;
+    void DragStep(int slot);
 };

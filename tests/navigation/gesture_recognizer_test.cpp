@@ -13,20 +13,9 @@
 #include <optional>
 #include <vector>
 
-namespace {
+#include "../support/qt_application.h"
 
-void EnsureApplication()
-{
-    if (QApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "test_navigation";
-    static char* argv[] = {name, nullptr};
-    // Lives for the whole run, and nothing outlives the tests.
-    new QApplication(argc, argv);
-}
+namespace {
 
 QPointingDevice* TouchScreen()
 {

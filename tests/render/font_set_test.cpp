@@ -12,20 +12,9 @@
 
 #include "layout/vram_info.h"
 
-namespace {
+#include "../support/qt_application.h"
 
-void EnsureApplication()
-{
-    if (QApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "test_render";
-    static char* argv[] = {name, nullptr};
-    // Lives for the whole run: fonts need it, and nothing outlives the tests.
-    new QApplication(argc, argv);
-}
+namespace {
 
 const QString kMincho = QStringLiteral("ＭＳ 明朝");
 

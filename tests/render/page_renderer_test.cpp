@@ -15,20 +15,9 @@
 #include "document/document_loader.h"
 #include "platform/utf.h"
 
-namespace {
+#include "../support/qt_application.h"
 
-void EnsureApplication()
-{
-    if (QApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "test_render";
-    static char* argv[] = {name, nullptr};
-    // Lives for the whole run: fonts need it, and nothing outlives the tests.
-    new QApplication(argc, argv);
-}
+namespace {
 
 // What the window would see of a page draw.
 struct RecordingHost : TPageHost {

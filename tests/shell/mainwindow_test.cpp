@@ -24,20 +24,9 @@
 
 #include "document/line_reader.h"
 
-namespace {
+#include "../support/qt_application.h"
 
-void EnsureApplication()
-{
-    if (QApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "test_shell";
-    static char* argv[] = {name, nullptr};
-    // Lives for the whole run: widgets of every test are gone before exit.
-    new QApplication(argc, argv);
-}
+namespace {
 
 struct RecordedMessage {
     QMessageBox::Icon icon;
