@@ -60,6 +60,23 @@ void WriteOut(const std::string& s)
     std::fwrite(s.data(), 1, s.size(), stdout);
 }
 
+// Output goes out in pieces of about a megabyte, so a long document never
+// sits in memory twice.
+void FlushIfLarge(std::string& out)
+{
+    if (out.size() > (1u << 20)) {
+        WriteOut(out);
+        out.clear();
+    }
+}
+
+// The last piece; 0 when everything reached stdout.
+int Finish(const std::string& out)
+{
+    WriteOut(out);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 int PrintLoad(const TLoadedDocument& doc)
 {
     char head[96];
@@ -81,14 +98,10 @@ int PrintLoad(const TLoadedDocument& doc)
             AppendEntries(out, *line.atoms, line.atoms->Ruby);
             out += '}';
         }
-        if (out.size() > (1u << 20)) {
-            WriteOut(out);
-            out.clear();
-        }
+        FlushIfLarge(out);
     }
     out += "\n]}\n";
-    WriteOut(out);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return Finish(out);
 }
 
 int PrintLayout(TLoadedDocument& doc, TLayoutEngine& engine, int lw)
@@ -119,14 +132,10 @@ int PrintLayout(TLoadedDocument& doc, TLayoutEngine& engine, int lw)
         line.ownedIndex.reset();
         line.LineVramInfo = nullptr;
         line.LineIndex = nullptr;
-        if (out.size() > (1u << 20)) {
-            WriteOut(out);
-            out.clear();
-        }
+        FlushIfLarge(out);
     }
     out += "\n]}\n";
-    WriteOut(out);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return Finish(out);
 }
 
 int Usage()
