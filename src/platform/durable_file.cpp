@@ -143,3 +143,52 @@ bool WriteFileDurably(const std::string& path, std::string_view bytes, std::stri
     }
     return true;
 }
+
+TSmallFileStatus ReadSmallFile(const std::string& path, std::size_t maxSize, std::string& bytes,
+                               std::string* error, const char* what)
+{
+    bytes.clear();
+    // Non-blocking, so a pipe put where the file belongs cannot hang the
+    // reader; it is refused below as not a regular file.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return TSmallFileStatus::Missing;
+        if (error)
+            *error = "cannot open " + path + ": " + std::strerror(errno);
+        return TSmallFileStatus::Failed;
+    }
+    struct stat st {};
+    TSmallFileStatus status = TSmallFileStatus::Read;
+    auto refuse = [&](std::string message) {
+        if (error)
+            *error = std::move(message);
+        status = TSmallFileStatus::Failed;
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::size_t>(st.st_size) > maxSize) {
+        refuse(path + " is not a readable " + what);
+    } else {
+        char buf[16384];
+        for (;;) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                refuse("cannot read " + path + ": " + std::strerror(errno));
+                break;
+            }
+            if (n == 0)
+                break;
+            bytes.append(buf, static_cast<std::size_t>(n));
+            if (bytes.size() > maxSize) {
+                refuse(path + " is not a readable " + what);
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    if (status != TSmallFileStatus::Read)
+        bytes.clear();
+    return status;
+}

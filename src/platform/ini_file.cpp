@@ -242,50 +242,18 @@ TIniFile TIniFile::FromBytes(std::string_view bytes)
 TIniFile::LoadStatus TIniFile::Load(const std::string& path, std::string* error)
 {
     *this = TIniFile();
-    // Non-blocking, so a pipe put where the file belongs cannot hang the
-    // reader; it is refused below as not a regular file.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return LoadStatus::Missing;
-        if (error)
-            *error = "cannot open " + path + ": " + std::strerror(errno);
-        return LoadStatus::Failed;
-    }
     std::string bytes;
-    struct stat st {};
-    LoadStatus status = LoadStatus::Read;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxIniFileSize) {
-        if (error)
-            *error = path + " is not a readable settings file";
-        status = LoadStatus::Failed;
-    } else {
-        char buf[16384];
-        for (;;) {
-            const ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                if (error)
-                    *error = "cannot read " + path + ": " + std::strerror(errno);
-                status = LoadStatus::Failed;
-                break;
-            }
-            if (n == 0)
-                break;
-            bytes.append(buf, static_cast<std::size_t>(n));
-            if (bytes.size() > static_cast<std::size_t>(kMaxIniFileSize)) {
-                if (error)
-                    *error = path + " is not a readable settings file";
-                status = LoadStatus::Failed;
-                break;
-            }
-        }
+    switch (ReadSmallFile(path, static_cast<std::size_t>(kMaxIniFileSize), bytes, error,
+                          "settings file")) {
+    case TSmallFileStatus::Missing:
+        return LoadStatus::Missing;
+    case TSmallFileStatus::Failed:
+        return LoadStatus::Failed;
+    case TSmallFileStatus::Read:
+        break;
     }
-    ::close(fd);
-    if (status == LoadStatus::Read)
-        *this = FromBytes(bytes);
-    return status;
+    *this = FromBytes(bytes);
+    return LoadStatus::Read;
 }
 
 std::string TIniFile::ToBytes() const

@@ -22,50 +22,18 @@ ReadStatus ReadListFile(const std::string& fname, std::vector<std::string>& line
                         std::string* error)
 {
     lines.clear();
-    // Non-blocking, so a pipe put where the list belongs cannot hang the
-    // reader; it is refused below as not a regular file.
-    const int fd = ::open(fname.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return ReadStatus::Missing;
-        if (error)
-            *error = "cannot open " + fname + ": " + std::strerror(errno);
-        return ReadStatus::Failed;
-    }
     std::string bytes;
-    struct stat st {};
-    ReadStatus status = ReadStatus::Read;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxListFileSize) {
-        if (error)
-            *error = fname + " is not a readable list file";
-        status = ReadStatus::Failed;
-    } else {
-        char buf[16384];
-        for (;;) {
-            const ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                if (error)
-                    *error = "cannot read " + fname + ": " + std::strerror(errno);
-                status = ReadStatus::Failed;
-                break;
-            }
-            if (n == 0)
-                break;
-            bytes.append(buf, static_cast<std::size_t>(n));
-            if (bytes.size() > static_cast<std::size_t>(kMaxListFileSize)) {
-                if (error)
-                    *error = fname + " is not a readable list file";
-                status = ReadStatus::Failed;
-                break;
-            }
-        }
+    switch (ReadSmallFile(fname, static_cast<std::size_t>(kMaxListFileSize), bytes, error,
+                          "list file")) {
+    case TSmallFileStatus::Missing:
+        return ReadStatus::Missing;
+    case TSmallFileStatus::Failed:
+        return ReadStatus::Failed;
+    case TSmallFileStatus::Read:
+        break;
     }
-    ::close(fd);
-    if (status == ReadStatus::Read)
-        lines = SplitListLines(bytes);
-    return status;
+    lines = SplitListLines(bytes);
+    return ReadStatus::Read;
 }
 
 bool ParseHex32(const std::string& s, std::uint32_t& value)
