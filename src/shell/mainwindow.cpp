@@ -601,22 +601,6 @@ void TForm1::PaintBox1Paint()
         painter.fillRect(r, Qt::white);
 }
 
-void TForm1::FileMenuClick() {}
-
-void TForm1::RecentfileClick(QAction*) {}
-
-void TForm1::ShowToolbarClick() {}
-
-void TForm1::N11Click() {}
-
-void TForm1::FontConfigClick() {}
-
-void TForm1::ProhConfClick() {}
-
-void TForm1::N10Click() {}
-
-void TForm1::N3Click() {}
-
 void TForm1::Panel1Resize()
 {
     if (disable_chgevent)
