@@ -56,6 +56,11 @@ bool CanCreateFileIn(const std::string& dir)
 {
     if (dir.empty())
         return false;
+    // A folder nobody may write (an installed program's, made read-only) is
+    // not ours to write even where the super-user could.
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 || !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)))
+        return false;
     std::string pattern = dir + "/.orvelview-probe-XXXXXX";
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
