@@ -427,17 +427,13 @@ TEST_F(ConfigDirTest, UnwritableExecutableFolderMovesToTheUsersConfigFolder)
 
 TEST_F(ConfigDirTest, ReadOnlyExecutableFolderMovesToTheUsersConfigFolder)
 {
+    // Made read-only, the folder is not used even by a user (root) whom
+    // permissions do not stop.
     fs::permissions(exe_, fs::perms::owner_read | fs::perms::owner_exec);
-    std::string probe = exe_ + "/probe-XXXXXX";
-    const int fd = ::mkstemp(probe.data());
-    if (fd >= 0) {
-        ::close(fd);
-        ::unlink(probe.c_str());
-        fs::permissions(exe_, fs::perms::owner_all);
-        GTEST_SKIP() << "folder permissions do not bind this user";
-    }
     EXPECT_EQ(ResolveConfigDir(exe_), user_);
     fs::permissions(exe_, fs::perms::owner_all);
+    fs::remove_all(user_);
+    EXPECT_EQ(ResolveConfigDir(exe_), exe_);
 }
 
 TEST_F(ConfigDirTest, UsersConfigFolderHoldingEitherFileIsKept)
