@@ -124,8 +124,12 @@ void TColorBox::SetCustom(std::uint32_t color)
 
 void TColorBox::SetSelected(std::uint32_t color)
 {
-    int index = findData(QVariant::fromValue<uint>(color));
-    if (index <= CUSTOM_INDEX) {
+    // The custom entry holds a colour too; only the listed ones are searched.
+    int index = -1;
+    for (int i = CUSTOM_INDEX + 1; i < count() && index < 0; ++i)
+        if (itemData(i).toUInt() == color)
+            index = i;
+    if (index < 0) {
         SetCustom(color);
         index = CUSTOM_INDEX;
     }

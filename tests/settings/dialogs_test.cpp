@@ -381,6 +381,11 @@ TEST_F(Dialogs, ColourNotInTheListIsShownAsTheCustomEntry)
     EXPECT_EQ(d.ColorBox1->Selected(), 0x00123456u);
     EXPECT_EQ(d.ColorBox2->currentText(), QStringLiteral("Button Face"));
     EXPECT_EQ(d.ColorBox2->Selected(), 0xFF00000Fu);
+
+    // Black, the default text colour, is a listed colour, not the custom one.
+    d.SetColor(0x00000000, 0x00FFFFFF);
+    EXPECT_EQ(d.ColorBox1->currentText(), QStringLiteral("Black"));
+    EXPECT_EQ(d.ColorBox2->currentText(), QStringLiteral("White"));
 }
 
 // --- general settings, tool bar, about ---
