@@ -16,6 +16,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../support/file_size_limit.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -27,31 +29,6 @@ std::u16string U16(const std::string& ascii)
 {
     return std::u16string(ascii.begin(), ascii.end());
 }
-
-// Makes every write beyond limit bytes fail with EFBIG while it lives; unlike
-// permissions, this holds for root too.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t limit)
-    {
-        old_signal_ = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit lowered = old_;
-        lowered.rlim_cur = limit;
-        ::setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, old_signal_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit old_{};
-    void (*old_signal_)(int) = nullptr;
-};
 
 class SettingsFileTest : public ::testing::Test {
 protected:
