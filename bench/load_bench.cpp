@@ -158,6 +158,7 @@ void BM_AnnotateLines(benchmark::State& state)
     for (auto _ : state) {
         TLineLoader loader(classes);
         TOrvelList list;
+        list.reserve(CorpusBytes().size() / 128);  // as loading a file does
         std::int32_t pos = 0;
         for (const std::u16string& line : lines)
             pos += loader.Append(line, pos, list);

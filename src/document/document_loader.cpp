@@ -72,6 +72,10 @@ std::int32_t RunLoadingLoop(TLineReader& reader, TByteStream& F, std::uint32_t& 
                             const TCharClasses& classes, TOrvelList& OrvelList)
 {
     TLineLoader loader(classes);
+    // Paragraphs of real texts average a few hundred bytes; room for a line
+    // every 128 bytes spares the growing list most of its copies.
+    if (const std::int64_t size = F.SizeHint(); size > 0)
+        OrvelList.reserve(OrvelList.size() + static_cast<std::size_t>(size / 128) + 16);
     std::int32_t pos = 0;
     std::u16string line;
     std::int32_t size = 0;

@@ -116,6 +116,7 @@ public:
     const_iterator begin() const { return lines_.begin(); }
     const_iterator end() const { return lines_.end(); }
     void push_back(TLogicalLineInfo&& line) { lines_.push_back(std::move(line)); }
+    void reserve(std::size_t n) { lines_.reserve(n); }
 
     // Copies a cut line into the arena; the result lives as long as the list.
     const TLineAtoms* Store(const TLineText& t);

@@ -166,6 +166,8 @@ std::int32_t TLineReader::ReadLine(TByteStream& F, std::u16string& s, std::int32
     line_.clear();
     for (;;) {
         if (current_readpos >= maxbuffersize) {
+            // The consumed block enters the checksum in one stretch.
+            Crc32UpdateBlock(readbuffer.data(), static_cast<std::size_t>(maxbuffersize), crc);
             FillBuffer(F);
             if (maxbuffersize == 0) {
                 if (size == 0)
@@ -179,7 +181,6 @@ std::int32_t TLineReader::ReadLine(TByteStream& F, std::u16string& s, std::int32
         const std::uint8_t* end = readbuffer.data() + maxbuffersize;
         const auto* lf = static_cast<const std::uint8_t*>(std::memchr(begin, 0x0A, end - begin));
         const std::uint8_t* stop = lf ? lf + 1 : end;
-        Crc32UpdateBlock(begin, stop - begin, crc);
         const std::uint8_t* textEnd = lf ? lf : end;
         for (const std::uint8_t* p = begin; p < textEnd;) {
             // Copy runs of kept bytes, dropping control bytes below 0x20.

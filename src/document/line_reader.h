@@ -26,7 +26,9 @@ public:
     void InitReadStream(TByteStream& F);
     // Consumes the next line; returns the file offset of its first byte, or -1
     // when no byte is left (s untouched, size 0). Control bytes other than the
-    // line feed are dropped; every consumed byte passes through crc.
+    // line feed are dropped. Every consumed byte passes through crc, a whole
+    // block at a time: pass the same register to every call; it holds the
+    // checksum of all bytes once the end is reported.
     std::int32_t ReadLine(TByteStream& F, std::u16string& s, std::int32_t& size,
                           std::uint32_t& crc);
 

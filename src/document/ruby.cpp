@@ -1,5 +1,8 @@
 #include "document/ruby.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/cp932.h"
 #include "platform/simd_search.h"
 
@@ -49,24 +52,35 @@ void ExtractRubyCode(std::u16string_view s, TLineText& out, std::string_view pts
                      const TUnitClasses& units)
 {
     const std::size_t n = s.size();
+    // The entries never hold more than the line's units: the pools grow once
+    // to that bound, entries are written in place, and the rest is cut off
+    // at the end.
+    const std::size_t base = out.text.size();
+    out.text.resize(base + n);
+    out.attr.resize(base + n);
+    char16_t* const textOut = out.text.data() + base;
+    std::uint8_t* const attrOut = out.attr.data() + base;
+    std::size_t written = 0;
     // Appends s[from, to) with its attribute bytes: the class bits of its code,
     // and the emphasis bit where flagged (never on a surrogate of ruby text).
     auto emit = [&](TTextList& list, std::size_t from, std::size_t to, TRubyInfo info,
                     bool rubyText) {
+        const std::size_t len = to - from;
         TTextEntry e;
-        e.start = static_cast<std::uint32_t>(out.text.size());
-        e.length = static_cast<std::uint32_t>(to - from);
+        e.start = static_cast<std::uint32_t>(base + written);
+        e.length = static_cast<std::uint32_t>(len);
         e.info = info;
-        out.text.append(s.data() + from, to - from);
-        const std::size_t at = out.attr.size();
-        out.attr.resize(at + (to - from));
-        std::uint8_t* a = out.attr.data() + at;
-        for (std::size_t i = from; i < to; ++i)
-            a[i - from] = units[s[i]] & TUnitClasses::kClassBits;
-        const std::size_t flagged = std::min(to, ptstr.size());
-        for (std::size_t i = from; i < flagged; ++i)
-            if (ptstr[i] == '1' && !(rubyText && IsSurrogate(s[i])))
-                a[i - from] |= WDRP_EMPHASIS;
+        if (len) {
+            std::memcpy(textOut + written, s.data() + from, len * sizeof(char16_t));
+            std::uint8_t* a = attrOut + written;
+            for (std::size_t i = 0; i < len; ++i)
+                a[i] = units[s[from + i]] & TUnitClasses::kClassBits;
+            const std::size_t flagged = std::min(to, ptstr.size());
+            for (std::size_t i = from; i < flagged; ++i)
+                if (ptstr[i] == '1' && !(rubyText && IsSurrogate(s[i])))
+                    a[i - from] |= WDRP_EMPHASIS;
+            written += len;
+        }
         list.push_back(e);
     };
     auto isBar = [&](std::size_t i) { return (units[s[i]] & TUnitClasses::kBar) != 0; };
@@ -130,11 +144,13 @@ void ExtractRubyCode(std::u16string_view s, TLineText& out, std::string_view pts
         done = q + 1;
     }
     if (done < n) {
-        const std::size_t first = out.attr.size();
+        const std::size_t first = written;
         emit(out.Str, done, n, TRubyInfo{-1, -1}, false);
         // Every 《 left in the final atom is unclosed and has no class bits.
         if (unclosed)
             for (std::size_t i = Find(s, kRubyOpen, done); i < n; i = Find(s, kRubyOpen, i + 1))
-                out.attr[first + (i - done)] = 0;
+                attrOut[first + (i - done)] = 0;
     }
+    out.text.resize(base + written);
+    out.attr.resize(base + written);
 }

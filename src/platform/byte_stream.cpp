@@ -25,7 +25,7 @@ std::unique_ptr<TFileStream> TFileStream::Open(const std::string& path, std::str
         return nullptr;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return std::unique_ptr<TFileStream>(new TFileStream(fd));
+    return std::unique_ptr<TFileStream>(new TFileStream(fd, st.st_size));
 }
 
 TFileStream::~TFileStream()

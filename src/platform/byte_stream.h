@@ -21,6 +21,8 @@ public:
     // Reads up to n bytes; returns how many were delivered, 0 at the end.
     // Throws TReadError when the stream fails.
     virtual std::size_t Read(std::uint8_t* buf, std::size_t n) = 0;
+    // The stream's length in bytes when known beforehand, else -1.
+    virtual std::int64_t SizeHint() const { return -1; }
 };
 
 class TFileStream final : public TByteStream {
@@ -33,10 +35,12 @@ public:
 
     std::int64_t Position() const override { return pos_; }
     std::size_t Read(std::uint8_t* buf, std::size_t n) override;
+    std::int64_t SizeHint() const override { return size_; }
 
 private:
-    explicit TFileStream(int fd) : fd_(fd) {}
+    TFileStream(int fd, std::int64_t size) : fd_(fd), size_(size) {}
     int fd_;
+    std::int64_t size_;
     std::int64_t pos_ = 0;
 };
 
@@ -45,6 +49,7 @@ public:
     TMemoryStream(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
     std::int64_t Position() const override { return static_cast<std::int64_t>(pos_); }
     std::size_t Read(std::uint8_t* buf, std::size_t n) override;
+    std::int64_t SizeHint() const override { return static_cast<std::int64_t>(size_); }
 
 private:
     const std::uint8_t* data_;
