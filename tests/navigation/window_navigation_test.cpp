@@ -247,6 +247,22 @@ TEST_F(Navigation, PanInertiaPinchAndRotation)
     EXPECT_FALSE(empty.PaintBox1Gesture(flick));
 }
 
+TEST_F(Navigation, FingerPanOnThePagePullsTheText)
+{
+    auto form = Open(false);
+    form->ScrollDown(20);
+    const int feed = form->Fonts.GetFeedPixels();
+    const Pos back3 = After(*form, -3);
+    static QPointingDevice* touch = QTest::createTouchDevice();
+    const QPoint from(100, feed + feed / 2);
+    QTest::touchEvent(form->PaintBox1, touch).press(0, from);
+    QTest::touchEvent(form->PaintBox1, touch).move(0, from + QPoint(0, feed));
+    QTest::touchEvent(form->PaintBox1, touch).move(0, from + QPoint(0, 3 * feed));
+    QTest::touchEvent(form->PaintBox1, touch).release(0, from + QPoint(0, 3 * feed));
+    EXPECT_EQ(Start(*form), back3);
+    EXPECT_EQ(form->prev_scroll_y, -1);
+}
+
 TEST_F(Navigation, DirectionSwitchAndZoomKeepTheReadingPlace)
 {
     auto form = Open(false);
