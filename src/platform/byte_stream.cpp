@@ -1,5 +1,6 @@
 #include "platform/byte_stream.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -35,12 +36,32 @@ TFileStream::~TFileStream()
 
 std::size_t TFileStream::Read(std::uint8_t* buf, std::size_t n)
 {
+    // Small reads are served from a larger buffer: one system call per
+    // 256 KiB instead of one per block the reader asks for.
+    if (have_ == used_ && n < kReadAhead) {
+        if (!ahead_)
+            ahead_ = std::make_unique<std::uint8_t[]>(kReadAhead);
+        have_ = ReadSome(ahead_.get(), kReadAhead);
+        used_ = 0;
+    }
+    if (have_ > used_) {
+        const std::size_t take = std::min(n, have_ - used_);
+        std::memcpy(buf, ahead_.get() + used_, take);
+        used_ += take;
+        pos_ += static_cast<std::int64_t>(take);
+        return take;
+    }
+    const std::size_t got = ReadSome(buf, n);
+    pos_ += static_cast<std::int64_t>(got);
+    return got;
+}
+
+std::size_t TFileStream::ReadSome(std::uint8_t* buf, std::size_t n)
+{
     for (;;) {
-        ssize_t got = ::read(fd_, buf, n);
-        if (got >= 0) {
-            pos_ += got;
+        const ssize_t got = ::read(fd_, buf, n);
+        if (got >= 0)
             return static_cast<std::size_t>(got);
-        }
         if (errno != EINTR)
             throw TReadError(std::strerror(errno));
     }

@@ -39,8 +39,14 @@ public:
 
 private:
     TFileStream(int fd, std::int64_t size) : fd_(fd), size_(size) {}
+    std::size_t ReadSome(std::uint8_t* buf, std::size_t n);
+
+    static constexpr std::size_t kReadAhead = 256 * 1024;
     int fd_;
     std::int64_t size_;
+    std::unique_ptr<std::uint8_t[]> ahead_;  // read-ahead buffer, made on first use
+    std::size_t have_ = 0;                   // bytes in ahead_
+    std::size_t used_ = 0;                   // of them already delivered
     std::int64_t pos_ = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -34,6 +35,38 @@ TEST(FileStream, OnlyRegularFilesOpen)
         EXPECT_FALSE(error.empty()) << p;
     }
     std::filesystem::remove_all(dir);
+}
+
+} // namespace
+
+namespace {
+
+TEST(FileStream, ReadsDeliverTheFileInOrderWhateverTheirSize)
+{
+    std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                 ("orvel-stream-big-" + std::to_string(::getpid()));
+    std::string bytes;
+    std::uint32_t seed = 9;
+    for (int i = 0; i < 700000; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        bytes += static_cast<char>(seed >> 24);
+    }
+    std::ofstream(path, std::ios::binary) << bytes;
+
+    auto stream = TFileStream::Open(path.string());
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->SizeHint(), static_cast<std::int64_t>(bytes.size()));
+    std::string got;
+    std::vector<std::uint8_t> buf(400000);
+    // Small reads, then one larger than the read-ahead, then small ones again.
+    for (std::size_t n : {4096, 4096, 1, 300000, 4096, 7, 400000, 400000}) {
+        const std::size_t k = stream->Read(buf.data(), n);
+        got.append(reinterpret_cast<const char*>(buf.data()), k);
+        EXPECT_EQ(stream->Position(), static_cast<std::int64_t>(got.size()));
+    }
+    EXPECT_EQ(stream->Read(buf.data(), 4096), 0u);
+    EXPECT_EQ(got, bytes);
+    std::filesystem::remove(path);
 }
 
 } // namespace
