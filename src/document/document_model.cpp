@@ -13,19 +13,6 @@ void TLineText::Clear()
     Ruby.clear();
 }
 
-void TLineText::Append(TTextList& list, std::u16string_view s, const std::uint8_t* a,
-                       TRubyInfo info)
-{
-    TTextEntry e;
-    e.start = static_cast<std::uint32_t>(text.size());
-    e.length = static_cast<std::uint32_t>(s.size());
-    e.info = info;
-    text.append(s);
-    if (!s.empty())
-        attr.insert(attr.end(), a, a + s.size());
-    list.push_back(e);
-}
-
 std::int32_t TotalLength(std::span<const TTextEntry> list)
 {
     std::int64_t n = 0;

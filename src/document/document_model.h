@@ -58,8 +58,6 @@ struct TLineText : TLineTextAccess<TLineText> {
     TTextList Ruby;                 // ruby strings, in line order
 
     void Clear();
-    // Appends an entry whose text and attribute bytes are given.
-    void Append(TTextList& list, std::u16string_view s, const std::uint8_t* a, TRubyInfo info);
 };
 
 // A line's atoms and ruby strings as stored in the document, in one block of
