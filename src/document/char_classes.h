@@ -6,15 +6,7 @@
 #include <cstdint>
 #include <string>
 
-constexpr std::uint8_t CLS_LINETOP = 0x01;   // may not begin a display line
-constexpr std::uint8_t CLS_LINEEND = 0x02;   // may not end a display line
-constexpr std::uint8_t CLS_ALPHA = 0x04;     // Latin word character
-constexpr std::uint8_t CLS_VERTFORM = 0x08;  // vertical-form glyph in vertical writing
-
-// Class bytes of the 80 characters 0x8140-0x818F.
-using TWdrp_tbl = std::array<std::uint8_t, 80>;
-
-extern const TWdrp_tbl WDRPTBL_DEFAULT;
+#include "data/class_tables.h"
 
 // Owner of the live kinsoku table; starts as a copy of the default table.
 class TCharClasses {

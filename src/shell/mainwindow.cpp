@@ -30,7 +30,7 @@
 
 #include "document/document_loader.h"
 #include "platform/byte_stream.h"
-#include "settings/config_dir.h"
+#include "storage/config_dir.h"
 
 // A resource file compiled into a static library needs an explicit start.
 static void InitOrvelResources()

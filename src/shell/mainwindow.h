@@ -16,10 +16,10 @@
 #include "document/line_reader.h"
 #include "layout/layout_engine.h"
 #include "layout/position_model.h"
-#include "navigation/gesture_recognizer.h"
+#include "shell/gesture_recognizer.h"
 #include "render/font_set.h"
 #include "render/page_renderer.h"
-#include "settings/reading_positions.h"
+#include "storage/reading_positions.h"
 
 class QAction;
 class QActionGroup;

@@ -1,11 +1,20 @@
-// The one application object GUI tests need, made on first use.
+// The one application object Qt tests need, made on first use: a widget
+// application where widgets are tested, a GUI application where only fonts
+// and images are.
 #pragma once
 
+#include <QGuiApplication>
+
+#if __has_include(<QApplication>) && !defined(ORVEL_TEST_WITHOUT_WIDGETS)
 #include <QApplication>
+#define ORVEL_TEST_APPLICATION QApplication
+#else
+#define ORVEL_TEST_APPLICATION QGuiApplication
+#endif
 
 inline void EnsureApplication()
 {
-    if (QApplication::instance())
+    if (QCoreApplication::instance())
         return;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -14,5 +23,5 @@ inline void EnsureApplication()
     static char* argv[] = {name, nullptr};
     // Lives for the whole run: fonts and widgets need it, and every widget of
     // a test is gone before the process ends.
-    new QApplication(argc, argv);
+    new ORVEL_TEST_APPLICATION(argc, argv);
 }

@@ -1,11 +1,11 @@
-#include "settings/prohibit_config.h"
+#include "dialogs/prohibit_config.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "settings/dialog_layout.h"
+#include "dialogs/dialog_layout.h"
 
 TProhibitConfig::TProhibitConfig(QWidget* parent) : QDialog(parent)
 {

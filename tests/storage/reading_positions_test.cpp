@@ -1,4 +1,4 @@
-#include "settings/reading_positions.h"
+#include "storage/reading_positions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "settings/config_dir.h"
+#include "storage/config_dir.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "settings/color_config.h"
+#include "dialogs/color_config.h"
 
 #include <QColorDialog>
 #include <QLabel>
@@ -7,7 +7,7 @@
 #include <QPushButton>
 
 #include "render/font_set.h"
-#include "settings/dialog_layout.h"
+#include "dialogs/dialog_layout.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "settings/font_config.h"
+#include "dialogs/font_config.h"
 
 #include <QFontDialog>
 #include <QFontInfo>
@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "settings/dialog_layout.h"
+#include "dialogs/dialog_layout.h"
 
 TUpDown::TUpDown(QWidget* parent) : QWidget(parent)
 {

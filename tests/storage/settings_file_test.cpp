@@ -1,5 +1,5 @@
-#include "settings/config_dir.h"
-#include "settings/settings_file.h"
+#include "storage/config_dir.h"
+#include "storage/settings_file.h"
 
 #include <gtest/gtest.h>
 

@@ -20,11 +20,11 @@
 #include <memory>
 
 #include "platform/cp932.h"
-#include "settings/about_form.h"
-#include "settings/color_config.h"
-#include "settings/config_form.h"
-#include "settings/font_config.h"
-#include "settings/prohibit_config.h"
+#include "dialogs/about_form.h"
+#include "dialogs/color_config.h"
+#include "dialogs/config_form.h"
+#include "dialogs/font_config.h"
+#include "dialogs/prohibit_config.h"
 #include "shell/mainwindow.h"
 
 #include "../support/qt_application.h"

@@ -3,11 +3,11 @@
 #include <QLineEdit>
 #include <QToolBar>
 
-#include "settings/about_form.h"
-#include "settings/color_config.h"
-#include "settings/config_form.h"
-#include "settings/font_config.h"
-#include "settings/prohibit_config.h"
+#include "dialogs/about_form.h"
+#include "dialogs/color_config.h"
+#include "dialogs/config_form.h"
+#include "dialogs/font_config.h"
+#include "dialogs/prohibit_config.h"
 #include "shell/mainwindow.h"
 
 void TForm1::ShowToolbarClick()

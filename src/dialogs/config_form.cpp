@@ -1,4 +1,4 @@
-#include "settings/config_form.h"
+#include "dialogs/config_form.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "settings/dialog_layout.h"
+#include "dialogs/dialog_layout.h"
 
 TConfigForm::TConfigForm(QWidget* parent) : QDialog(parent)
 {

@@ -1,4 +1,4 @@
-#include "navigation/gesture_recognizer.h"
+#include "shell/gesture_recognizer.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <QToolBar>
 #include <algorithm>
 
-#include "settings/settings_file.h"
+#include "storage/settings_file.h"
 #include "shell/mainwindow.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "settings/about_form.h"
+#include "dialogs/about_form.h"
 
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 
-#include "settings/dialog_layout.h"
+#include "dialogs/dialog_layout.h"
 
 TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent)
 {
