@@ -98,11 +98,13 @@ void BM_LayoutWholeDocument(benchmark::State& state)
     TOrvelList& doc = Document();
     const int lw = real.LineLength();
     std::int64_t cells = 0;
+    TLayoutCache layouts;
+    layouts.Reset(doc.size());
     for (auto _ : state) {
-        engine.RebuildVramReq(&doc);
-        for (TLogicalLineInfo& li : doc) {
-            engine.RebuildVramData(lw, li, false);
-            cells += li.MaxVramCount;
+        layouts.Invalidate();
+        for (std::size_t i = 0; i < doc.size(); ++i) {
+            engine.RebuildVramData(lw, doc[i], layouts[i], false);
+            cells += layouts[i].MaxVramCount;
         }
     }
     state.counters["cells_per_second"] =
@@ -121,11 +123,13 @@ void BM_FirstPage(benchmark::State& state)
     engine.isvertwrite = vertical;
     const int lw = real.LineLength();
     TOrvelList& doc = Document();
+    TLayoutCache layouts;
+    layouts.Reset(doc.size());
     for (auto _ : state) {
         int displayLines = 0;
         for (std::size_t i = 0; i < doc.size() && displayLines < 40; ++i) {
-            engine.RebuildVramData(lw, doc[i], true);
-            displayLines += doc[i].LineCount;
+            engine.RebuildVramData(lw, doc[i], layouts[i], true);
+            displayLines += layouts[i].LineCount;
         }
         benchmark::DoNotOptimize(displayLines);
     }

@@ -1,59 +1,58 @@
-// From a key on the focused scroll bar to a redrawn page bitmap, in a
-// document of 200,000 lines.
+// From a key in the window to a redrawn page bitmap, in a document of
+// 200,000 lines.
 #if ORVEL_WITH_GUI
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QFile>
-#include <QKeyEvent>
-#include <QScrollBar>
-#include <QTemporaryDir>
 #include <memory>
+#include <string>
 
-#include "platform/cp932.h"
-#include "shell/mainwindow.h"
+#include "shell/reader_window.h"
+
+#include "../tests/support/document_writer.h"
+#include "../tests/support/temp_folder.h"
+#include "../tests/support/window_driver.h"
 
 namespace {
 
+// Lines of 20 to 139 characters with a full stop now and then, a quarter of
+// them empty, from a fixed seed.
+std::u16string LongText()
+{
+    std::u16string text;
+    std::uint32_t seed = 3;
+    for (int i = 0; i < 200000; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        if ((seed >> 8) % 4 == 0) {
+            text += u"\r\n";
+            continue;
+        }
+        const std::size_t length = 20 + (seed >> 12) % 120;
+        for (std::size_t k = 0; k < length; ++k)
+            text += k % 23 == 5 ? u'。' : u"吾輩は猫である名前はまだ無い"[k % 14];
+        text += u"\r\n";
+    }
+    return text;
+}
+
 struct OpenWindow {
-    QTemporaryDir config;
-    QTemporaryDir docs;
-    std::unique_ptr<TForm1> form;
+    TempFolder config;
+    TempFolder docs;
+    std::unique_ptr<ReaderWindow> window;
+    std::unique_ptr<WindowDriver> driver;
 
     explicit OpenWindow(bool vertical)
     {
-        std::u16string text;
-        std::uint32_t seed = 3;
-        for (int i = 0; i < 200000; ++i) {
-            seed = seed * 1664525u + 1013904223u;
-            if ((seed >> 8) % 4 == 0) {
-                text += u"\r\n";
-                continue;
-            }
-            const std::size_t length = 20 + (seed >> 12) % 120;
-            for (std::size_t k = 0; k < length; ++k)
-                text += k % 23 == 5 ? u'。' : u"吾輩は猫である名前はまだ無い"[k % 14];
-            text += u"\r\n";
-        }
-        const std::string bytes = EncodeCp932(text);
-        const QString path = docs.filePath("long.txt");
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(bytes.data(), static_cast<qint64>(bytes.size()));
-        f.close();
-        form = std::make_unique<TForm1>(config.path());
-        form->resize(1000, 760);
-        form->show();
-        form->OpenSelectedFile(path);
-        if (form->isvertwrite != vertical)
-            form->ChangeVertHorz();
+        const QString path = WriteDocument(docs.qFile("long.txt"), std::u16string_view(LongText()));
+        window = std::make_unique<ReaderWindow>(config.qPath());
+        driver = std::make_unique<WindowDriver>(*window);
+        driver->show(QSize(1000, 760));
+        driver->open(path);
+        if (window->session().Vertical() != vertical)
+            window->session().SwitchWritingDirection();
     }
-    QScrollBar* Bar() { return form->isvertwrite ? form->ScrollBar2 : form->ScrollBar1; }
-    void Key(Qt::Key key)
-    {
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-        QApplication::sendEvent(Bar(), &press);
-    }
+    // Keys go to the page: the window moves it wherever the focus is.
+    void Key(Qt::Key key) { driver->press(key, window->pageView); }
+    TReadingSession& Session() { return window->session(); }
 };
 
 void BM_PageDown(benchmark::State& state)
@@ -62,7 +61,7 @@ void BM_PageDown(benchmark::State& state)
     w.Key(Qt::Key_Home);
     for (auto _ : state) {
         w.Key(Qt::Key_PageDown);
-        if (w.form->Position.dispstartchar >= w.form->FileAllChars - 2000) {
+        if (w.Session().PageStart().offset >= w.Session().FileAllChars() - 2000) {
             state.PauseTiming();
             w.Key(Qt::Key_Home);
             state.ResumeTiming();
@@ -89,9 +88,10 @@ void BM_DrawPage(benchmark::State& state)
 {
     OpenWindow w(true);
     w.Key(Qt::Key_PageDown);
-    for (auto _ : state)
-        w.form->Renderer.Redrawbitmap(false, w.form->Position.displstartidx,
-                                      w.form->Position.displstartline, -1);
+    for (auto _ : state) {
+        const TPageStart start = w.Session().PageStart();
+        w.window->renderer().DrawPage(start.line, start.displayLine);
+    }
     state.SetLabel("vertical, 16 pt");
 }
 BENCHMARK(BM_DrawPage)->Unit(benchmark::kMillisecond)->UseRealTime();

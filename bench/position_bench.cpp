@@ -29,9 +29,8 @@ void BM_FindPageNearTheEnd(benchmark::State& state)
     std::int32_t idx = 0;
     for (auto _ : state) {
         // The line is laid out afresh every time, as on the first visit.
-        engine.RebuildVramReq(nullptr);
         if (idx < static_cast<std::int32_t>(doc.size()))
-            doc[idx].DrawWidth = -1;
+            model.Layouts()[static_cast<std::size_t>(idx)].DrawWidth = -1;
         benchmark::DoNotOptimize(model.GetLineOffset(target, idx));
     }
 }

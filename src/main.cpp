@@ -3,11 +3,51 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QIcon>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "render/font_set.h"
-#include "shell/mainwindow.h"
+#include "shell/reader_window.h"
+
+namespace {
+
+// A signal asking the program to end (a logout, a shutdown, kill) closes the
+// window the ordinary way, so the reading place and the settings are saved.
+// The handler only writes a byte; the event loop does the closing.
+int signalPipe[2] = {-1, -1};
+
+void OnTerminationSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
+}
+
+void CloseOnTerminationSignals(ReaderWindow& window)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
+        return;
+    ::fcntl(signalPipe[1], F_SETFL, O_NONBLOCK);
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &window);
+    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window, notifier] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t n = ::read(signalPipe[0], &byte, 1);
+        notifier->setEnabled(false);
+        window.close();
+    });
+    struct sigaction action {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGHUP, SIGINT})
+        ::sigaction(sig, &action, nullptr);
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -31,12 +71,13 @@ int main(int argc, char* argv[])
         return 2;
     }
 
-    TForm1 form;
-    QApplication::setWindowIcon(form.windowIcon());
-    form.show();
+    ReaderWindow window;
+    QApplication::setWindowIcon(window.windowIcon());
+    CloseOnTerminationSignals(window);
+    window.show();
     if (!args.isEmpty()) {
         const QString path = QFileInfo(args.first()).absoluteFilePath();
-        QTimer::singleShot(0, &form, [&form, path] { form.OpenSelectedFile(path); });
+        QTimer::singleShot(0, &window, [&window, path] { window.openDocument(path); });
     }
     return app.exec();
 }

@@ -36,10 +36,7 @@ std::int32_t TLineLoader::Append(const std::u16string& line, std::int32_t pos, T
 {
     TLogicalLineInfo info;
     info.Position = pos;
-    info.DrawWidth = -1;
-    info.MaxVramCount = 0;
     if (line.empty()) {
-        info.LineCount = 1;
         info.linesize = 1;
         list.push_back(std::move(info));
         return 1;
@@ -61,7 +58,6 @@ std::int32_t TLineLoader::Append(const std::u16string& line, std::int32_t pos, T
     cut_.Clear();
     ExtractRubyCode(text, cut_, flags, *units_);
     info.atoms = list.Store(cut_);
-    info.LineCount = 0;
     info.linesize = TotalLength(info.atoms->Str) + TotalLength(info.atoms->Ruby);
     const std::int32_t linesize = info.linesize;
     list.push_back(std::move(info));

@@ -10,8 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "layout/vram_info.h"
-
 // Pairing record attached to every atom and every ruby string.
 struct TRubyInfo {
     // Ruby string: position of its base atom in Str. Atom carrying ruby:
@@ -78,19 +76,8 @@ public:
     // ruby strings otherwise. Owned by the document's arena.
     const TLineAtoms* atoms = nullptr;
 
-    // The layout: the cells and the first cell of each display line. They
-    // point into the owned arrays below, or at the shared empty-line cell and
-    // index; null while the line has never been laid out.
-    TVramInfo* LineVramInfo = nullptr;
-    std::int32_t* LineIndex = nullptr;
-    std::unique_ptr<TVramInfo[]> ownedVram;
-    std::unique_ptr<std::int32_t[]> ownedIndex;
-
-    std::int32_t LineCount = 0;   // display lines; 1 for an empty line until laid out
-    std::int32_t DrawWidth = -1;  // width the layout was made for; -1 = not laid out
-    std::int32_t MaxVramCount = 0;
-    std::int32_t Position = 0;    // character offset of the line's first unit
-    std::int32_t linesize = 0;    // character-offset units the line covers
+    std::int32_t Position = 0;  // character offset of the line's first unit
+    std::int32_t linesize = 0;  // character-offset units the line covers
 
     bool IsEmptyLine() const { return atoms == nullptr; }
 };

@@ -57,14 +57,6 @@ int TLayoutEngine::GetCharSize(const TVramInfo* pva)
     return pva->CharWidth;
 }
 
-void TLayoutEngine::RebuildVramReq(TOrvelList* list) const
-{
-    if (!list)
-        return;
-    for (TLogicalLineInfo& li : *list)
-        li.DrawWidth = -1;
-}
-
 int TLayoutEngine::GetStringSize(bool isruby, int& strcnt, std::u16string_view s,
                                  const std::uint8_t* pattr)
 {
@@ -105,7 +97,7 @@ void TLayoutEngine::WriteRubyCells(int firstOfs, std::u16string_view rubystr,
     }
 }
 
-void TLayoutEngine::WriteMainBaseCode(int x, TLogicalLineInfo& li, std::u16string_view s,
+void TLayoutEngine::WriteMainBaseCode(int x, TLineLayout& li, std::u16string_view s,
                                       std::u16string_view rubystr, int& vramcount, int rstrwidth,
                                       int mstrwidth, const std::uint8_t* sattr,
                                       const std::uint8_t* rattr)
@@ -129,7 +121,7 @@ void TLayoutEngine::WriteMainBaseCode(int x, TLogicalLineInfo& li, std::u16strin
     WriteRubyCells(x + half, rubystr, rattr, cells, vramcount);
 }
 
-void TLayoutEngine::WriteRubyBaseCode(int x, TLogicalLineInfo& li, std::u16string_view s,
+void TLayoutEngine::WriteRubyBaseCode(int x, TLineLayout& li, std::u16string_view s,
                                       std::u16string_view rubystr, int& vramcount, int rstrwidth,
                                       int mstrwidth, int strcnt, const std::uint8_t* sattr,
                                       const std::uint8_t* rattr)
@@ -172,7 +164,7 @@ void TLayoutEngine::WriteRubyBaseCode(int x, TLogicalLineInfo& li, std::u16strin
     WriteRubyCells(x, rubystr, rattr, cells, vramcount);
 }
 
-void TLayoutEngine::refresh_rubyoffset(TLogicalLineInfo& li, int idx, int nowline, int max)
+void TLayoutEngine::refresh_rubyoffset(TLineLayout& li, int idx, int nowline, int max)
 {
     TVramInfo* cells = li.LineVramInfo;
     int kept = 0;
@@ -183,28 +175,28 @@ void TLayoutEngine::refresh_rubyoffset(TLogicalLineInfo& li, int idx, int nowlin
             cells[k].CharOfs = U16(cells[k].CharOfs - kept);
 }
 
-int TLayoutEngine::CheckTermChar(const TLogicalLineInfo& li, int idx) const
+TBreakClass TLayoutEngine::CheckTermChar(const TLineLayout& li, int idx) const
 {
     const TVramInfo& cur = li.LineVramInfo[idx];
     const TVramInfo& next = li.LineVramInfo[idx + 1];
     if (cur.attr & ATTR_PAIR_HEAD)
-        return 5;
+        return TBreakClass::InsidePair;
     if (cur.Code == 0x0020)
-        return 1;
+        return TBreakClass::Space;
     if (cur.attr & ATTR_PROH_END)
-        return 2;
+        return TBreakClass::Prohibited;
     if (next.attr & ATTR_PROH_TOP)
-        return 2;
+        return TBreakClass::Prohibited;
     if ((cur.attr & ATTR_RUBY) && (next.attr & ATTR_RUBY))
-        return 2;
+        return TBreakClass::Prohibited;
     if ((cur.attr & ATTR_RUBY_BASE) && (next.attr & (ATTR_RUBY_BASE | ATTR_RUBY)))
-        return 2;
+        return TBreakClass::Prohibited;
     if ((cur.attr & ATTR_ALPHA) && (next.attr & ATTR_ALPHA))
-        return 2;
-    return 0;
+        return TBreakClass::Prohibited;
+    return TBreakClass::Allowed;
 }
 
-int TLayoutEngine::CheckFeedPoint(TLogicalLineInfo& li, int nowst, int pos, int ptr,
+int TLayoutEngine::CheckFeedPoint(TLineLayout& li, int nowst, int pos, int ptr,
                                   int lineStart)
 {
     TVramInfo* cells = li.LineVramInfo;
@@ -226,7 +218,7 @@ int TLayoutEngine::CheckFeedPoint(TLogicalLineInfo& li, int nowst, int pos, int 
     return ptr + 1;
 }
 
-int TLayoutEngine::CheckWordWrap(TLogicalLineInfo& li, int idx, int vramcount)
+int TLayoutEngine::CheckWordWrap(TLineLayout& li, int idx, int vramcount)
 {
     TVramInfo* cells = li.LineVramInfo;
     if (IsSpaceCell(cells[idx]))
@@ -234,19 +226,19 @@ int TLayoutEngine::CheckWordWrap(TLogicalLineInfo& li, int idx, int vramcount)
 
     int forced = -1;
     int found = -1;
-    int foundCode = 0;
+    TBreakClass foundClass = TBreakClass::Allowed;
     for (int p = idx - 1; p >= 0; --p) {
         if (cells[p].attr & ATTR_LINE_END)
             break;
-        const int code = CheckTermChar(li, p);
-        if (code == 0 || code == 1) {
+        const TBreakClass cls = CheckTermChar(li, p);
+        if (cls == TBreakClass::Allowed || cls == TBreakClass::Space) {
             if (forced == -1)
                 forced = p;
             found = p;
-            foundCode = code;
+            foundClass = cls;
             break;
         }
-        if (forced == -1 && code != 5)
+        if (forced == -1 && cls != TBreakClass::InsidePair)
             forced = p;
     }
     if (found < 0) {
@@ -255,7 +247,7 @@ int TLayoutEngine::CheckWordWrap(TLogicalLineInfo& li, int idx, int vramcount)
         cells[forced].attr |= ATTR_LINE_END;
         return forced + 1;
     }
-    if (foundCode == 0) {
+    if (foundClass == TBreakClass::Allowed) {
         cells[found].attr |= ATTR_LINE_END;
         return found + 1;
     }
@@ -275,23 +267,32 @@ int TLayoutEngine::CheckWordWrap(TLogicalLineInfo& li, int idx, int vramcount)
     return found + 1;
 }
 
-int TLayoutEngine::CheckSpaceWordWrap(TLogicalLineInfo& li, int idx, int vramcount)
+int TLayoutEngine::CheckSpaceWordWrap(TLineLayout& li, int idx, int vramcount)
 {
     TVramInfo* cells = li.LineVramInfo;
     int e = idx;
     while (e < vramcount && IsSpaceCell(cells[e]) && !(cells[e].attr & ATTR_FILLER))
         ++e;
+    // The run reaches back over all white space before idx, across display
+    // lines. When it continues the run squeezed at the last break, that part
+    // is known (and already squeezed): only what follows it is walked, so a
+    // long run of white space costs linear time, not quadratic.
     int s = idx;
-    while (s > 0 && IsSpaceCell(cells[s - 1]))
+    while (s > 0 && s != lastRunEnd_ && IsSpaceCell(cells[s - 1]))
         --s;
-    for (int k = s; k < e; ++k)
+    int squeezeFrom = s;
+    if (s > 0 && s == lastRunEnd_ && IsSpaceCell(cells[s - 1]))
+        s = lastRunStart_;
+    for (int k = squeezeFrom; k < e; ++k)
         if (IsSpaceCell(cells[k]) && !(cells[k].attr & ATTR_FILLER))
             cells[k].CharWidth = 0;
+    lastRunStart_ = s;
+    lastRunEnd_ = e;
     cells[e - 1].attr |= ATTR_LINE_END;
     return e;
 }
 
-void TLayoutEngine::ExpandChars(TLogicalLineInfo& li, int idx, int lw)
+void TLayoutEngine::ExpandChars(TLineLayout& li, int idx, int lw)
 {
     TVramInfo* cells = li.LineVramInfo;
     int L = 0;
@@ -386,9 +387,12 @@ void TLayoutEngine::ExpandChars(TLogicalLineInfo& li, int idx, int lw)
     }
 }
 
-void TLayoutEngine::RebuildVramData(int lw, TLogicalLineInfo& li, bool isforce)
+void TLayoutEngine::RebuildVramData(int lw, const TLogicalLineInfo& line, TLineLayout& li,
+                                    bool isforce)
 {
-    if (!li.atoms) {
+    if (!line.atoms) {
+        li.ownedVram.reset();
+        li.ownedIndex.reset();
         li.LineCount = 1;
         li.DrawWidth = lw;
         li.MaxVramCount = 0;
@@ -399,7 +403,7 @@ void TLayoutEngine::RebuildVramData(int lw, TLogicalLineInfo& li, bool isforce)
     if (!isforce && li.LineVramInfo && li.LineIndex && li.DrawWidth == lw)
         return;
 
-    const TLineAtoms& t = *li.atoms;
+    const TLineAtoms& t = *line.atoms;
     const int n = TotalLength(t.Str) + TotalLength(t.Ruby);
     li.ownedVram = std::make_unique<TVramInfo[]>(static_cast<std::size_t>(n));
     li.ownedIndex.reset();
@@ -416,6 +420,7 @@ void TLayoutEngine::RebuildVramData(int lw, TLogicalLineInfo& li, bool isforce)
     }
 
     starts_.assign(1, 0);
+    lastRunStart_ = lastRunEnd_ = -1;
     int x = 0;
     int count = 0;
     auto breakLine = [&] {

@@ -8,7 +8,16 @@
 
 #include "document/document_model.h"
 #include "layout/glyph_metrics.h"
+#include "layout/line_layout.h"
 #include "layout/vram_info.h"
+
+// How a break after a cell stands, as CheckTermChar answers it.
+enum class TBreakClass {
+    Allowed,     // a display line may end after the cell
+    Space,       // white space: a line may end after it, the run hanging
+    Prohibited,  // kinsoku, a word or a ruby group holds the next cell to it
+    InsidePair,  // the high half of a surrogate pair
+};
 
 class TLayoutEngine {
 public:
@@ -40,29 +49,28 @@ public:
 
     std::uint16_t ConvVramAttr(std::u16string_view s, std::uint8_t rattr) const;
     static int GetCharSize(const TVramInfo* pva);
-    // Marks every line's layout out of date (nothing without a document).
-    void RebuildVramReq(TOrvelList* list) const;
-
-    void RebuildVramData(int lw, TLogicalLineInfo& li, bool isforce);
+    // Lays the logical line li out into lay for the line length lw, unless
+    // lay already holds its layout for lw (or isforce).
+    void RebuildVramData(int lw, const TLogicalLineInfo& li, TLineLayout& lay, bool isforce);
     int GetStringSize(bool isruby, int& strcnt, std::u16string_view s, const std::uint8_t* pattr);
-    void WriteMainBaseCode(int x, TLogicalLineInfo& li, std::u16string_view s,
+    void WriteMainBaseCode(int x, TLineLayout& li, std::u16string_view s,
                            std::u16string_view rubystr, int& vramcount, int rstrwidth,
                            int mstrwidth, const std::uint8_t* sattr, const std::uint8_t* rattr);
-    void WriteRubyBaseCode(int x, TLogicalLineInfo& li, std::u16string_view s,
+    void WriteRubyBaseCode(int x, TLineLayout& li, std::u16string_view s,
                            std::u16string_view rubystr, int& vramcount, int rstrwidth,
                            int mstrwidth, int strcnt, const std::uint8_t* sattr,
                            const std::uint8_t* rattr);
-    void refresh_rubyoffset(TLogicalLineInfo& li, int idx, int nowline, int max);
+    void refresh_rubyoffset(TLineLayout& li, int idx, int nowline, int max);
 
     // Line breaking. lineStart is the first cell of the display line being
     // filled; a break never leaves that line empty or goes back before it.
-    int CheckFeedPoint(TLogicalLineInfo& li, int nowst, int pos, int ptr, int lineStart);
-    int CheckWordWrap(TLogicalLineInfo& li, int idx, int vramcount);
-    int CheckSpaceWordWrap(TLogicalLineInfo& li, int idx, int vramcount);
-    int CheckTermChar(const TLogicalLineInfo& li, int idx) const;
+    int CheckFeedPoint(TLineLayout& li, int nowst, int pos, int ptr, int lineStart);
+    int CheckWordWrap(TLineLayout& li, int idx, int vramcount);
+    int CheckSpaceWordWrap(TLineLayout& li, int idx, int vramcount);
+    TBreakClass CheckTermChar(const TLineLayout& li, int idx) const;
 
     // Stretches the display line ending at cell idx to the line length lw.
-    void ExpandChars(TLogicalLineInfo& li, int idx, int lw);
+    void ExpandChars(TLineLayout& li, int idx, int lw);
 
 private:
     void WriteRubyCells(int firstOfs, std::u16string_view rubystr, const std::uint8_t* rattr,
@@ -73,4 +81,8 @@ private:
     int clientHeight_ = 0;
     std::vector<std::int32_t> starts_;      // display-line starts of the build in progress
     std::vector<std::int32_t> rubyOfAtom_;  // first ruby string of each atom, or -1
+    // The white-space run squeezed at the last break of the build in progress
+    // (cells lastRunStart_ .. lastRunEnd_ - 1); -1 when none.
+    int lastRunStart_ = -1;
+    int lastRunEnd_ = -1;
 };

@@ -2,24 +2,61 @@
 
 #include <algorithm>
 
-void TPositionModel::EnsureLaidOut(TLogicalLineInfo& li)
+void TPositionModel::SetDocument(const TOrvelList* list)
 {
-    const int lw = engine_.GetAreaWidth();
-    if (li.DrawWidth != lw)
-        engine_.RebuildVramData(lw, li, false);
+    list_ = list;
+    layouts_.Reset(list ? list->size() : 0);
 }
 
-std::int32_t TPositionModel::GetByteOffset(std::int32_t idx, std::int32_t line)
+TLineLayout& TPositionModel::EnsureLaidOut(std::size_t idx)
+{
+    TLineLayout& lay = layouts_[idx];
+    const int lw = engine_.GetAreaWidth();
+    if (lay.DrawWidth != lw)
+        engine_.RebuildVramData(lw, (*list_)[idx], lay, false);
+    return lay;
+}
+
+const TLineLayout& TPositionModel::LayoutOf(std::int32_t idx)
+{
+    return EnsureLaidOut(static_cast<std::size_t>(idx));
+}
+
+void TPositionModel::SetPageStartAtTop()
+{
+    displstartidx = 0;
+    displstartline = 0;
+    dispstartchar = 0;
+}
+
+void TPositionModel::SetPageStartAtOffset(std::int32_t charpos)
+{
+    std::int32_t idx = 0;
+    const std::int32_t line = GetLineOffset(charpos, idx);
+    dispstartchar = charpos;
+    displstartidx = idx;
+    displstartline = line;
+}
+
+void TPositionModel::SetPageStartAtLine(std::int32_t idx, std::int32_t line)
+{
+    displstartidx = idx;
+    displstartline = line;
+    // No offset for a position the document lacks (an empty document).
+    dispstartchar = std::max(GetCharOffset(idx, line), 0);
+}
+
+std::int32_t TPositionModel::GetCharOffset(std::int32_t idx, std::int32_t line)
 {
     if (!list_ || idx < 0 || static_cast<std::size_t>(idx) >= list_->size())
         return -1;
-    TLogicalLineInfo& li = (*list_)[idx];
-    EnsureLaidOut(li);
-    if (line >= li.LineCount)
-        line = li.LineCount - 1;
+    const TLogicalLineInfo& li = (*list_)[idx];
+    const TLineLayout& lay = EnsureLaidOut(static_cast<std::size_t>(idx));
+    if (line >= lay.LineCount)
+        line = lay.LineCount - 1;
     if (line < 0)
         line = 0;
-    const std::int32_t c = li.LineIndex[line];
+    const std::int32_t c = lay.LineIndex[line];
     if (c < li.linesize)
         return li.Position + c;
     return li.Position + li.linesize - 1;
@@ -37,29 +74,26 @@ std::int32_t TPositionModel::GetLineOffset(std::int32_t charpos, std::int32_t& i
                                       return pos < li.Position;
                                   });
     if (after != list_->begin()) {
-        TLogicalLineInfo& li = *(after - 1);
+        const TLogicalLineInfo& li = *(after - 1);
         const std::int64_t r = std::int64_t(charpos) - li.Position;
         if (r < li.linesize) {
-            EnsureLaidOut(li);
             idx = static_cast<std::int32_t>(after - 1 - list_->begin());
-            for (std::int32_t k = 0; k + 1 < li.LineCount; ++k)
-                if (li.LineIndex[k] <= r && r < li.LineIndex[k + 1])
+            const TLineLayout& lay = EnsureLaidOut(static_cast<std::size_t>(idx));
+            for (std::int32_t k = 0; k + 1 < lay.LineCount; ++k)
+                if (lay.LineIndex[k] <= r && r < lay.LineIndex[k + 1])
                     return k;
-            return li.LineCount - 1;
+            return lay.LineCount - 1;
         }
     }
     idx = static_cast<std::int32_t>(list_->size() - 1);
-    TLogicalLineInfo& last = list_->back();
-    EnsureLaidOut(last);
-    return last.LineCount - 1;
+    return EnsureLaidOut(list_->size() - 1).LineCount - 1;
 }
 
-std::int32_t TPositionModel::GetLogicalLineOffsetInc(std::int32_t idx, std::int32_t line,
-                                                     std::int32_t n, std::int32_t& ridx)
+std::int32_t TPositionModel::DisplayLinesForward(std::int32_t idx, std::int32_t line,
+                                                 std::int32_t n, std::int32_t& ridx)
 {
-    TLogicalLineInfo& li = (*list_)[idx];
-    EnsureLaidOut(li);
-    const std::int32_t a = li.LineCount - 1 - line;
+    const TLineLayout& lay = EnsureLaidOut(static_cast<std::size_t>(idx));
+    const std::int32_t a = lay.LineCount - 1 - line;
     if (a >= n) {
         ridx = idx;
         return line + n;
@@ -68,10 +102,9 @@ std::int32_t TPositionModel::GetLogicalLineOffsetInc(std::int32_t idx, std::int3
     for (std::size_t i = static_cast<std::size_t>(idx) + 1;; ++i) {
         if (i >= list_->size()) {
             ridx = static_cast<std::int32_t>(list_->size() - 1);
-            return list_->back().LineCount - 1;
+            return EnsureLaidOut(list_->size() - 1).LineCount - 1;
         }
-        TLogicalLineInfo& next = (*list_)[i];
-        EnsureLaidOut(next);
+        const TLineLayout& next = EnsureLaidOut(i);
         if (next.LineCount >= n) {
             ridx = static_cast<std::int32_t>(i);
             return n - 1;
@@ -80,11 +113,10 @@ std::int32_t TPositionModel::GetLogicalLineOffsetInc(std::int32_t idx, std::int3
     }
 }
 
-std::int32_t TPositionModel::GetLogicalLineOffsetDec(std::int32_t idx, std::int32_t line,
-                                                     std::int32_t n, std::int32_t& ridx)
+std::int32_t TPositionModel::DisplayLinesBack(std::int32_t idx, std::int32_t line,
+                                              std::int32_t n, std::int32_t& ridx)
 {
-    TLogicalLineInfo& li = (*list_)[idx];
-    EnsureLaidOut(li);
+    EnsureLaidOut(static_cast<std::size_t>(idx));
     if (line >= n) {
         ridx = idx;
         return line - n;
@@ -95,8 +127,7 @@ std::int32_t TPositionModel::GetLogicalLineOffsetDec(std::int32_t idx, std::int3
             ridx = 0;
             return 0;
         }
-        TLogicalLineInfo& prev = (*list_)[i];
-        EnsureLaidOut(prev);
+        const TLineLayout& prev = EnsureLaidOut(static_cast<std::size_t>(i));
         if (prev.LineCount >= n) {
             ridx = i;
             return prev.LineCount - n;

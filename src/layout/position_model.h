@@ -1,43 +1,58 @@
 // Conversions between character offsets and display positions (a logical
-// line and one of its display lines), steps by display lines, and the page
-// start. Lines are laid out on the spot when first touched at a line length.
+// line and one of its display lines), steps by display lines, and where the
+// current page starts. Lines are laid out on the spot when first touched at a
+// line length; the model owns their layouts.
 #pragma once
 
 #include <cstdint>
 
 #include "document/document_model.h"
 #include "layout/layout_engine.h"
+#include "layout/line_layout.h"
 
 class TPositionModel {
 public:
     explicit TPositionModel(TLayoutEngine& engine) : engine_(engine) {}
 
-    // The open document, or null.
-    void SetDocument(TOrvelList* list) { list_ = list; }
-    TOrvelList* Document() const { return list_; }
+    // The open document, or null; its lines start without layouts.
+    void SetDocument(const TOrvelList* list);
+    const TOrvelList* Document() const { return list_; }
+    // The layouts of the document's lines.
+    TLayoutCache& Layouts() { return layouts_; }
 
     // Where the current page starts.
     std::int32_t displstartidx = 0;
     std::int32_t displstartline = 0;
     std::int32_t dispstartchar = 0;
 
-    // First character offset of display position (idx, line); -1 without a
-    // document or for a missing line.
-    std::int32_t GetByteOffset(std::int32_t idx, std::int32_t line);
+    // The page starts at the top of the document.
+    void SetPageStartAtTop();
+    // The page starts at the display line holding the character offset
+    // charpos; the offset itself is kept as the page's offset.
+    void SetPageStartAtOffset(std::int32_t charpos);
+    // The page starts at display line line of logical line idx.
+    void SetPageStartAtLine(std::int32_t idx, std::int32_t line);
+
+    // First character offset (UTF-16 units from the start of the text) of
+    // display position (idx, line); -1 without a document or for a missing line.
+    std::int32_t GetCharOffset(std::int32_t idx, std::int32_t line);
     // The display position that holds charpos: sets idx, returns the display
     // line. An offset at or after the end answers the last display line.
     std::int32_t GetLineOffset(std::int32_t charpos, std::int32_t& idx);
     // The display position n display lines after / before (idx, line),
     // stopping at the last / first display line of the document.
-    std::int32_t GetLogicalLineOffsetInc(std::int32_t idx, std::int32_t line, std::int32_t n,
-                                         std::int32_t& ridx);
-    std::int32_t GetLogicalLineOffsetDec(std::int32_t idx, std::int32_t line, std::int32_t n,
-                                         std::int32_t& ridx);
+    std::int32_t DisplayLinesForward(std::int32_t idx, std::int32_t line, std::int32_t n,
+                                     std::int32_t& ridx);
+    std::int32_t DisplayLinesBack(std::int32_t idx, std::int32_t line, std::int32_t n,
+                                  std::int32_t& ridx);
 
-    // Lays li out for the current line length unless its layout is for it.
-    void EnsureLaidOut(TLogicalLineInfo& li);
+    // The layout of logical line idx for the current line length.
+    const TLineLayout& LayoutOf(std::int32_t idx);
 
 private:
+    TLineLayout& EnsureLaidOut(std::size_t idx);
+
     TLayoutEngine& engine_;
-    TOrvelList* list_ = nullptr;
+    const TOrvelList* list_ = nullptr;
+    TLayoutCache layouts_;
 };

@@ -1,7 +1,9 @@
 // Fixed glyph advances, for tests and for checking layouts from outside:
 // horizontal writing — base 9 for a half-width character and 17 otherwise,
 // ruby 5 and 9; vertical writing — base 23, ruby 12. Single characters can
-// be given other advances.
+// be given other advances. Display lines are 24 pixels apart (ruby band 8)
+// in horizontal writing and 26 (ruby band 9) in vertical writing, whatever
+// the font size, which is only kept.
 #pragma once
 
 #include <map>
@@ -9,7 +11,7 @@
 
 #include "layout/glyph_metrics.h"
 
-class TTestMetrics final : public TGlyphMetrics {
+class TTestMetrics final : public TPageMetrics {
 public:
     explicit TTestMetrics(bool vertical = false) : vertical_(vertical) {}
 
@@ -21,12 +23,18 @@ public:
     }
 
     int GetFontWidth(std::u16string_view s, std::uint16_t attr) override;
+    void SetWritingDirection(bool vertical) override { vertical_ = vertical; }
+    int FontSize() const override { return size_; }
+    void SetFontSize(int points) override { size_ = points; }
+    int GetFeedPixels() const override { return vertical_ ? 26 : 24; }
+    int GetRubyFeedPixels() const override { return vertical_ ? 9 : 8; }
 
     // One UTF-16 unit up to U+00FF or in U+FF61-U+FF9F; a pair never is.
     static bool IsHalfWidth(std::u16string_view s);
 
 private:
     bool vertical_;
+    int size_ = 16;
     std::map<std::u16string, int, std::less<>> base_;
     std::map<std::u16string, int, std::less<>> ruby_;
 };

@@ -157,6 +157,7 @@ void TFontSet::AMakeFont(TFontDesc& fnt)
 void TFontSet::FontChange(TFontDesc& Fnt, int RubyRatio)
 {
     Fnt.Color = ChrColor;
+    rubyRatio_ = RubyRatio;
     MainFont = Fnt;
     RubyFont = Fnt;
     // 64 bits: a size or ratio from a hand-edited settings file may be huge.
@@ -186,6 +187,13 @@ void TFontSet::FontChange(TFontDesc& Fnt, int RubyRatio)
     RefreshFontPitch(isvertwrite_);
 }
 
+void TFontSet::SetFontSize(int points)
+{
+    TFontDesc font = MainFont;
+    font.Size = points;
+    FontChange(font, rubyRatio_);
+}
+
 void TFontSet::RefreshFontPitch(bool isvertwrite)
 {
     isvertwrite_ = isvertwrite;
@@ -197,8 +205,6 @@ void TFontSet::RefreshFontPitch(bool isvertwrite)
         Fontpitch = TextHeight(FONT_NORMAL) + 1;
         RubyFontPitch = TextHeight(FONT_RUBY) + 1;
     }
-    if (OnRebuildVramReq)
-        OnRebuildVramReq();
 }
 
 TFontMode TFontSet::SelectFontMode(std::uint16_t attr, bool isvertwrite)
@@ -239,12 +245,6 @@ int TFontSet::GetConvWidth(std::u16string_view s, std::uint16_t attr)
             return w + (W / 2) / 2;
     }
     return ConvWidth(W, w);
-}
-
-int TFontSet::GetYLines(int areaHeight) const
-{
-    const int feed = GetFeedPixels();
-    return feed > 0 ? areaHeight / feed : 0;
 }
 
 const TFontDesc& TFontSet::Desc(TFontMode mode) const

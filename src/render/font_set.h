@@ -28,6 +28,10 @@ enum TFontMode : std::uint8_t {
     FONT_ARUBY = 3,   // ARubyFont
 };
 
+// The ruby size, in percent of the main size, the reader offers.
+inline constexpr int kMinRubyRatio = 0;
+inline constexpr int kMaxRubyRatio = 100;
+
 // Orientation, in tenths of a degree, of a vertical-form font.
 inline constexpr int VERTICAL_ORIENTATION = 2700;
 
@@ -57,7 +61,7 @@ QColor ColorFromTColor(std::uint32_t color);
 // after the application object exists.
 void InstallFontSubstitutions();
 
-class TFontSet final : public TGlyphMetrics {
+class TFontSet final : public TPageMetrics {
 public:
     // dpi turns points into pixels; 0 takes the primary screen's logical
     // resolution, or 96 without a screen. Needs a QGuiApplication. The fonts
@@ -71,11 +75,19 @@ public:
     // Rebuilds all four fonts, the pen and the pitches from Fnt and the ruby
     // size in percent of the main size. Fnt takes ChrColor as its colour.
     void FontChange(TFontDesc& Fnt, int RubyRatio);
+    // The ruby size in percent of the main size, as the last FontChange took it.
+    int RubyRatio() const { return rubyRatio_; }
     // Turns fnt, in place, into its vertical-form variant.
     static void AMakeFont(TFontDesc& fnt);
     // Measures the pitches for the current fonts and the writing direction,
-    // which the font set keeps for measuring, then calls OnRebuildVramReq.
+    // which the font set keeps for measuring.
     void RefreshFontPitch(bool isvertwrite);
+
+    // TPageMetrics
+    void SetWritingDirection(bool vertical) override { RefreshFontPitch(vertical); }
+    int FontSize() const override { return MainFont.Size; }
+    // FontChange with the main font at another size.
+    void SetFontSize(int points) override;
 
     // Advance along the line of s in the font attr selects, plus 1: the width
     // of "s" in horizontal writing, the font's cell height in vertical writing.
@@ -83,10 +95,8 @@ public:
     // Width across the column given to an upright glyph in vertical writing:
     // a narrow glyph is widened so that it ends up centred in the column.
     int GetConvWidth(std::u16string_view s, std::uint16_t attr);
-    int GetRubyFeedPixels() const { return RubyFontPitch; }
-    int GetFeedPixels() const { return Fontpitch + RubyFontPitch; }
-    // Whole display lines in a page extent of areaHeight pixels across lines.
-    int GetYLines(int areaHeight) const;
+    int GetRubyFeedPixels() const override { return RubyFontPitch; }
+    int GetFeedPixels() const override { return Fontpitch + RubyFontPitch; }
 
     // The font a cell is measured and drawn in.
     static TFontMode SelectFontMode(std::uint16_t attr, bool isvertwrite);
@@ -141,8 +151,6 @@ public:
     // Where FontChange reaches the page bitmap: it takes MainFont and
     // LocalPen. Set by the page renderer while LocalBitmap exists.
     std::function<void()> OnLocalBitmapFontChange;
-    // Marks every cached line layout stale; called by RefreshFontPitch.
-    std::function<void()> OnRebuildVramReq;
 
 private:
     struct TRealisedFont {
@@ -163,6 +171,7 @@ private:
     TRealisedFont& VerticalFont(TFontMode mode);
 
     int dpi_;
+    int rubyRatio_ = 50;
     bool isvertwrite_ = false;
     std::array<std::unique_ptr<TRealisedFont>, 4> realised_;
     // Width of each BMP unit per mode, filled on first use; -1 = not measured.

@@ -39,9 +39,8 @@ private:
     QPainter painter_;
 };
 
-TPageRenderer::TPageRenderer(TFontSet& fonts, TLayoutEngine& engine, TPositionModel& position,
-                             TPageHost* host)
-    : fonts_(fonts), engine_(engine), position_(position), host_(host)
+TPageRenderer::TPageRenderer(TFontSet& fonts, TLayoutEngine& engine, TPositionModel& position)
+    : fonts_(fonts), engine_(engine), position_(position)
 {
 }
 
@@ -60,55 +59,18 @@ void TPageRenderer::RebuildBitmap(int bitmapwidth, int bitmapheight)
     fonts_.write_rubyfontmode = FONT_NORMAL;
 }
 
-void TPageRenderer::Redrawbitmap(bool init, std::int32_t dispidx, std::int32_t lineofs,
-                                 std::int32_t byteofs)
+void TPageRenderer::DrawPage(std::int32_t idx, std::int32_t line)
 {
-    TOrvelList* list = position_.Document();
+    const TOrvelList* list = position_.Document();
     if (!list)
         return;
     const int n = fonts_.GetYLines(engine_.GetAreaHeight());
-
-    // Setting the bars runs their change handler at once; the flag keeps it
-    // from redrawing (and this from re-entering).
-    if (host_)
-        host_->SetDisableChgevent(true);
-    std::int32_t idx = 0;
-    std::int32_t line = 0;
-    if (init) {
-        position_.displstartidx = 0;
-        position_.displstartline = 0;
-        position_.dispstartchar = 0;
-    } else if (lineofs < 0) {
-        line = position_.GetLineOffset(byteofs, idx);
-        position_.dispstartchar = byteofs;
-        position_.displstartidx = idx;
-        position_.displstartline = line;
-    } else {
-        idx = dispidx;
-        line = lineofs;
-        position_.displstartidx = dispidx;
-        position_.displstartline = lineofs;
-        // No offset for a position the document lacks (an empty document).
-        position_.dispstartchar = std::max(position_.GetByteOffset(dispidx, lineofs), 0);
-    }
-    if (host_) {
-        host_->SetScrollPositions(position_.dispstartchar);
-        host_->SetReadingRecord(position_.dispstartchar, IsVert());
-        host_->SetDisableChgevent(false);
-    }
-
-    const int lw = engine_.GetAreaWidth();
     const auto lineCount = static_cast<std::int32_t>(list->size());
-    const auto layOut = [&](TLogicalLineInfo& li) {
-        if (li.DrawWidth != lw || init)
-            engine_.RebuildVramData(lw, li, init);
-    };
     // A document without lines, or a start it does not hold, shows only background.
-    TLogicalLineInfo* li = nullptr;
+    const TLineLayout* li = nullptr;
     std::int32_t count = 0;
     if (idx >= 0 && idx < lineCount) {
-        li = &(*list)[static_cast<std::size_t>(idx)];
-        layOut(*li);
+        li = &position_.LayoutOf(idx);
         count = li->LineCount;
     }
 
@@ -126,8 +88,7 @@ void TPageRenderer::Redrawbitmap(bool init, std::int32_t dispidx, std::int32_t l
         if (line >= count) {
             if (++idx >= lineCount)
                 break; // the end of the document: the rest stays background
-            li = &(*list)[static_cast<std::size_t>(idx)];
-            layOut(*li);
+            li = &position_.LayoutOf(idx);
             line = 0;
             count = li->LineCount;
         }

@@ -19,25 +19,10 @@
 
 class QPainter;
 
-// What a page draw records outside the renderer: the window's scroll bars,
-// its re-entry guard and the open document's reading record.
-class TPageHost {
-public:
-    virtual ~TPageHost() = default;
-    // disable_chgevent: set while the renderer moves the scroll bars itself.
-    virtual void SetDisableChgevent(bool disabled) = 0;
-    // Both bars to the page start: ScrollBar1 at dispstartchar, ScrollBar2 at
-    // its negation, whichever is visible.
-    virtual void SetScrollPositions(std::int32_t dispstartchar) = 0;
-    // CurrentOrvelInfo.readpos and is_vertmode of the open document.
-    virtual void SetReadingRecord(std::int32_t readpos, bool isvertmode) = 0;
-};
-
 class TPageRenderer {
 public:
-    // host may be null: nothing is recorded outside the renderer then.
-    TPageRenderer(TFontSet& fonts, TLayoutEngine& engine, TPositionModel& position,
-                  TPageHost* host = nullptr);
+    // The renderer draws the lines position holds, laid out by engine, in fonts.
+    TPageRenderer(TFontSet& fonts, TLayoutEngine& engine, TPositionModel& position);
     ~TPageRenderer();
     TPageRenderer(const TPageRenderer&) = delete;
     TPageRenderer& operator=(const TPageRenderer&) = delete;
@@ -51,10 +36,10 @@ public:
     // Makes the page bitmap bitmapwidth x bitmapheight, white, unless it
     // already has exactly that size.
     void RebuildBitmap(int bitmapwidth, int bitmapheight);
-    // Draws the page starting at the top of the document (init), at the
-    // character offset byteofs (lineofs < 0), or at display line lineofs of
-    // logical line dispidx; records the start first. Nothing without a document.
-    void Redrawbitmap(bool init, std::int32_t dispidx, std::int32_t lineofs, std::int32_t byteofs);
+    // Draws the page whose first display line is line of logical line idx.
+    // Nothing without a document or a page bitmap; a start the document does
+    // not hold shows only background.
+    void DrawPage(std::int32_t idx, std::int32_t line);
 
     // Draws the character s of a cell with attribute word attr at layout
     // position (x, y), with its emphasis dot.
@@ -80,7 +65,6 @@ private:
     TFontSet& fonts_;
     TLayoutEngine& engine_;
     TPositionModel& position_;
-    TPageHost* host_;
     QPainter* painter_ = nullptr; // the page canvas while a page is drawn
     QGlyphRun run_;               // reused for every glyph drawn by index
     // The upright fonts' faces, for drawing glyphs by index, and the fonts

@@ -1,115 +1,110 @@
-// The window's settings dialogs and the about box.
+// The window's settings dialogs and the about box: each shows the values in
+// force and hands the changed ones to the session, which lays the document
+// out again at the same reading place.
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QToolBar>
 
-#include "dialogs/about_form.h"
-#include "dialogs/color_config.h"
-#include "dialogs/config_form.h"
-#include "dialogs/font_config.h"
-#include "dialogs/prohibit_config.h"
-#include "shell/mainwindow.h"
+#include "dialogs/about_dialog.h"
+#include "dialogs/colour_settings_dialog.h"
+#include "dialogs/font_settings_dialog.h"
+#include "dialogs/general_settings_dialog.h"
+#include "dialogs/line_breaking_dialog.h"
+#include "shell/reader_window.h"
 
-void TForm1::ShowToolbarClick()
+void ReaderWindow::toggleToolBar()
 {
     // The action has already flipped its check mark when this runs; the tool
     // bar's visibility still holds the state before the click.
-    const bool show = !CoolBar1->isVisibleTo(this);
-    CoolBar1->setVisible(show);
-    ShowToolbar->setChecked(show);
+    const bool show = !toolBar->isVisibleTo(this);
+    toolBar->setVisible(show);
+    showToolBarAction->setChecked(show);
 }
 
-void TForm1::N11Click()
+void ReaderWindow::showGeneralSettings()
 {
-    TConfigForm dlg(this);
-    dlg.DefaultVertWrite->setChecked(is_defaultvert);
-    dlg.ChkJustficate->setChecked(Engine.is_justify);
-    dlg.SaveFilePos->setChecked(is_savefilepos);
-    dlg.Edit1->setText(CurrentFolder);
-    const bool justify = Engine.is_justify;
-    if (dlg.exec() == QDialog::Accepted) {
-        is_defaultvert = dlg.DefaultVertWrite->isChecked();
-        Engine.is_justify = dlg.ChkJustficate->isChecked();
-        is_savefilepos = dlg.SaveFilePos->isChecked();
-        // Taken as typed; a missing folder is only replaced at the next start.
-        CurrentFolder = dlg.Edit1->text();
-    }
-    if (Engine.is_justify != justify) {
-        Engine.RebuildVramReq(OrvelList ? &*OrvelList : nullptr);
-        Panel1Resize();
-        PaintBox1->repaint();
-    }
-}
-
-void TForm1::FontConfigClick()
-{
-    TFontConfigFrm dlg(this);
-    const TFontDesc kept = Fonts.MainFont;
-    const std::int32_t keptRatio = ruby_mainfntratio;
-    dlg.SetFontparam(Fonts.MainFont, ruby_mainfntratio);
+    GeneralSettingsDialog dlg(this);
+    TReadingSession::LayoutOptions options = session_.Options();
+    dlg.defaultVerticalBox->setChecked(session_.defaultVertical);
+    dlg.justifyBox->setChecked(options.justify);
+    dlg.savePositionBox->setChecked(session_.saveFilePos);
+    dlg.folderEdit->setText(documentFolder_);
     if (dlg.exec() != QDialog::Accepted)
         return;
-    ruby_mainfntratio = dlg.UpDown1->Position();
-    const TFontDesc& sel = dlg.SelectFont;
+    session_.defaultVertical = dlg.defaultVerticalBox->isChecked();
+    session_.saveFilePos = dlg.savePositionBox->isChecked();
+    // Taken as typed; a missing folder is only replaced at the next start.
+    documentFolder_ = dlg.folderEdit->text();
+    options.justify = dlg.justifyBox->isChecked();
+    session_.SetOptions(options);
+}
+
+void ReaderWindow::showFontSettings()
+{
+    FontSettingsDialog dlg(this);
+    const TFontDesc kept = fonts_.MainFont;
+    const int keptRatio = fonts_.RubyRatio();
+    dlg.setFontParams(kept, keptRatio);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    const int ratio = dlg.rubyRatioArrows->position();
+    const TFontDesc& sel = dlg.selectedFont;
     // Character set and colour do not count: the fonts take ChrColor anyway.
     const bool changed = sel.Name != kept.Name || sel.Size != kept.Size || sel.Bold != kept.Bold ||
                          sel.Italic != kept.Italic || sel.Underline != kept.Underline ||
-                         sel.StrikeOut != kept.StrikeOut || ruby_mainfntratio != keptRatio;
+                         sel.StrikeOut != kept.StrikeOut || ratio != keptRatio;
     if (!changed)
         return;
-    Engine.RebuildVramReq(OrvelList ? &*OrvelList : nullptr);
     TFontDesc font = sel;
-    Fonts.FontChange(font, ruby_mainfntratio);
-    Panel1Resize();
-    PaintBox1->repaint();
+    fonts_.FontChange(font, ratio);
+    session_.LayOutAgain();
 }
 
-void TForm1::ProhConfClick()
+void ReaderWindow::showLineBreakingSettings()
 {
-    TProhibitConfig dlg(this);
-    const QString top = QString::fromStdU16String(GetProhibitString(true, CharClasses.WDRPTBL2));
-    const QString end = QString::fromStdU16String(GetProhibitString(false, CharClasses.WDRPTBL2));
-    dlg.Edit1->setText(top);
-    dlg.Edit2->setText(end);
-    const bool prohibit = Engine.is_prohibit;
-    const bool prohibitAlp = Engine.is_prohibit_alp;
-    dlg.CheckBox1->setChecked(prohibit);
-    dlg.CheckBox2->setChecked(prohibitAlp);
+    LineBreakingSettingsDialog dlg(this);
+    TWdrp_tbl& table = session_.CharClasses().WDRPTBL2;
+    const QString top = QString::fromStdU16String(GetProhibitString(true, table));
+    const QString end = QString::fromStdU16String(GetProhibitString(false, table));
+    TReadingSession::LayoutOptions options = session_.Options();
+    dlg.lineStartEdit->setText(top);
+    dlg.lineEndEdit->setText(end);
+    dlg.prohibitBox->setChecked(options.prohibit);
+    dlg.prohibitLatinBox->setChecked(options.prohibitAlp);
     if (dlg.exec() != QDialog::Accepted)
         return;
-    Engine.is_prohibit = dlg.CheckBox1->isChecked();
-    Engine.is_prohibit_alp = dlg.CheckBox2->isChecked();
-    const QString newTop = dlg.Edit1->text();
-    const QString newEnd = dlg.Edit2->text();
+    const QString newTop = dlg.lineStartEdit->text();
+    const QString newEnd = dlg.lineEndEdit->text();
+    // The table applies to the documents opened from now on.
     if (newTop != top)
-        SetProhibitTable(newTop.toStdU16String(), true, CharClasses.WDRPTBL2);
+        SetProhibitTable(newTop.toStdU16String(), true, table);
     if (newEnd != end)
-        SetProhibitTable(newEnd.toStdU16String(), false, CharClasses.WDRPTBL2);
-    if (Engine.is_prohibit != prohibit || Engine.is_prohibit_alp != prohibitAlp || newTop != top ||
-        newEnd != end) {
-        Engine.RebuildVramReq(OrvelList ? &*OrvelList : nullptr);
-        Panel1Resize();
-        PaintBox1->repaint();
-    }
+        SetProhibitTable(newEnd.toStdU16String(), false, table);
+    const TReadingSession::LayoutOptions before = options;
+    options.prohibit = dlg.prohibitBox->isChecked();
+    options.prohibitAlp = dlg.prohibitLatinBox->isChecked();
+    if (options != before)
+        session_.SetOptions(options);
+    else if (newTop != top || newEnd != end)
+        session_.LayOutAgain();
 }
 
-void TForm1::N10Click()
+void ReaderWindow::showColourSettings()
 {
-    TColorConfig dlg(this);
-    dlg.SetColor(Fonts.ChrColor, Renderer.BackColor);
+    ColourSettingsDialog dlg(this);
+    dlg.setColours(fonts_.ChrColor, renderer_.BackColor);
     if (dlg.exec() != QDialog::Accepted)
         return;
-    Fonts.ChrColor = dlg.ColorBox1->Selected();
-    Renderer.BackColor = dlg.ColorBox2->Selected();
-    // Unconditional: the fonts and the emphasis pen take the text colour here.
-    TFontDesc font = Fonts.MainFont;
-    Fonts.FontChange(font, ruby_mainfntratio);
-    Panel1Resize();
-    PaintBox1->repaint();
+    fonts_.ChrColor = dlg.textColourBox->selected();
+    renderer_.BackColor = dlg.backgroundColourBox->selected();
+    // Always: the fonts and the emphasis pen take the text colour here.
+    TFontDesc font = fonts_.MainFont;
+    fonts_.FontChange(font, fonts_.RubyRatio());
+    session_.LayOutAgain();
 }
 
-void TForm1::N3Click()
+void ReaderWindow::showAbout()
 {
-    TAboutForm dlg(this);
+    AboutDialog dlg(this);
     dlg.exec();
 }

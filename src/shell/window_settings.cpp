@@ -1,13 +1,18 @@
-// The window's settings: read once at start-up, written once at close.
+// The window's settings: read once at start-up, written once at close. The
+// session takes and gives its own part; the window keeps geometry, colours,
+// the tool bar, the fonts and the document folder.
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QToolBar>
 #include <algorithm>
 
+#include "session/window_placement.h"
+#include "shell/reader_window.h"
 #include "storage/settings_file.h"
-#include "shell/mainwindow.h"
 
 namespace {
 
@@ -16,64 +21,65 @@ QString FromU16(const std::u16string& s)
     return QString::fromStdU16String(s);
 }
 
-// Sizes outside this range make no usable font; a hand-edited file may hold them.
-constexpr int kMinFontSize = 1;
-constexpr int kMaxFontSize = 500;
+// The areas of the screens there are now, for placing the window.
+std::vector<TScreenRect> AvailableScreens()
+{
+    std::vector<TScreenRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect r = screen->availableGeometry();
+        screens.push_back({r.x(), r.y(), r.width(), r.height()});
+    }
+    // The primary screen is the one to fall back on.
+    if (const QScreen* primary = QGuiApplication::primaryScreen()) {
+        const QRect r = primary->availableGeometry();
+        const TScreenRect first{r.x(), r.y(), r.width(), r.height()};
+        std::stable_partition(screens.begin(), screens.end(),
+                              [&](const TScreenRect& s) { return s == first; });
+    }
+    return screens;
+}
 
 } // namespace
 
-void TForm1::LoadIniFile()
+void ReaderWindow::loadSettings()
 {
     const QString exeDir = QCoreApplication::applicationDirPath();
     const TSettings s =
-        LoadSettings(QFile::encodeName(IniFilePath()).toStdString(), exeDir.toStdU16String());
-
-    Engine.is_justify = s.is_justify;
-    is_alph90rot = s.is_alph90rot;
-    is_savefilepos = s.is_savefilepos;
-    is_defaultvert = s.is_defaultvert;
-    Engine.is_prohibit = s.is_prohibit;
-    Engine.is_prohibit_alp = s.is_prohibit_alp;
-    CurrentFolder = FromU16(s.CurrentFolder);
+        LoadSettings(QFile::encodeName(settingsPath()).toStdString(), exeDir.toStdU16String());
+    session_.ApplySettings(s);
+    documentFolder_ = FromU16(s.CurrentFolder);
 
     // The stored size is the window's outer size; before the window is shown
-    // its frame is unknown, so the size is given to the window itself.
-    move(s.Left, s.Top);
-    resize(std::max(s.Width, 100), std::max(s.Height, 100));
+    // its frame is unknown, so the size is given to the window itself. A
+    // position or size no screen can show is brought onto one.
+    const TScreenRect placed = FitOnScreens({s.Left, s.Top, s.Width, s.Height}, AvailableScreens());
+    move(placed.x, placed.y);
+    resize(placed.width, placed.height);
     if (s.State == TWindowState::wsMinimized)
         setWindowState(Qt::WindowMinimized);
     else if (s.State == TWindowState::wsMaximized)
         setWindowState(Qt::WindowMaximized);
 
-    Fonts.ChrColor = static_cast<std::uint32_t>(s.ChrColor);
-    Renderer.BackColor = static_cast<std::uint32_t>(s.BackColor);
+    fonts_.ChrColor = static_cast<std::uint32_t>(s.ChrColor);
+    renderer_.BackColor = static_cast<std::uint32_t>(s.BackColor);
 
-    CoolBar1->setVisible(s.CoolBarVisible);
-    ShowToolbar->setChecked(s.CoolBarVisible);
+    toolBar->setVisible(s.CoolBarVisible);
+    showToolBarAction->setChecked(s.CoolBarVisible);
 
+    // A hand-edited file may hold any number: sizes are kept within the zoom
+    // range and the ruby ratio within what the font dialog offers.
     TFontDesc font;
     font.Name = FromU16(s.FontName);
-    font.Size = std::clamp(s.Size, kMinFontSize, kMaxFontSize);
-    ruby_mainfntratio = s.ruby_mainfntratio;
-    Fonts.FontChange(font, ruby_mainfntratio);
-
-    for (const std::u16string& file : s.FileHist)
-        FileHist.append(FromU16(file));
+    font.Size = std::clamp(s.Size, TReadingSession::kMinZoomSize, TReadingSession::kMaxZoomSize);
+    fonts_.FontChange(font, std::clamp(s.ruby_mainfntratio, kMinRubyRatio, kMaxRubyRatio));
 }
 
-bool TForm1::SaveIniFile()
+bool ReaderWindow::saveSettings()
 {
     TSettings now;
-    now.is_justify = Engine.is_justify;
-    now.is_alph90rot = is_alph90rot;
-    now.is_savefilepos = is_savefilepos;
-    now.is_defaultvert = is_defaultvert;
-    now.is_prohibit = Engine.is_prohibit;
-    now.is_prohibit_alp = Engine.is_prohibit_alp;
-    now.CurrentFolder = CurrentFolder.toStdU16String();
-    now.Proh_LineTop = GetProhibitString(true, CharClasses.WDRPTBL2);
-    now.Proh_LineEnd = GetProhibitString(false, CharClasses.WDRPTBL2);
-    now.CoolBarVisible = !CoolBar1->isHidden();
+    session_.CollectSettings(now);
+    now.CurrentFolder = documentFolder_.toStdU16String();
+    now.CoolBarVisible = !toolBar->isHidden();
     if (isMinimized())
         now.State = TWindowState::wsMinimized;
     else if (isMaximized())
@@ -83,19 +89,17 @@ bool TForm1::SaveIniFile()
     now.Left = frame.left();
     now.Width = frame.width();
     now.Height = frame.height();
-    now.ChrColor = static_cast<std::int32_t>(Fonts.ChrColor);
-    now.BackColor = static_cast<std::int32_t>(Renderer.BackColor);
-    now.FontName = Fonts.MainFont.Name.toStdU16String();
-    now.Size = Fonts.MainFont.Size;
-    now.ruby_mainfntratio = ruby_mainfntratio;
-    for (const QString& file : FileHist)
-        now.FileHist.push_back(file.toStdU16String());
+    now.ChrColor = static_cast<std::int32_t>(fonts_.ChrColor);
+    now.BackColor = static_cast<std::int32_t>(renderer_.BackColor);
+    now.FontName = fonts_.MainFont.Name.toStdU16String();
+    now.Size = fonts_.MainFont.Size;
+    now.ruby_mainfntratio = fonts_.RubyRatio();
 
     std::string error;
-    if (SaveSettings(QFile::encodeName(IniFilePath()).toStdString(), now, &error))
+    if (SaveSettings(QFile::encodeName(settingsPath()).toStdString(), now, &error))
         return true;
-    ShowMessageBox(QMessageBox::Warning,
+    showMessageBox(QMessageBox::Warning,
                    QStringLiteral("設定を保存できませんでした。\n%1\n%2")
-                       .arg(QDir::toNativeSeparators(IniFilePath()), QString::fromStdString(error)));
+                       .arg(QDir::toNativeSeparators(settingsPath()), QString::fromStdString(error)));
     return false;
 }

@@ -2,57 +2,40 @@
 // are up: what OK, Cancel and each change do to the window and its layout.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
-#include "platform/cp932.h"
-#include "dialogs/about_form.h"
-#include "dialogs/color_config.h"
-#include "dialogs/config_form.h"
-#include "dialogs/font_config.h"
-#include "dialogs/prohibit_config.h"
-#include "shell/mainwindow.h"
+#include "dialogs/about_dialog.h"
+#include "dialogs/colour_settings_dialog.h"
+#include "dialogs/font_settings_dialog.h"
+#include "dialogs/general_settings_dialog.h"
+#include "dialogs/line_breaking_dialog.h"
+#include "shell/reader_window.h"
+#include "storage/settings_file.h"
 
+#include "../support/document_writer.h"
+#include "../support/modal_dialog.h"
 #include "../support/qt_application.h"
+#include "../support/qt_printers.h"
+#include "../support/recording_window.h"
+#include "../support/temp_folder.h"
+#include "../support/window_driver.h"
 
 namespace {
-
-class QuietForm : public TForm1 {
-public:
-    using TForm1::TForm1;
-
-protected:
-    void ShowMessageBox(QMessageBox::Icon, const QString&) override {}
-};
-
-// Runs fn on the modal dialog of type T as soon as it is the active one; the
-// event loop of its exec() delivers the call. Gives up (and fails) if the
-// dialog never comes up within a bounded number of event-loop turns.
-template <class T> void WhenModal(std::function<void(T&)> fn, int turnsLeft = 1000)
-{
-    QTimer::singleShot(0, [fn, turnsLeft] {
-        if (auto* dlg = qobject_cast<T*>(QApplication::activeModalWidget()))
-            fn(*dlg);
-        else if (turnsLeft > 0)
-            WhenModal<T>(fn, turnsLeft - 1);
-        else
-            ADD_FAILURE() << "dialog " << T::staticMetaObject.className() << " never came up";
-    });
-}
 
 class Dialogs : public ::testing::Test {
 protected:
@@ -62,79 +45,123 @@ protected:
         // As the program starts: the stored face exists only as a substitute.
         static const bool substituted = (InstallFontSubstitutions(), true);
         (void)substituted;
-        std::u16string text;
-        for (int i = 0; i < 200; ++i)
-            text += u"　吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。\r\n";
-        const std::string bytes = EncodeCp932(text);
-        path_ = docs_.filePath("neko.txt");
-        QFile f(path_);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes.data(), static_cast<qint64>(bytes.size()));
-        f.close();
+        path_ = WriteDocument(docs_.qFile("neko.txt"), NovelText(200));
+        // The last run left the document folder in the settings.
+        TSettings settings;
+        settings.CurrentFolder = docs_.qPath().toStdU16String();
+        ASSERT_TRUE(SaveSettings(config_.file("orvelview.ini"), settings));
 
-        form_ = std::make_unique<QuietForm>(config_.path());
-        form_->resize(640, 480);
-        form_->show();
-        ASSERT_TRUE(form_->OpenSelectedFile(path_));
-        form_->ScrollDown(30);
-        start_ = form_->Position.dispstartchar;
+        window_ = std::make_unique<RecordingWindow>(config_.qPath());
+        WindowDriver driver(*window_);
+        driver.show();
+        ASSERT_TRUE(driver.open(path_));
+        ASSERT_TRUE(Session().StepLines(30));
+        start_ = Offset();
         ASSERT_GT(start_, 0);
         ASSERT_NE(Line0Width(), -1);
     }
 
+    TReadingSession& Session() { return window_->session(); }
+    std::int32_t Offset() { return Session().PageStart().offset; }
+
     // The first logical line is off the page: a relayout marks it stale and
     // lays out only what is visible, so its width tells whether one happened.
-    int Line0Width() const { return (*form_->OrvelList)[0].DrawWidth; }
-    bool RelaidOut() const { return Line0Width() == -1; }
+    int& Line0Width() { return Session().Position().Layouts()[0].DrawWidth; }
+    bool RelaidOut() { return Line0Width() == -1; }
+    // Laid out afresh, with the first line marked as laid out again.
+    void ResetLayoutMark()
+    {
+        Session().LayOutAgain();
+        Line0Width() = 1; // any width but "stale"
+    }
 
     void ExpectUntouched()
     {
         EXPECT_FALSE(RelaidOut());
-        EXPECT_EQ(form_->Position.dispstartchar, start_);
+        EXPECT_EQ(Offset(), start_);
     }
     void ExpectRelaidAtSamePlace()
     {
         EXPECT_TRUE(RelaidOut());
-        EXPECT_EQ(form_->Position.dispstartchar, start_);
+        EXPECT_EQ(Offset(), start_);
     }
 
-    QTemporaryDir config_;
-    QTemporaryDir docs_;
+    TempFolder config_;
+    TempFolder docs_;
     QString path_;
-    std::unique_ptr<QuietForm> form_;
+    std::unique_ptr<RecordingWindow> window_;
     std::int32_t start_ = 0;
 };
+
+// --- every command reaches its dialog ---
+
+TEST_F(Dialogs, EachCommandOpensItsDialogAndCancelChangesNothing)
+{
+    const struct {
+        const char* what;
+        std::function<void()> command;
+        const char* name;
+        const char* title;
+    } cases[] = {
+        {"general settings", [&] { window_->generalSettingsAction->trigger(); },
+         "GeneralSettingsDialog", "設定"},
+        {"font settings", [&] { window_->fontSettingsAction->trigger(); }, "FontSettingsDialog",
+         "フォント設定"},
+        {"font tool button", [&] { window_->fontButton->click(); }, "FontSettingsDialog",
+         "フォント設定"},
+        {"line breaking", [&] { window_->lineBreakingSettingsAction->trigger(); },
+         "LineBreakingSettingsDialog", "禁則・ワードラップ"},
+        {"colours", [&] { window_->colourSettingsAction->trigger(); }, "ColourSettingsDialog",
+         "配色設定"},
+        {"about", [&] { window_->aboutAction->trigger(); }, "AboutDialog", "About"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString name;
+        QString title;
+        WhenModal<QDialog>([&](QDialog& d) {
+            name = d.objectName();
+            title = d.windowTitle();
+            d.reject();
+        });
+        c.command();
+        EXPECT_EQ(name, c.name);
+        EXPECT_EQ(title, QString::fromUtf8(c.title));
+        ExpectUntouched();
+    }
+    EXPECT_TRUE(window_->messages.empty());
+}
 
 // --- line breaking ---
 
 TEST_F(Dialogs, KinsokuOkWithoutChangesSetsNothing)
 {
-    const TWdrp_tbl before = form_->CharClasses.WDRPTBL2;
-    WhenModal<TProhibitConfig>([](TProhibitConfig& d) {
-        EXPECT_EQ(d.Edit1->text().toStdU16String(), GetProhibitString(true, WDRPTBL_DEFAULT));
-        EXPECT_EQ(d.Edit2->text().toStdU16String(), GetProhibitString(false, WDRPTBL_DEFAULT));
-        EXPECT_TRUE(d.CheckBox1->isChecked());
-        EXPECT_TRUE(d.CheckBox2->isChecked());
-        d.Button1->click();
+    const TWdrp_tbl before = Session().CharClasses().WDRPTBL2;
+    WhenModal<LineBreakingSettingsDialog>([](LineBreakingSettingsDialog& d) {
+        EXPECT_EQ(d.lineStartEdit->text().toStdU16String(), GetProhibitString(true, WDRPTBL_DEFAULT));
+        EXPECT_EQ(d.lineEndEdit->text().toStdU16String(), GetProhibitString(false, WDRPTBL_DEFAULT));
+        EXPECT_TRUE(d.prohibitBox->isChecked());
+        EXPECT_TRUE(d.prohibitLatinBox->isChecked());
+        d.okButton->click();
     });
-    form_->ProhConfClick();
-    EXPECT_EQ(form_->CharClasses.WDRPTBL2, before);
+    window_->lineBreakingSettingsAction->trigger();
+    EXPECT_EQ(Session().CharClasses().WDRPTBL2, before);
     ExpectUntouched();
 }
 
 TEST_F(Dialogs, KinsokuCancelAfterEditsChangesNothing)
 {
-    WhenModal<TProhibitConfig>([](TProhibitConfig& d) {
-        d.CheckBox1->setChecked(false);
-        d.CheckBox2->setChecked(false);
-        d.Edit1->setText(QStringLiteral("、"));
-        d.Edit2->clear();
-        d.Button2->click();
+    WhenModal<LineBreakingSettingsDialog>([](LineBreakingSettingsDialog& d) {
+        d.prohibitBox->setChecked(false);
+        d.prohibitLatinBox->setChecked(false);
+        d.lineStartEdit->setText(QStringLiteral("、"));
+        d.lineEndEdit->clear();
+        d.cancelButton->click();
     });
-    form_->ProhConfClick();
-    EXPECT_TRUE(form_->Engine.is_prohibit);
-    EXPECT_TRUE(form_->Engine.is_prohibit_alp);
-    EXPECT_EQ(form_->CharClasses.WDRPTBL2, WDRPTBL_DEFAULT);
+    window_->lineBreakingSettingsAction->trigger();
+    EXPECT_TRUE(Session().Options().prohibit);
+    EXPECT_TRUE(Session().Options().prohibitAlp);
+    EXPECT_EQ(Session().CharClasses().WDRPTBL2, WDRPTBL_DEFAULT);
     ExpectUntouched();
 }
 
@@ -142,349 +169,358 @@ TEST_F(Dialogs, KinsokuEachChangeAppliesAndRelaysOut)
 {
     const struct {
         const char* what;
-        std::function<void(TProhibitConfig&)> edit;
-        std::function<bool(const TForm1&)> applied;
+        std::function<void(LineBreakingSettingsDialog&)> edit;
+        std::function<bool(TReadingSession&)> applied;
     } cases[] = {
-        {"options", [](TProhibitConfig& d) { d.CheckBox1->setChecked(false); },
-         [](const TForm1& f) { return !f.Engine.is_prohibit && f.Engine.is_prohibit_alp; }},
-        {"latin", [](TProhibitConfig& d) { d.CheckBox2->setChecked(false); },
-         [](const TForm1& f) { return f.Engine.is_prohibit && !f.Engine.is_prohibit_alp; }},
-        {"head set", [](TProhibitConfig& d) { d.Edit1->setText(QStringLiteral("。")); },
-         [](const TForm1& f) { return GetProhibitString(true, f.CharClasses.WDRPTBL2) == u"。"; }},
+        {"options", [](LineBreakingSettingsDialog& d) { d.prohibitBox->setChecked(false); },
+         [](TReadingSession& s) { return !s.Options().prohibit && s.Options().prohibitAlp; }},
+        {"latin", [](LineBreakingSettingsDialog& d) { d.prohibitLatinBox->setChecked(false); },
+         [](TReadingSession& s) { return s.Options().prohibit && !s.Options().prohibitAlp; }},
+        {"head set",
+         [](LineBreakingSettingsDialog& d) { d.lineStartEdit->setText(QStringLiteral("。")); },
+         [](TReadingSession& s) {
+             return GetProhibitString(true, s.CharClasses().WDRPTBL2) == u"。";
+         }},
         // Same characters in another order: a change, though the table ends up the same.
         {"reordered end set",
-         [](TProhibitConfig& d) {
-             QString s = d.Edit2->text();
+         [](LineBreakingSettingsDialog& d) {
+             QString s = d.lineEndEdit->text();
              std::reverse(s.begin(), s.end());
-             d.Edit2->setText(s);
+             d.lineEndEdit->setText(s);
          },
-         [](const TForm1& f) { return f.CharClasses.WDRPTBL2 == WDRPTBL_DEFAULT; }},
+         [](TReadingSession& s) { return s.CharClasses().WDRPTBL2 == WDRPTBL_DEFAULT; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        form_->Engine.is_prohibit = form_->Engine.is_prohibit_alp = true;
-        form_->CharClasses.WDRPTBL2 = WDRPTBL_DEFAULT;
-        form_->Panel1Resize();
-        (*form_->OrvelList)[0].DrawWidth = 1; // any width but "stale"
-        WhenModal<TProhibitConfig>([&c](TProhibitConfig& d) {
+        TReadingSession::LayoutOptions options = Session().Options();
+        options.prohibit = options.prohibitAlp = true;
+        Session().SetOptions(options);
+        Session().CharClasses().WDRPTBL2 = WDRPTBL_DEFAULT;
+        ResetLayoutMark();
+        WhenModal<LineBreakingSettingsDialog>([&c](LineBreakingSettingsDialog& d) {
             c.edit(d);
-            d.Button1->click();
+            d.okButton->click();
         });
-        form_->ProhConfClick();
-        EXPECT_TRUE(c.applied(*form_));
+        window_->lineBreakingSettingsAction->trigger();
+        EXPECT_TRUE(c.applied(Session()));
         ExpectRelaidAtSamePlace();
     }
 }
 
 TEST_F(Dialogs, KinsokuStringsRoundTripThroughTheTable)
 {
-    WhenModal<TProhibitConfig>([](TProhibitConfig& d) {
-        d.Edit1->setText(QStringLiteral("、、。ab"));
-        d.Edit2->clear();
-        d.Button1->click();
+    WhenModal<LineBreakingSettingsDialog>([](LineBreakingSettingsDialog& d) {
+        d.lineStartEdit->setText(QStringLiteral("、、。ab"));
+        d.lineEndEdit->clear();
+        d.okButton->click();
     });
-    form_->ProhConfClick();
-    for (std::uint8_t cls : form_->CharClasses.WDRPTBL2)
+    window_->lineBreakingSettingsAction->trigger();
+    for (std::uint8_t cls : Session().CharClasses().WDRPTBL2)
         EXPECT_EQ(cls & CLS_LINEEND, 0);
 
     // The next opening shows what was kept, in code order.
-    WhenModal<TProhibitConfig>([](TProhibitConfig& d) {
-        EXPECT_EQ(d.Edit1->text(), QStringLiteral("、。"));
-        EXPECT_TRUE(d.Edit2->text().isEmpty());
-        d.Button2->click();
+    WhenModal<LineBreakingSettingsDialog>([](LineBreakingSettingsDialog& d) {
+        EXPECT_EQ(d.lineStartEdit->text(), QStringLiteral("、。"));
+        EXPECT_TRUE(d.lineEndEdit->text().isEmpty());
+        d.cancelButton->click();
     });
-    form_->ProhConfClick();
+    window_->lineBreakingSettingsAction->trigger();
 }
 
 // --- fonts and colours ---
 
 TEST_F(Dialogs, FontOkWithoutChangesDoesNothing)
 {
-    const TFontDesc before = form_->Fonts.MainFont;
-    WhenModal<TFontConfigFrm>([](TFontConfigFrm& d) { d.Button1->click(); });
-    form_->FontConfigClick();
-    EXPECT_EQ(form_->Fonts.MainFont, before);
-    EXPECT_EQ(form_->ruby_mainfntratio, 50);
+    const TFontDesc before = window_->fonts().MainFont;
+    WhenModal<FontSettingsDialog>([](FontSettingsDialog& d) { d.okButton->click(); });
+    window_->fontSettingsAction->trigger();
+    EXPECT_EQ(window_->fonts().MainFont, before);
+    EXPECT_EQ(window_->fonts().RubyRatio(), 50);
     ExpectUntouched();
 }
 
 TEST_F(Dialogs, FontCancelAfterEditsDoesNothing)
 {
-    const TFontDesc before = form_->Fonts.MainFont;
-    WhenModal<TFontConfigFrm>([](TFontConfigFrm& d) {
-        d.UpDown1->UpButton->click();
-        TFontDesc bold = d.SelectFont;
+    const TFontDesc before = window_->fonts().MainFont;
+    WhenModal<FontSettingsDialog>([](FontSettingsDialog& d) {
+        d.rubyRatioArrows->upButton->click();
+        TFontDesc bold = d.selectedFont;
         bold.Bold = true;
-        d.SetFontparam(bold, d.RubyPoint);
-        d.Button2->click();
+        d.setFontParams(bold, d.rubyRatio);
+        d.cancelButton->click();
     });
-    form_->FontConfigClick();
-    EXPECT_EQ(form_->Fonts.MainFont, before);
-    EXPECT_EQ(form_->ruby_mainfntratio, 50);
+    window_->fontSettingsAction->trigger();
+    EXPECT_EQ(window_->fonts().MainFont, before);
+    EXPECT_EQ(window_->fonts().RubyRatio(), 50);
     ExpectUntouched();
 }
 
 TEST_F(Dialogs, FontChooserConfirmedUnchangedIsNoChange)
 {
-    const TFontDesc before = form_->Fonts.MainFont;
-    WhenModal<TFontConfigFrm>([](TFontConfigFrm& d) {
+    const TFontDesc before = window_->fonts().MainFont;
+    WhenModal<FontSettingsDialog>([](FontSettingsDialog& d) {
         WhenModal<QFontDialog>([](QFontDialog& chooser) { chooser.accept(); });
-        d.Button3->click();
-        d.Button1->click();
+        d.changeFontButton->click();
+        d.okButton->click();
     });
-    form_->FontConfigClick();
-    EXPECT_EQ(form_->Fonts.MainFont, before);
+    window_->fontSettingsAction->trigger();
+    EXPECT_EQ(window_->fonts().MainFont, before);
     ExpectUntouched();
 }
 
 TEST_F(Dialogs, FontSampleShowsTheFaceAtSixteenPoints)
 {
-    TFontConfigFrm d;
-    TFontDesc f = form_->Fonts.MainFont;
+    FontSettingsDialog d;
+    TFontDesc f = window_->fonts().MainFont;
     f.Size = 30;
-    d.SetFontparam(f, 55);
-    EXPECT_EQ(d.Label3->text(), f.Name + QStringLiteral(" 30 ポイント"));
-    EXPECT_EQ(d.Label3->font().pointSize(), 16);
-    EXPECT_EQ(d.Label3->font().family(), f.Name);
-    EXPECT_EQ(d.Label4->text(), QStringLiteral("55"));
-    EXPECT_EQ(d.UpDown1->Position(), 55);
+    d.setFontParams(f, 55);
+    EXPECT_EQ(d.fontSampleLabel->text(), f.Name + QStringLiteral(" 30 ポイント"));
+    EXPECT_EQ(d.fontSampleLabel->font().pointSize(), 16);
+    EXPECT_EQ(d.fontSampleLabel->font().family(), f.Name);
+    EXPECT_EQ(d.rubyRatioLabel->text(), QStringLiteral("55"));
+    EXPECT_EQ(d.rubyRatioArrows->position(), 55);
 }
 
-TEST_F(Dialogs, RubySpinnerStopsAtItsEnds)
+TEST_F(Dialogs, RubyArrowsStopAtTheirEnds)
 {
-    TFontConfigFrm d;
-    d.SetFontparam(form_->Fonts.MainFont, 100);
-    d.UpDown1->UpButton->click();
-    EXPECT_EQ(d.RubyPoint, 100);
-    d.UpDown1->DownButton->click();
-    EXPECT_EQ(d.RubyPoint, 99);
-    EXPECT_EQ(d.Label4->text(), QStringLiteral("99"));
-    d.SetFontparam(form_->Fonts.MainFont, 0);
-    d.UpDown1->DownButton->click();
-    EXPECT_EQ(d.RubyPoint, 0);
+    FontSettingsDialog d;
+    d.setFontParams(window_->fonts().MainFont, 100);
+    d.rubyRatioArrows->upButton->click();
+    EXPECT_EQ(d.rubyRatio, 100);
+    d.rubyRatioArrows->downButton->click();
+    EXPECT_EQ(d.rubyRatio, 99);
+    EXPECT_EQ(d.rubyRatioLabel->text(), QStringLiteral("99"));
+    d.setFontParams(window_->fonts().MainFont, 0);
+    d.rubyRatioArrows->downButton->click();
+    EXPECT_EQ(d.rubyRatio, 0);
 }
 
 TEST_F(Dialogs, FontChangesApplyAndRelayOutAtTheSamePlace)
 {
-    const TFontDesc base = form_->Fonts.MainFont;
+    const TFontDesc base = window_->fonts().MainFont;
     const struct {
         const char* what;
-        std::function<void(TFontConfigFrm&)> edit;
+        std::function<void(FontSettingsDialog&)> edit;
         int ratio;
         bool bold;
         bool underline;
     } cases[] = {
         {"ratio 50 -> 60",
-         [](TFontConfigFrm& d) {
+         [](FontSettingsDialog& d) {
              for (int i = 0; i < 10; ++i)
-                 d.UpDown1->UpButton->click();
+                 d.rubyRatioArrows->upButton->click();
          },
          60, false, false},
         // The same face and size with another style, picked in the font chooser.
         {"underline",
-         [](TFontConfigFrm& d) {
+         [](FontSettingsDialog& d) {
              WhenModal<QFontDialog>([](QFontDialog& chooser) {
                  QFont f = chooser.currentFont();
                  f.setUnderline(true);
                  chooser.setCurrentFont(f);
                  chooser.accept();
              });
-             d.Button3->click();
+             d.changeFontButton->click();
          },
          50, false, true},
         // What the chooser hands back for a bold pick.
         {"bold",
-         [](TFontConfigFrm& d) {
-             TFontDesc bold = d.SelectFont;
+         [](FontSettingsDialog& d) {
+             TFontDesc bold = d.selectedFont;
              bold.Bold = true;
-             d.SetFontparam(bold, d.RubyPoint);
+             d.setFontParams(bold, d.rubyRatio);
          },
          50, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TFontDesc reset = base;
-        form_->ruby_mainfntratio = 50;
-        form_->Fonts.FontChange(reset, 50);
-        form_->Panel1Resize();
-        (*form_->OrvelList)[0].DrawWidth = 1;
-        WhenModal<TFontConfigFrm>([&c](TFontConfigFrm& d) {
+        window_->fonts().FontChange(reset, 50);
+        ResetLayoutMark();
+        WhenModal<FontSettingsDialog>([&c](FontSettingsDialog& d) {
             c.edit(d);
-            d.Button1->click();
+            d.okButton->click();
         });
-        form_->FontConfigClick();
-        EXPECT_EQ(form_->ruby_mainfntratio, c.ratio);
-        EXPECT_EQ(form_->Fonts.MainFont.Name, base.Name);
-        EXPECT_EQ(form_->Fonts.MainFont.Size, base.Size);
-        EXPECT_EQ(form_->Fonts.MainFont.Bold, c.bold);
-        EXPECT_EQ(form_->Fonts.MainFont.Underline, c.underline);
-        EXPECT_EQ(form_->Fonts.RubyFont.Size, std::max(8, base.Size * c.ratio / 100));
+        window_->fontSettingsAction->trigger();
+        EXPECT_EQ(window_->fonts().RubyRatio(), c.ratio);
+        EXPECT_EQ(window_->fonts().MainFont.Name, base.Name);
+        EXPECT_EQ(window_->fonts().MainFont.Size, base.Size);
+        EXPECT_EQ(window_->fonts().MainFont.Bold, c.bold);
+        EXPECT_EQ(window_->fonts().MainFont.Underline, c.underline);
+        EXPECT_EQ(window_->fonts().RubyFont.Size, std::max(8, base.Size * c.ratio / 100));
         ExpectRelaidAtSamePlace();
     }
 }
 
-TEST_F(Dialogs, ColorCancelChangesNothing)
+TEST_F(Dialogs, ColourCancelChangesNothing)
 {
-    WhenModal<TColorConfig>([](TColorConfig& d) {
-        d.ColorBox1->SetSelected(0x0000FF);
-        d.ColorBox2->SetSelected(0x000000);
-        d.Button2->click();
+    WhenModal<ColourSettingsDialog>([](ColourSettingsDialog& d) {
+        d.textColourBox->setSelected(0x0000FF);
+        d.backgroundColourBox->setSelected(0x000000);
+        d.cancelButton->click();
     });
-    form_->N10Click();
-    EXPECT_EQ(form_->Fonts.ChrColor, 0u);
-    EXPECT_EQ(form_->Renderer.BackColor, 0x00FFFFFFu);
+    window_->colourSettingsAction->trigger();
+    EXPECT_EQ(window_->fonts().ChrColor, 0u);
+    EXPECT_EQ(window_->renderer().BackColor, 0x00FFFFFFu);
     ExpectUntouched();
 }
 
-TEST_F(Dialogs, ColorOkAlwaysRebuildsAndRedrawsOnTheNewBackground)
+TEST_F(Dialogs, ColourOkAlwaysRebuildsAndRedrawsOnTheNewBackground)
 {
     // Unchanged colours: fonts rebuilt and page redrawn all the same.
     bool fontsRebuilt = false;
-    const auto previous = form_->Fonts.OnLocalBitmapFontChange;
-    form_->Fonts.OnLocalBitmapFontChange = [&] {
+    const auto previous = window_->fonts().OnLocalBitmapFontChange;
+    window_->fonts().OnLocalBitmapFontChange = [&] {
         fontsRebuilt = true;
         if (previous)
             previous();
     };
-    WhenModal<TColorConfig>([](TColorConfig& d) {
-        EXPECT_EQ(d.ColorBox1->Selected(), 0u);
-        EXPECT_EQ(d.ColorBox2->Selected(), 0x00FFFFFFu);
-        d.Button1->click();
+    WhenModal<ColourSettingsDialog>([](ColourSettingsDialog& d) {
+        EXPECT_EQ(d.textColourBox->selected(), 0u);
+        EXPECT_EQ(d.backgroundColourBox->selected(), 0x00FFFFFFu);
+        d.okButton->click();
     });
-    form_->N10Click();
+    window_->colourSettingsAction->trigger();
     EXPECT_TRUE(fontsRebuilt);
-    EXPECT_EQ(form_->Position.dispstartchar, start_);
+    EXPECT_EQ(Offset(), start_);
 
     // A custom background from the colour chooser, a listed text colour.
-    WhenModal<TColorConfig>([](TColorConfig& d) {
-        d.ColorBox1->setCurrentIndex(d.ColorBox1->findText(QStringLiteral("Navy")));
+    WhenModal<ColourSettingsDialog>([](ColourSettingsDialog& d) {
+        d.textColourBox->setCurrentIndex(d.textColourBox->findText(QStringLiteral("Navy")));
         WhenModal<QColorDialog>([](QColorDialog& chooser) {
             chooser.setCurrentColor(QColor(0x12, 0x34, 0x56));
             chooser.accept();
         });
-        d.ColorBox2->ChooseCustom();
-        d.Button1->click();
+        d.backgroundColourBox->chooseCustom();
+        d.okButton->click();
     });
-    form_->N10Click();
-    EXPECT_EQ(form_->Fonts.ChrColor, 0x800000u);
-    EXPECT_EQ(form_->Fonts.MainFont.Color, 0x800000u);
-    EXPECT_EQ(form_->Renderer.BackColor, 0x563412u);
-    EXPECT_EQ(form_->Renderer.LocalBitmap.pixelColor(0, 0), QColor(0x12, 0x34, 0x56));
-    EXPECT_EQ(form_->Position.dispstartchar, start_);
+    window_->colourSettingsAction->trigger();
+    EXPECT_EQ(window_->fonts().ChrColor, 0x800000u);
+    EXPECT_EQ(window_->fonts().MainFont.Color, 0x800000u);
+    EXPECT_EQ(window_->renderer().BackColor, 0x563412u);
+    EXPECT_EQ(window_->renderer().LocalBitmap.pixelColor(0, 0), QColor(0x12, 0x34, 0x56));
+    EXPECT_EQ(Offset(), start_);
 }
 
 TEST_F(Dialogs, ColourNotInTheListIsShownAsTheCustomEntry)
 {
-    TColorConfig d;
-    d.SetColor(0x00123456, 0xFF00000F);
-    EXPECT_EQ(d.ColorBox1->currentIndex(), TColorBox::CUSTOM_INDEX);
-    EXPECT_EQ(d.ColorBox1->Selected(), 0x00123456u);
-    EXPECT_EQ(d.ColorBox2->currentText(), QStringLiteral("Button Face"));
-    EXPECT_EQ(d.ColorBox2->Selected(), 0xFF00000Fu);
+    ColourSettingsDialog d;
+    d.setColours(0x00123456, 0xFF00000F);
+    EXPECT_EQ(d.textColourBox->currentIndex(), ColourBox::kCustomIndex);
+    EXPECT_EQ(d.textColourBox->selected(), 0x00123456u);
+    EXPECT_EQ(d.backgroundColourBox->currentText(), QStringLiteral("Button Face"));
+    EXPECT_EQ(d.backgroundColourBox->selected(), 0xFF00000Fu);
 
     // Black, the default text colour, is a listed colour, not the custom one.
-    d.SetColor(0x00000000, 0x00FFFFFF);
-    EXPECT_EQ(d.ColorBox1->currentText(), QStringLiteral("Black"));
-    EXPECT_EQ(d.ColorBox2->currentText(), QStringLiteral("White"));
+    d.setColours(0x00000000, 0x00FFFFFF);
+    EXPECT_EQ(d.textColourBox->currentText(), QStringLiteral("Black"));
+    EXPECT_EQ(d.backgroundColourBox->currentText(), QStringLiteral("White"));
 }
 
 // --- general settings, tool bar, about ---
 
 TEST_F(Dialogs, GeneralSettingsCancelChangesNothing)
 {
-    form_->CurrentFolder = QStringLiteral("/docs");
-    WhenModal<TConfigForm>([](TConfigForm& d) {
-        EXPECT_EQ(d.Edit1->text(), QStringLiteral("/docs"));
-        d.ChkJustficate->setChecked(false);
-        d.DefaultVertWrite->setChecked(false);
-        d.SaveFilePos->setChecked(false);
-        d.Edit1->setText(QStringLiteral("/elsewhere"));
+    const QString folder = docs_.qPath();
+    ASSERT_EQ(window_->documentFolder(), folder);
+    WhenModal<GeneralSettingsDialog>([&folder](GeneralSettingsDialog& d) {
+        EXPECT_EQ(d.folderEdit->text(), folder);
+        EXPECT_TRUE(d.justifyBox->isChecked());
+        EXPECT_TRUE(d.defaultVerticalBox->isChecked());
+        EXPECT_TRUE(d.savePositionBox->isChecked());
+        d.justifyBox->setChecked(false);
+        d.defaultVerticalBox->setChecked(false);
+        d.savePositionBox->setChecked(false);
+        d.folderEdit->setText(QStringLiteral("/elsewhere"));
         d.reject(); // as the close box does
     });
-    form_->N11Click();
-    EXPECT_TRUE(form_->Engine.is_justify);
-    EXPECT_TRUE(form_->is_defaultvert);
-    EXPECT_TRUE(form_->is_savefilepos);
-    EXPECT_EQ(form_->CurrentFolder, QStringLiteral("/docs"));
+    window_->generalSettingsAction->trigger();
+    EXPECT_TRUE(Session().Options().justify);
+    EXPECT_TRUE(Session().defaultVertical);
+    EXPECT_TRUE(Session().saveFilePos);
+    EXPECT_EQ(window_->documentFolder(), folder);
     ExpectUntouched();
 }
 
 TEST_F(Dialogs, GeneralSettingsOtherFieldsApplyWithoutRelayout)
 {
-    WhenModal<TConfigForm>([](TConfigForm& d) {
-        d.DefaultVertWrite->setChecked(false);
-        d.SaveFilePos->setChecked(false);
-        d.Edit1->setText(QStringLiteral("/no/such/folder"));
-        d.Button1->click();
+    WhenModal<GeneralSettingsDialog>([](GeneralSettingsDialog& d) {
+        d.defaultVerticalBox->setChecked(false);
+        d.savePositionBox->setChecked(false);
+        d.folderEdit->setText(QStringLiteral("/no/such/folder"));
+        d.okButton->click();
     });
-    form_->N11Click();
-    EXPECT_FALSE(form_->is_defaultvert);
-    EXPECT_FALSE(form_->is_savefilepos);
-    EXPECT_EQ(form_->CurrentFolder, QStringLiteral("/no/such/folder"));
+    window_->generalSettingsAction->trigger();
+    EXPECT_FALSE(Session().defaultVertical);
+    EXPECT_FALSE(Session().saveFilePos);
+    EXPECT_EQ(window_->documentFolder(), QStringLiteral("/no/such/folder"));
     ExpectUntouched();
 }
 
 TEST_F(Dialogs, SwitchingJustificationRelaysOutAtTheSamePlace)
 {
-    WhenModal<TConfigForm>([](TConfigForm& d) {
-        d.ChkJustficate->setChecked(false);
-        d.Button1->click();
+    WhenModal<GeneralSettingsDialog>([](GeneralSettingsDialog& d) {
+        d.justifyBox->setChecked(false);
+        d.okButton->click();
     });
-    form_->N11Click();
-    EXPECT_FALSE(form_->Engine.is_justify);
+    window_->generalSettingsAction->trigger();
+    EXPECT_FALSE(Session().Options().justify);
     ExpectRelaidAtSamePlace();
 }
 
 TEST_F(Dialogs, FolderBrowserFillsTheFolderField)
 {
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    TConfigForm d;
-    d.Edit1->setText(docs_.path());
+    TempFolder folder;
+    GeneralSettingsDialog d;
+    d.folderEdit->setText(docs_.qPath());
     WhenModal<QFileDialog>([&](QFileDialog& browser) {
         EXPECT_EQ(browser.windowTitle(), QStringLiteral("Orvel文書のあるフォルダの選択"));
         EXPECT_EQ(browser.fileMode(), QFileDialog::Directory);
         // It opens with the field's folder selected.
         ASSERT_FALSE(browser.selectedFiles().isEmpty());
         EXPECT_EQ(QDir(browser.selectedFiles().first()).canonicalPath(),
-                  QDir(docs_.path()).canonicalPath());
-        browser.selectFile(folder.path());
+                  QDir(docs_.qPath()).canonicalPath());
+        browser.selectFile(folder.qPath());
         static_cast<QDialog&>(browser).accept();
     });
-    d.Button3Click();
-    EXPECT_EQ(QDir(d.Edit1->text()).canonicalPath(), QDir(folder.path()).canonicalPath());
+    d.changeFolderButton->click();
+    EXPECT_EQ(QDir(d.folderEdit->text()).canonicalPath(), QDir(folder.qPath()).canonicalPath());
 
     WhenModal<QFileDialog>([](QFileDialog& browser) { browser.reject(); });
-    d.Button3Click();
-    EXPECT_EQ(QDir(d.Edit1->text()).canonicalPath(), QDir(folder.path()).canonicalPath());
+    d.changeFolderButton->click();
+    EXPECT_EQ(QDir(d.folderEdit->text()).canonicalPath(), QDir(folder.qPath()).canonicalPath());
 }
 
-TEST_F(Dialogs, ToolbarToggleTwiceRestoresBarAndCheckMark)
+TEST_F(Dialogs, ToolBarToggleTwiceRestoresBarAndCheckMark)
 {
-    ASSERT_TRUE(form_->CoolBar1->isVisible());
-    ASSERT_TRUE(form_->ShowToolbar->isChecked());
-    const int pageHeight = form_->PaintBox1->height();
-    form_->ShowToolbar->trigger();
-    EXPECT_FALSE(form_->CoolBar1->isVisible());
-    EXPECT_FALSE(form_->ShowToolbar->isChecked());
+    ASSERT_TRUE(window_->toolBar->isVisible());
+    ASSERT_TRUE(window_->showToolBarAction->isChecked());
+    const int pageHeight = window_->pageView->height();
+    window_->showToolBarAction->trigger();
+    EXPECT_FALSE(window_->toolBar->isVisible());
+    EXPECT_FALSE(window_->showToolBarAction->isChecked());
     QApplication::processEvents();
-    EXPECT_GT(form_->PaintBox1->height(), pageHeight);
-    form_->ShowToolbar->trigger();
-    EXPECT_TRUE(form_->CoolBar1->isVisible());
-    EXPECT_TRUE(form_->ShowToolbar->isChecked());
+    EXPECT_GT(window_->pageView->height(), pageHeight);
+    // The page follows the room it gained, from the same place.
+    EXPECT_EQ(window_->renderer().LocalBitmap.size(), window_->pageView->size());
+    EXPECT_EQ(Offset(), start_);
+    window_->showToolBarAction->trigger();
+    EXPECT_TRUE(window_->toolBar->isVisible());
+    EXPECT_TRUE(window_->showToolBarAction->isChecked());
 }
 
 TEST_F(Dialogs, AboutBoxClosesWithItsButton)
 {
     bool shown = false;
-    WhenModal<TAboutForm>([&shown](TAboutForm& d) {
+    WhenModal<AboutDialog>([&shown](AboutDialog& d) {
         shown = true;
         EXPECT_EQ(d.windowTitle(), QStringLiteral("About"));
-        EXPECT_EQ(d.Label1->text(), QStringLiteral("Orvel File Viewer for Windows7 version 0.1"));
-        EXPECT_EQ(d.Label2->text(), QStringLiteral("Multi-touch system Ready"));
-        d.Button1->click();
+        EXPECT_EQ(d.titleLabel->text(), QStringLiteral("Orvel File Viewer for Windows7 version 0.1"));
+        EXPECT_EQ(d.versionLabel->text(), QStringLiteral("Multi-touch system Ready"));
+        EXPECT_FALSE(d.iconLabel->pixmap().isNull());
+        d.okButton->click();
     });
-    form_->N3Click();
+    window_->aboutAction->trigger();
     EXPECT_TRUE(shown);
 }
 
@@ -492,20 +528,21 @@ TEST_F(Dialogs, AboutBoxClosesWithItsButton)
 TEST_F(Dialogs, NoCaptionIsClipped)
 {
     std::vector<std::unique_ptr<QDialog>> dialogs;
-    dialogs.push_back(std::make_unique<TProhibitConfig>(form_.get()));
-    dialogs.push_back(std::make_unique<TFontConfigFrm>(form_.get()));
-    dialogs.push_back(std::make_unique<TColorConfig>(form_.get()));
-    dialogs.push_back(std::make_unique<TConfigForm>(form_.get()));
-    dialogs.push_back(std::make_unique<TAboutForm>(form_.get()));
-    static_cast<TFontConfigFrm&>(*dialogs[1]).SetFontparam(form_->Fonts.MainFont, 50);
+    dialogs.push_back(std::make_unique<LineBreakingSettingsDialog>(window_.get()));
+    auto font = std::make_unique<FontSettingsDialog>(window_.get());
+    font->setFontParams(window_->fonts().MainFont, 50);
+    dialogs.push_back(std::move(font));
+    dialogs.push_back(std::make_unique<ColourSettingsDialog>(window_.get()));
+    dialogs.push_back(std::make_unique<GeneralSettingsDialog>(window_.get()));
+    dialogs.push_back(std::make_unique<AboutDialog>(window_.get()));
     for (const auto& dlg : dialogs) {
         SCOPED_TRACE(dlg->metaObject()->className());
         std::vector<QWidget*> controls;
         for (QObject* child : dlg->children()) {
             auto* w = qobject_cast<QWidget*>(child);
-            // The spinner's arrows and the rule have no caption to fit.
+            // The arrows and the rule have no caption to fit.
             const bool rule = qobject_cast<QFrame*>(w) && !qobject_cast<QLabel*>(w);
-            if (!w || w->isWindow() || qobject_cast<TUpDown*>(w) || rule)
+            if (!w || w->isWindow() || qobject_cast<UpDownArrows*>(w) || rule)
                 continue;
             controls.push_back(w);
         }

@@ -35,12 +35,10 @@ TEST(Loading, LinesGetCharacterOffsets)
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(doc.lines[i].linesize, sizes[i]) << i;
         EXPECT_EQ(doc.lines[i].Position, positions[i]) << i;
-        EXPECT_EQ(doc.lines[i].DrawWidth, -1) << i;
     }
     EXPECT_EQ(doc.FileAllChars, 11);
     EXPECT_TRUE(doc.lines[1].IsEmptyLine());
-    EXPECT_EQ(doc.lines[1].LineCount, 1);
-    EXPECT_EQ(doc.lines[0].LineCount, 0);
+    EXPECT_FALSE(doc.lines[0].IsEmptyLine());
     const TLineAtoms& t = *doc.lines[0].atoms;
     ASSERT_EQ(t.Str.size(), 2u);
     EXPECT_EQ(t.Text(t.Str[0]), u"漢字");
@@ -125,7 +123,7 @@ TEST(Loading, FileThatCannotBeReadGivesNoDocument)
     std::string error;
     EXPECT_FALSE(LoadDocumentFile((dir / "missing.txt").string(), classes, doc, &error));
     EXPECT_FALSE(error.empty());
-    EXPECT_FALSE(LoadDocumentFile(dir.path().string(), classes, doc, &error));  // a folder
+    EXPECT_FALSE(LoadDocumentFile(dir.path(), classes, doc, &error));  // a folder
     EXPECT_TRUE(doc.lines.empty());
 
     std::string path = dir.Write("abc.txt", "abc\r\n");

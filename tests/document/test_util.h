@@ -10,10 +10,13 @@
 #include "platform/cp932.h"
 #include "platform/utf.h"
 
+#include "../support/document_writer.h"
+#include "../support/temp_folder.h"
+
 // Shift_JIS bytes of UTF-8 text (what a document on disk holds).
 inline std::string Sjis(std::string_view utf8)
 {
-    return EncodeCp932(Utf8ToUtf16(utf8));
+    return SjisBytes(utf8);
 }
 
 inline std::u16string U16(std::string_view utf8)
@@ -27,29 +30,15 @@ inline std::string U8(std::u16string_view s)
 }
 
 // A fresh folder under the system temp folder, removed with the object.
-class TempDir {
+class TempDir : public TempFolder {
 public:
-    TempDir()
+    std::filesystem::path operator/(const std::string& name) const
     {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "orvel-test-XXXXXX").string();
-        path_ = ::mkdtemp(tmpl.data());
+        return std::filesystem::path(path()) / name;
     }
-    ~TempDir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-    const std::filesystem::path& path() const { return path_; }
-
+    // Writes bytes to name in the folder (subfolders made); returns its path.
     std::string Write(const std::string& name, std::string_view bytes) const
     {
-        std::filesystem::path p = path_ / name;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-        return p.string();
+        return WriteBytes(file(name), bytes);
     }
-
-private:
-    std::filesystem::path path_;
 };

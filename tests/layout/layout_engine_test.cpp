@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "document/document_loader.h"
 #include "layout/test_metrics.h"
@@ -21,14 +24,16 @@ protected:
         loader.Append(Utf8ToUtf16(utf8), 0, doc_);
         return doc_[0];
     }
-    TLogicalLineInfo& Build(std::string_view utf8, int lw)
+    // The layout of one line; each build keeps its own, so earlier ones stay valid.
+    TLineLayout& Build(std::string_view utf8, int lw)
     {
-        TLogicalLineInfo& li = Load(utf8);
-        engine_.RebuildVramData(lw, li, false);
-        return li;
+        const TLogicalLineInfo& line = Load(utf8);
+        TLineLayout& layout = layouts_.emplace_back();
+        engine_.RebuildVramData(lw, line, layout, false);
+        return layout;
     }
     // The display lines as text, "|" between them; ruby cells in brackets.
-    static std::string Lines(const TLogicalLineInfo& li)
+    static std::string Lines(const TLineLayout& li)
     {
         std::u16string out;
         for (int k = 0; k < li.MaxVramCount; ++k) {
@@ -46,7 +51,7 @@ protected:
                 out += u'|';
         return Utf16ToUtf8(out);
     }
-    static std::vector<int> Widths(const TLogicalLineInfo& li)
+    static std::vector<int> Widths(const TLineLayout& li)
     {
         std::vector<int> w;
         for (int k = 0; k < li.MaxVramCount; ++k)
@@ -54,7 +59,7 @@ protected:
         return w;
     }
     // Sum of cell sizes of display line l.
-    static int Extent(const TLogicalLineInfo& li, int l)
+    static int Extent(const TLineLayout& li, int l)
     {
         const int end = l + 1 < li.LineCount ? li.LineIndex[l + 1] : li.MaxVramCount;
         int x = 0;
@@ -66,6 +71,7 @@ protected:
     TTestMetrics metrics_;
     TLayoutEngine engine_{metrics_};
     TOrvelList doc_;
+    std::deque<TLineLayout> layouts_;
 };
 
 TEST_F(Layout, AttributeWordFromSourceByte)
@@ -115,7 +121,7 @@ TEST_F(Layout, PaintAreaMeasuresFollowTheDirection)
 
 TEST_F(Layout, EmptyLinesShareOneLayout)
 {
-    TLogicalLineInfo& li = Build("", 100);
+    TLineLayout& li = Build("", 100);
     EXPECT_EQ(li.LineCount, 1);
     EXPECT_EQ(li.MaxVramCount, 0);
     EXPECT_EQ(li.LineVramInfo, &engine_.empty_vraminfo);
@@ -123,7 +129,7 @@ TEST_F(Layout, EmptyLinesShareOneLayout)
     EXPECT_EQ(engine_.empty_vraminfo.attr, 0x0430);
 
     // A line whose atoms are all empty has no cells but its own index.
-    TLogicalLineInfo& none = Build("《》", 100);
+    TLineLayout& none = Build("《》", 100);
     EXPECT_EQ(none.MaxVramCount, 0);
     EXPECT_EQ(none.LineCount, 1);
     EXPECT_EQ(none.LineIndex[0], 0);
@@ -131,26 +137,33 @@ TEST_F(Layout, EmptyLinesShareOneLayout)
 
 TEST_F(Layout, CachedLayoutIsReusedUntilMarkedStale)
 {
-    TLogicalLineInfo& li = Build("あいう", 100);
+    const TLogicalLineInfo& line = Load("あいう");
+    TLayoutCache cache;
+    cache.Reset(1);
+    TLineLayout& li = cache[0];
+    EXPECT_EQ(li.DrawWidth, -1) << "a new slot is stale";
+    engine_.RebuildVramData(100, line, li, false);
     const TVramInfo* cells = li.LineVramInfo;
-    engine_.RebuildVramData(100, li, false);
+    engine_.RebuildVramData(100, line, li, false);
     EXPECT_EQ(li.LineVramInfo, cells);
-    engine_.RebuildVramReq(&doc_);
+    cache.Invalidate();
     EXPECT_EQ(li.DrawWidth, -1);
-    engine_.RebuildVramData(100, li, false);
+    engine_.RebuildVramData(100, line, li, false);
     EXPECT_NE(li.LineVramInfo, cells);
     EXPECT_EQ(li.DrawWidth, 100);
-    engine_.RebuildVramReq(nullptr);  // without a document: nothing
+    li.Drop();
+    EXPECT_EQ(li.LineVramInfo, nullptr);
+    EXPECT_EQ(li.DrawWidth, -1);
 }
 
 TEST_F(Layout, LineThatFitsEndsWithBothMarks)
 {
-    TLogicalLineInfo& li = Build("あいう", 51);
+    TLineLayout& li = Build("あいう", 51);
     EXPECT_EQ(li.LineCount, 1);
     EXPECT_EQ(li.LineIndex[0], 0);
     EXPECT_EQ(li.LineVramInfo[2].attr, 0x0030);
 
-    TLogicalLineInfo& pair = Build("あ※［＃「丈」、第4水準2-1-1］", 100);
+    TLineLayout& pair = Build("あ※［＃「丈」、第4水準2-1-1］", 100);
     ASSERT_EQ(pair.MaxVramCount, 3);
     EXPECT_EQ(pair.LineVramInfo[1].attr, ATTR_PAIR_HEAD);
     EXPECT_EQ(pair.LineVramInfo[1].CharWidth, 17);
@@ -161,7 +174,7 @@ TEST_F(Layout, LineThatFitsEndsWithBothMarks)
 TEST_F(Layout, RubyLongerThanItsBaseSpreadsTheBase)
 {
     // 漢 17 with かんじ 27: gap 5 before and after the glyph.
-    TLogicalLineInfo& li = Build("あ漢《かんじ》", 200);
+    TLineLayout& li = Build("あ漢《かんじ》", 200);
     const TVramInfo* c = li.LineVramInfo;
     EXPECT_EQ(c[1].CharOfs, 5);
     EXPECT_EQ(c[1].CharWidth, 22);
@@ -171,13 +184,13 @@ TEST_F(Layout, RubyLongerThanItsBaseSpreadsTheBase)
     EXPECT_EQ(c[3].CharOfs, 0);
 
     // 東京都 51 with とうきょうと 54: one pixel each in the first three gaps.
-    TLogicalLineInfo& three = Build("東京都《とうきょうと》", 200);
+    TLineLayout& three = Build("東京都《とうきょうと》", 200);
     EXPECT_EQ(three.LineVramInfo[0].CharOfs, 1);
     EXPECT_EQ(Widths(three), (std::vector<int>{18, 18, 17, 9, 9, 9, 9, 9, 9}));
 
     // Base widths 17 + 17 with a ruby of 45.
     metrics_.SetAdvance(u"か", true, 15);
-    TLogicalLineInfo& two = Build("漢字《かかか》", 200);
+    TLineLayout& two = Build("漢字《かかか》", 200);
     EXPECT_EQ(two.LineVramInfo[0].CharOfs, 4);
     EXPECT_EQ(two.LineVramInfo[0].CharWidth, 21);
     EXPECT_EQ(two.LineVramInfo[1].CharWidth, 20);
@@ -185,14 +198,14 @@ TEST_F(Layout, RubyLongerThanItsBaseSpreadsTheBase)
 
 TEST_F(Layout, RubyShorterThanItsBaseIsCentred)
 {
-    TLogicalLineInfo& li = Build("あ東京《とう》", 200);
+    TLineLayout& li = Build("あ東京《とう》", 200);
     EXPECT_EQ(li.LineVramInfo[3].CharOfs, 17 + 8);
     EXPECT_EQ(li.LineVramInfo[3].attr, ATTR_RUBY | ATTR_OFS);
     EXPECT_EQ(li.LineVramInfo[1].attr, ATTR_RUBY_BASE);
 
     // An empty ruby string gives base cells only; an empty base ruby cells only.
     EXPECT_EQ(Lines(Build("漢《》あ", 200)), "漢あ");
-    TLogicalLineInfo& bare = Build("あ《かな》い", 200);
+    TLineLayout& bare = Build("あ《かな》い", 200);
     EXPECT_EQ(Lines(bare), "あ[か][な]い");
     EXPECT_EQ(bare.LineVramInfo[1].CharOfs, 17);
 }
@@ -201,29 +214,100 @@ TEST_F(Layout, RubyGroupMovesToTheNextLineWhole)
 {
     // あいう = 51; the group 漢字 (34) would end at 85 > 70.
     engine_.is_justify = false;
-    TLogicalLineInfo& li = Build("あいう漢字《かんじ》え", 70);
+    TLineLayout& li = Build("あいう漢字《かんじ》え", 70);
     EXPECT_EQ(Lines(li), "あいう|漢字[か][ん][じ]え");
     // Centred (half 3) at 51, less the 51 left behind.
     EXPECT_EQ(li.LineVramInfo[5].CharOfs, 3);
     EXPECT_EQ(li.LineVramInfo[5].attr, ATTR_RUBY | ATTR_OFS);
 
     // Carried by a line-head prohibited 。 right after the group.
-    TLogicalLineInfo& li2 = Build("あい漢字《かんじ》。", 70);
+    TLineLayout& li2 = Build("あい漢字《かんじ》。", 70);
     EXPECT_EQ(Lines(li2), "あい|漢字[か][ん][じ]。");
     EXPECT_EQ(li2.LineVramInfo[4].CharOfs, 3);
 }
 
+// A run of white space hangs at every break; the whole run before a break is
+// squeezed, across display lines. A megabyte of it must lay out in linear
+// time (the run is not walked again from its start at every break).
+TEST_F(Layout, LongRunsOfWhiteSpaceHangAtEveryBreak)
+{
+    const struct {
+        char16_t space;
+        int perLine; // cells of each full display line at 640 pixels
+    } cases[] = {{u' ', 72}, {u'\u3000', 38}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.space));
+        const int n = 1 << 20;
+        TCharClasses classes;
+        TLineLoader loader(classes);
+        doc_ = TOrvelList();
+        loader.Append(std::u16string(n, c.space), 0, doc_);
+        TLineLayout& li = layouts_.emplace_back();
+        engine_.RebuildVramData(640, doc_[0], li, false);
+        ASSERT_EQ(li.MaxVramCount, n);
+        ASSERT_EQ(li.LineCount, (n + c.perLine - 1) / c.perLine);
+        for (int l = 0; l < li.LineCount; ++l)
+            ASSERT_EQ(li.LineIndex[l], l * c.perLine) << l;
+        // Everything before the last break hangs; the rest keeps its width.
+        const int lastStart = li.LineIndex[li.LineCount - 1];
+        for (int k = 0; k < n; ++k)
+            ASSERT_EQ(li.LineVramInfo[k].CharWidth == 0, k < lastStart) << k;
+    }
+}
+
+// One golden case of tests/data/layout/breaks.txt.
 struct BreakCase {
-    const char* text;
-    int lw;
-    bool prohibit;
-    bool prohibitAlp;
-    const char* lines;
+    int lineNumber = 0;
+    std::string text;
+    int lw = 0;
+    bool prohibit = true;
+    bool prohibitAlp = true;
+    bool justify = false;
+    bool vertical = false;
+    std::string lines;
 };
 
 void PrintTo(const BreakCase& c, std::ostream* os)
 {
-    *os << c.text << " @" << c.lw;
+    *os << "breaks.txt:" << c.lineNumber << " " << c.text << " @" << c.lw;
+}
+
+std::vector<BreakCase> ReadBreakCases()
+{
+    std::vector<BreakCase> cases;
+    std::ifstream in(std::filesystem::path(ORVEL_TEST_DATA_DIR) / "layout" / "breaks.txt");
+    std::string row;
+    for (int number = 1; std::getline(in, row); ++number) {
+        if (row.empty() || row[0] == '#')
+            continue;
+        BreakCase c;
+        c.lineNumber = number;
+        const std::size_t tab1 = row.find('\t');
+        const std::size_t tab2 = row.find('\t', tab1 + 1);
+        if (tab1 == std::string::npos || tab2 == std::string::npos) {
+            ADD_FAILURE() << "breaks.txt:" << number << ": needs three fields";
+            continue;
+        }
+        c.text = row.substr(0, tab1);
+        c.lines = row.substr(tab2 + 1);
+        std::istringstream options(row.substr(tab1 + 1, tab2 - tab1 - 1));
+        for (std::string word; options >> word;) {
+            if (word.rfind("lw=", 0) == 0)
+                c.lw = std::stoi(word.substr(3));
+            else if (word == "no-prohibit")
+                c.prohibit = false;
+            else if (word == "no-prohibit-alp")
+                c.prohibitAlp = false;
+            else if (word == "justify")
+                c.justify = true;
+            else if (word == "vertical")
+                c.vertical = true;
+            else
+                ADD_FAILURE() << "breaks.txt:" << number << ": unknown option " << word;
+        }
+        cases.push_back(c);
+    }
+    return cases;
 }
 
 class Breaking : public Layout, public testing::WithParamInterface<BreakCase> {};
@@ -231,41 +315,28 @@ class Breaking : public Layout, public testing::WithParamInterface<BreakCase> {}
 TEST_P(Breaking, DisplayLines)
 {
     const BreakCase& c = GetParam();
-    engine_.is_justify = false;
+    metrics_.SetVertical(c.vertical);
+    engine_.isvertwrite = c.vertical;
+    engine_.is_justify = c.justify;
     engine_.is_prohibit = c.prohibit;
     engine_.is_prohibit_alp = c.prohibitAlp;
-    TLogicalLineInfo& li = Build(c.text, c.lw);
-    EXPECT_EQ(Lines(li), c.lines) << c.text << " at " << c.lw;
+    TLineLayout& li = Build(c.text, c.lw);
+    EXPECT_EQ(Lines(li), c.lines);
     for (int l = 0; l + 1 < li.LineCount; ++l)
-        EXPECT_LE(Extent(li, l), c.lw) << c.text << " line " << l;
+        EXPECT_LE(Extent(li, l), c.lw) << "line " << l;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinsoku, Breaking,
-    testing::Values(
-        // 17 px each: four fit in 68.
-        BreakCase{"あいうえ。か", 68, true, true, "あいう|え。か"},
-        BreakCase{"あいうえ。か", 68, false, true, "あいうえ|。か"},
-        BreakCase{"あいう「か」", 68, true, true, "あいう|「か」"},
-        // Latin: 9 px each. The break falls before the word, after the space.
-        BreakCase{"the quick brown fox", 117, true, true, "the quick |brown fox"},
-        BreakCase{"abcdefghijklmnop", 45, true, true, "abcde|fghij|klmno|p"},
-        BreakCase{"abc123", 27, true, true, "abc|123"},
-        BreakCase{"xy ab).", 54, true, true, "xy |ab)."},
-        BreakCase{"xy ab).", 54, true, false, "xy ab)|."},
-        // No allowed break at all: split at the rightmost possible place.
-        BreakCase{"abcd).", 45, true, true, "abcd)|."},
-        // A space then a line-head prohibited character: break after the space.
-        BreakCase{"abcd 、x", 45, true, true, "abcd |、x"},
-        // The ideographic space at the overflow point hangs at the line end.
-        BreakCase{"あいう　え", 51, true, true, "あいう　|え"},
-        // Only spaces before the break position: the forced break is taken.
-        BreakCase{"   abcdefgh", 45, true, true, "   ab|cdefg|h"}));
+INSTANTIATE_TEST_SUITE_P(Golden, Breaking, testing::ValuesIn(ReadBreakCases()));
+
+TEST(BreakingCases, TheFileIsThere)
+{
+    EXPECT_FALSE(ReadBreakCases().empty()) << ORVEL_TEST_DATA_DIR "/layout/breaks.txt";
+}
 
 TEST_F(Layout, SqueezedSpacesHangAtTheBreak)
 {
     engine_.is_justify = false;
-    TLogicalLineInfo& li = Build("the quick brown fox", 117);
+    TLineLayout& li = Build("the quick brown fox", 117);
     // "the quick " then "brown fox": the space after quick takes no length.
     EXPECT_EQ(li.LineVramInfo[9].CharWidth, 0);
     EXPECT_EQ(li.LineVramInfo[9].attr & ATTR_LINE_END, ATTR_LINE_END);
@@ -275,7 +346,7 @@ TEST_F(Layout, SqueezedSpacesHangAtTheBreak)
 TEST_F(Layout, SurrogatePairIsNeverSplit)
 {
     engine_.is_justify = false;
-    TLogicalLineInfo& li = Build("あい※［＃「丈」、第4水準2-1-1］う", 60);
+    TLineLayout& li = Build("あい※［＃「丈」、第4水準2-1-1］う", 60);
     EXPECT_EQ(li.LineCount, 2);
     EXPECT_EQ(li.LineIndex[1], 4);
     EXPECT_EQ(li.LineVramInfo[3].attr & ATTR_LINE_END, ATTR_LINE_END);
@@ -287,7 +358,7 @@ TEST_F(Layout, NarrowLinesNeverLoopOrLeaveEmptyLines)
 {
     for (const char* text : {"あいう", "abc def", "漢字《かんじ》。", "《かな》《かな》", "   "}) {
         for (int lw : {0, 1, 5, 16}) {
-            TLogicalLineInfo& li = Build(text, lw);
+            TLineLayout& li = Build(text, lw);
             ASSERT_LE(li.LineCount, li.MaxVramCount + 1) << text << " at " << lw;
             for (int l = 1; l < li.LineCount; ++l)
                 EXPECT_GT(li.LineIndex[l], li.LineIndex[l - 1]) << text << " at " << lw;
@@ -302,7 +373,7 @@ TEST_F(Layout, JustifiedLinesFillTheLineLength)
     for (int i = 0; i < 45; ++i)
         forty += "あ";
     // 40 characters of 20 px on 810: the first ten gain a pixel.
-    TLogicalLineInfo& li = Build(forty, 810);
+    TLineLayout& li = Build(forty, 810);
     std::vector<int> w = Widths(li);
     EXPECT_EQ(std::count(w.begin(), w.begin() + 10, 21), 10);
     EXPECT_EQ(std::count(w.begin() + 10, w.begin() + 40, 20), 30);
@@ -312,7 +383,7 @@ TEST_F(Layout, JustifiedLinesFillTheLineLength)
     // Pushed out by kinsoku: 40 characters on 850 gain 50, q 1, r 10.
     std::string pushed = forty.substr(0, 41 * 3) + "。。ああ";
     metrics_.SetAdvance(u"。", false, 20);
-    TLogicalLineInfo& li2 = Build(pushed, 850);
+    TLineLayout& li2 = Build(pushed, 850);
     ASSERT_EQ(li2.LineIndex[1], 40);
     std::vector<int> w2 = Widths(li2);
     EXPECT_EQ(std::count(w2.begin(), w2.begin() + 10, 22), 10);
@@ -322,7 +393,7 @@ TEST_F(Layout, JustifiedLinesFillTheLineLength)
 TEST_F(Layout, IndentKeepsItsWidthAndRubyGroupIsOneSlot)
 {
     // 　あい漢字《かんじ》うえ...: the ideographic space keeps its 17 px.
-    TLogicalLineInfo& li = Build("　あい漢字《かんじ》うえおか", 150);
+    TLineLayout& li = Build("　あい漢字《かんじ》うえおか", 150);
     ASSERT_GE(li.LineCount, 2);
     EXPECT_EQ(li.LineVramInfo[0].CharWidth, 17);
     EXPECT_EQ(Extent(li, 0), 150);
@@ -351,10 +422,10 @@ TEST(LayoutCorpus, RealTextsLayOutConsistentlyAtAnyWidth)
             TTestMetrics metrics(vertical);
             TLayoutEngine engine(metrics);
             for (int lw : {40, 333, 2000}) {
-                engine.RebuildVramReq(&doc.lines);
-                for (TLogicalLineInfo& li : doc.lines) {
-                    engine.RebuildVramData(lw, li, false);
-                    ASSERT_EQ(li.MaxVramCount, li.linesize == 1 && !li.atoms ? 0 : li.linesize);
+                for (const TLogicalLineInfo& line : doc.lines) {
+                    TLineLayout li;
+                    engine.RebuildVramData(lw, line, li, false);
+                    ASSERT_EQ(li.MaxVramCount, line.linesize == 1 && !line.atoms ? 0 : line.linesize);
                     ASSERT_GE(li.LineCount, 1);
                     ASSERT_LE(li.LineCount, li.MaxVramCount + 1);
                     for (int l = 1; l < li.LineCount; ++l)

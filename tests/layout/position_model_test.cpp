@@ -24,13 +24,13 @@ protected:
     std::pair<int, int> Inc(int idx, int line, int n)
     {
         std::int32_t r = -1;
-        int l = model_.GetLogicalLineOffsetInc(idx, line, n, r);
+        int l = model_.DisplayLinesForward(idx, line, n, r);
         return {r, l};
     }
     std::pair<int, int> Dec(int idx, int line, int n)
     {
         std::int32_t r = -1;
-        int l = model_.GetLogicalLineOffsetDec(idx, line, n, r);
+        int l = model_.DisplayLinesBack(idx, line, n, r);
         return {r, l};
     }
     std::pair<int, int> At(int charpos)
@@ -68,12 +68,12 @@ TEST_F(Positions, OffsetsAndDisplayPositionsConvert)
     engine_.SetPaintArea(34, 100);
     Load({"ああああああ", "", "《》", "ああああ"});
     using P = std::pair<int, int>;
-    EXPECT_EQ(model_.GetByteOffset(0, 1), 2);
-    EXPECT_EQ(model_.GetByteOffset(0, 99), 4);   // the last display line
-    EXPECT_EQ(model_.GetByteOffset(1, 0), 6);    // an empty line's Position
-    EXPECT_EQ(model_.GetByteOffset(4, 0), -1);   // no such line
+    EXPECT_EQ(model_.GetCharOffset(0, 1), 2);
+    EXPECT_EQ(model_.GetCharOffset(0, 99), 4);   // the last display line
+    EXPECT_EQ(model_.GetCharOffset(1, 0), 6);    // an empty line's Position
+    EXPECT_EQ(model_.GetCharOffset(4, 0), -1);   // no such line
     EXPECT_EQ(At(3), P(0, 1));                   // mid display line
-    EXPECT_EQ(model_.GetByteOffset(0, At(3).second), 2);
+    EXPECT_EQ(model_.GetCharOffset(0, At(3).second), 2);
     EXPECT_EQ(At(6), P(1, 0));
     EXPECT_EQ(At(7), P(3, 0));                   // the 《》 line holds no offset
     EXPECT_EQ(At(10), P(3, 1));
@@ -105,7 +105,30 @@ TEST_F(Positions, ChangedLineLengthLaysLinesOutAgain)
     EXPECT_EQ(At(5).second, 2);
     engine_.SetPaintArea(68, 100);
     EXPECT_EQ(At(5).second, 1);
-    EXPECT_EQ(doc_[0].DrawWidth, 68);
+    EXPECT_EQ(model_.Layouts()[0].DrawWidth, 68);
+}
+
+TEST_F(Positions, PageStartsAtAnOffsetALineOrTheTop)
+{
+    engine_.SetPaintArea(34, 100);
+    Load({"ああああああ", "", "ああああ"});
+    model_.SetPageStartAtOffset(3);
+    EXPECT_EQ(model_.displstartidx, 0);
+    EXPECT_EQ(model_.displstartline, 1);
+    EXPECT_EQ(model_.dispstartchar, 3) << "the offset itself is kept";
+    model_.SetPageStartAtLine(2, 1);
+    EXPECT_EQ(model_.dispstartchar, 9) << "the display line's first offset";
+    model_.SetPageStartAtOffset(1000);
+    EXPECT_EQ(model_.displstartidx, 2);
+    EXPECT_EQ(model_.displstartline, 1);
+    EXPECT_EQ(model_.dispstartchar, 1000);
+    model_.SetPageStartAtTop();
+    EXPECT_EQ(model_.displstartidx, 0);
+    EXPECT_EQ(model_.displstartline, 0);
+    EXPECT_EQ(model_.dispstartchar, 0);
+    Load({});
+    model_.SetPageStartAtLine(0, 0);
+    EXPECT_EQ(model_.dispstartchar, 0) << "no offset in an empty document";
 }
 
 TEST_F(Positions, WithoutADocumentNothingIsAnswered)
@@ -113,10 +136,10 @@ TEST_F(Positions, WithoutADocumentNothingIsAnswered)
     std::int32_t idx = 7;
     EXPECT_EQ(model_.GetLineOffset(5, idx), 0);
     EXPECT_EQ(idx, 0);
-    EXPECT_EQ(model_.GetByteOffset(0, 0), -1);
+    EXPECT_EQ(model_.GetCharOffset(0, 0), -1);
     Load({});
     EXPECT_EQ(model_.GetLineOffset(5, idx), 0);
-    EXPECT_EQ(model_.GetByteOffset(0, 0), -1);
+    EXPECT_EQ(model_.GetCharOffset(0, 0), -1);
 }
 
 } // namespace

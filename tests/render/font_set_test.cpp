@@ -110,7 +110,7 @@ TEST_F(FontSetTest, AMakeFontChangesOnlyFaceAndOrientation)
     EXPECT_EQ(desc, expected);
 }
 
-TEST_F(FontSetTest, FontChangeReachesPageBitmapWithNewPenAndInvalidatesLayoutsAfterMeasuring)
+TEST_F(FontSetTest, FontChangeReachesPageBitmapWithNewPenAndMeasuresPitches)
 {
     TFontSet set(96);
     Build(set, 16);
@@ -121,25 +121,26 @@ TEST_F(FontSetTest, FontChangeReachesPageBitmapWithNewPenAndInvalidatesLayoutsAf
         ++bitmapCalls;
         penWidthSeen = set.LocalPen->width();
     };
-    int pitchSeen = -1;
-    int rebuildCalls = 0;
-    set.OnRebuildVramReq = [&] {
-        ++rebuildCalls;
-        pitchSeen = set.Fontpitch;
-    };
 
     TFontDesc desc = Face(kMincho, 40);
     set.FontChange(desc, 50);
     EXPECT_EQ(bitmapCalls, 1);
     EXPECT_EQ(penWidthSeen, 8);
     EXPECT_EQ(set.write_rubyfontmode, FONT_NORMAL);
-    EXPECT_EQ(rebuildCalls, 1);
-    EXPECT_EQ(pitchSeen, set.Fontpitch);
     EXPECT_EQ(set.Fontpitch, IpaCellHeight(53) + 1); // 40 pt at 96 dpi
+    EXPECT_EQ(set.RubyRatio(), 50);
 
-    set.RefreshFontPitch(true);
-    EXPECT_EQ(rebuildCalls, 2);
+    set.SetWritingDirection(true);
+    EXPECT_TRUE(set.IsVertWrite());
     EXPECT_EQ(bitmapCalls, 1) << "a direction switch leaves the fonts and the pen";
+
+    // A zoom keeps the face and the ruby ratio and measures again.
+    set.SetFontSize(20);
+    EXPECT_EQ(set.FontSize(), 20);
+    EXPECT_EQ(set.MainFont.Name, desc.Name);
+    EXPECT_EQ(set.RubyFont.Size, 10);
+    EXPECT_EQ(bitmapCalls, 2);
+    EXPECT_TRUE(set.IsVertWrite()) << "the direction stays";
 }
 
 TEST_F(FontSetTest, AttributeWordSelectsTheFont)

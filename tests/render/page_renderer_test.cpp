@@ -19,34 +19,6 @@
 
 namespace {
 
-// What the window would see of a page draw.
-struct RecordingHost : TPageHost {
-    bool disable_chgevent = false;
-    int calls = 0;
-    std::int32_t bars = INT_MIN;
-    bool barsSetWhileDisabled = false;
-    std::int32_t readpos = INT_MIN;
-    bool vertmode = false;
-
-    void SetDisableChgevent(bool disabled) override
-    {
-        disable_chgevent = disabled;
-        ++calls;
-    }
-    void SetScrollPositions(std::int32_t dispstartchar) override
-    {
-        bars = dispstartchar;
-        barsSetWhileDisabled = disable_chgevent;
-        ++calls;
-    }
-    void SetReadingRecord(std::int32_t pos, bool isvertmode) override
-    {
-        readpos = pos;
-        vertmode = isvertmode;
-        ++calls;
-    }
-};
-
 bool IsInk(QRgb pixel)
 {
     return qGray(pixel) < 160;
@@ -104,6 +76,19 @@ protected:
             pos += loader.Append(Utf8ToUtf16(line), pos, doc_);
         position_.SetDocument(&doc_);
     }
+    // The page starting at the display line that holds offset, as the reading
+    // session starts it.
+    void Draw(std::int32_t offset)
+    {
+        position_.SetPageStartAtOffset(offset);
+        renderer_.DrawPage(position_.displstartidx, position_.displstartline);
+    }
+    // The page starting at display line line of logical line idx.
+    void DrawAt(std::int32_t idx, std::int32_t line)
+    {
+        position_.SetPageStartAtLine(idx, line);
+        renderer_.DrawPage(idx, line);
+    }
     const QImage& Bitmap() const { return renderer_.LocalBitmap; }
     int Wc() const { return engine_.GetTrueAreaWidth(); }
     int F() const { return fonts_.GetFeedPixels(); }
@@ -118,11 +103,10 @@ protected:
     struct App {
         App() { EnsureApplication(); }
     } app_;
-    RecordingHost host_;
     TFontSet fonts_{96};
     TLayoutEngine engine_{fonts_};
     TPositionModel position_{engine_};
-    TPageRenderer renderer_{fonts_, engine_, position_, &host_};
+    TPageRenderer renderer_{fonts_, engine_, position_};
     TOrvelList doc_;
 };
 
@@ -168,7 +152,7 @@ TEST_F(PageRendererTest, HorizontalRubyIsCentredAboveItsBaseInTheRubyBand)
 {
     Page(16, false, 600, 200);
     Load({"漢字《かんじ》です"});
-    renderer_.Redrawbitmap(false, -1, -1, 0);
+    Draw(0);
     const int base = 2 * (fonts_.TextWidth(FONT_NORMAL, u"漢") + 1); // 漢字
     const QRect ruby = InkBox(Bitmap(), QRect(0, 0, base, R()));
     const QRect bases = InkBox(Bitmap(), QRect(0, R(), base, fonts_.Fontpitch));
@@ -276,7 +260,7 @@ TEST_F(PageRendererTest, FirstColumnKeepsItsInkInsideItsBand)
 {
     Page(16, true, 400, 600);
     Load({"漢字《かんじ》の「かっこ」。Latin"});
-    renderer_.Redrawbitmap(false, -1, -1, 0);
+    Draw(0);
     const QRect ink = InkBox(Bitmap(), Bitmap().rect());
     ASSERT_FALSE(ink.isEmpty());
     EXPECT_TRUE(Column(0).contains(ink)) << ink.left() << ".." << ink.right();
@@ -290,19 +274,12 @@ TEST_F(PageRendererTest, WithoutADocumentNothingChanges)
 {
     Page(16, true, 300, 200);
     renderer_.LocalBitmap.fill(Qt::red);
-    position_.dispstartchar = 7;
-    position_.displstartidx = 2;
-    position_.displstartline = 1;
-    renderer_.Redrawbitmap(false, -1, -1, 3);
-    renderer_.Redrawbitmap(true, 0, 0, 0);
-    EXPECT_EQ(host_.calls, 0);
-    EXPECT_EQ(position_.dispstartchar, 7);
-    EXPECT_EQ(position_.displstartidx, 2);
-    EXPECT_EQ(position_.displstartline, 1);
+    renderer_.DrawPage(0, 0);
+    renderer_.DrawPage(2, 1);
     EXPECT_TRUE(AllPixelsAre(Bitmap(), Qt::red));
 }
 
-TEST_F(PageRendererTest, PageNarrowerThanOneColumnIsClearedAndStillRecordsItsStart)
+TEST_F(PageRendererTest, PageNarrowerThanOneColumnIsCleared)
 {
     for (const bool vertical : {true, false}) {
         SCOPED_TRACE(vertical);
@@ -310,16 +287,10 @@ TEST_F(PageRendererTest, PageNarrowerThanOneColumnIsClearedAndStillRecordsItsSta
         Load({"漢字かな交じり文", "二行目"});
         ASSERT_EQ(fonts_.GetYLines(engine_.GetAreaHeight()), 0);
         renderer_.BackColor = 0x00FF8040; // BGR: a blue
-        host_ = RecordingHost();
-        renderer_.Redrawbitmap(false, -1, -1, 9);
+        Draw(9);
         EXPECT_TRUE(AllPixelsAre(Bitmap(), QColor(0x40, 0x80, 0xFF)));
         EXPECT_EQ(position_.dispstartchar, 9);
         EXPECT_EQ(position_.displstartidx, 1);
-        EXPECT_EQ(host_.bars, 9);
-        EXPECT_TRUE(host_.barsSetWhileDisabled);
-        EXPECT_FALSE(host_.disable_chgevent);
-        EXPECT_EQ(host_.readpos, 9);
-        EXPECT_EQ(host_.vertmode, vertical);
         renderer_.BackColor = 0x00FFFFFF;
     }
 }
@@ -346,13 +317,10 @@ protected:
 
 TEST_F(PageStartTest, OffsetInsideADisplayLineDrawsThatWholeLineAndKeepsTheOffset)
 {
-    renderer_.Redrawbitmap(false, -1, -1, 15);
+    Draw(15);
     EXPECT_EQ(position_.dispstartchar, 15);
     EXPECT_EQ(position_.displstartidx, 0);
     EXPECT_EQ(position_.displstartline, 1);
-    EXPECT_EQ(host_.bars, 15);
-    EXPECT_EQ(host_.readpos, 15);
-    EXPECT_TRUE(host_.vertmode);
     // Column 0 is display line 1 from its first character (12 of them), then
     // display line 2 (6), then the next logical line.
     EXPECT_EQ(InkBox(Bitmap(), Column(0)).bottom() / 24, 11);
@@ -363,28 +331,26 @@ TEST_F(PageStartTest, OffsetInsideADisplayLineDrawsThatWholeLineAndKeepsTheOffse
 
 TEST_F(PageStartTest, DisplayPositionStartRecordsItsFirstOffset)
 {
-    renderer_.Redrawbitmap(false, 0, 2, -1);
+    DrawAt(0, 2);
     EXPECT_EQ(position_.dispstartchar, 24);
     EXPECT_EQ(position_.displstartidx, 0);
     EXPECT_EQ(position_.displstartline, 2);
-    EXPECT_EQ(host_.bars, 24);
     EXPECT_EQ(InkBox(Bitmap(), Column(0)).bottom() / 24, 5);
 
     // A display line past its logical line starts the page at the next one.
-    renderer_.Redrawbitmap(false, 0, 3, -1);
+    DrawAt(0, 3);
     EXPECT_TRUE(TopCellInked(0));
     EXPECT_TRUE(InkBox(Bitmap(), Column(1)).isEmpty());
 
-    renderer_.Redrawbitmap(true, 1, 0, 20);
+    position_.SetPageStartAtTop();
+    renderer_.DrawPage(position_.displstartidx, position_.displstartline);
     EXPECT_EQ(position_.dispstartchar, 0);
-    EXPECT_EQ(position_.displstartidx, 0);
-    EXPECT_EQ(host_.bars, 0);
     EXPECT_TRUE(TopCellInked(2));
 }
 
 TEST_F(PageStartTest, OffsetPastTheEndStartsAtTheLastDisplayLine)
 {
-    renderer_.Redrawbitmap(false, -1, -1, 1000);
+    Draw(1000);
     EXPECT_EQ(position_.dispstartchar, 1000);
     EXPECT_EQ(position_.displstartidx, 1);
     EXPECT_EQ(position_.displstartline, 0);
@@ -400,14 +366,12 @@ TEST_F(PageRendererTest, DocumentsWithoutTextShowOnlyBackground)
         SCOPED_TRACE(lines.size());
         Load(lines);
         renderer_.LocalBitmap.fill(Qt::red);
-        host_ = RecordingHost();
-        renderer_.Redrawbitmap(false, -1, -1, 0);
+        Draw(0);
         EXPECT_TRUE(AllPixelsAre(Bitmap(), Qt::white));
-        EXPECT_EQ(host_.bars, 0);
-        EXPECT_EQ(host_.readpos, 0);
-        renderer_.Redrawbitmap(false, 0, 0, -1);
         EXPECT_EQ(position_.dispstartchar, 0);
-        renderer_.Redrawbitmap(true, -1, -1, 0);
+        renderer_.LocalBitmap.fill(Qt::red);
+        DrawAt(0, 0);
+        EXPECT_EQ(position_.dispstartchar, 0);
         EXPECT_TRUE(AllPixelsAre(Bitmap(), Qt::white));
     }
 }
@@ -425,7 +389,7 @@ protected:
     // display lines' first cells.
     void SetCells(std::vector<TVramInfo> cells, int used, std::vector<std::int32_t> starts)
     {
-        TLogicalLineInfo& li = doc_[0];
+        TLineLayout& li = position_.Layouts()[0];
         li.ownedVram = std::make_unique<TVramInfo[]>(cells.size());
         std::copy(cells.begin(), cells.end(), li.ownedVram.get());
         li.ownedIndex = std::make_unique<std::int32_t[]>(starts.size());
@@ -449,7 +413,7 @@ TEST_F(HandLaidLineTest, SurrogatePairIsOneCharacterAndEndsItsDisplayLine)
     SetCells({Cell(0xD842, ATTR_PAIR_HEAD), Cell(0xDF9F, ATTR_PAIR_TAIL | ATTR_LINE_END),
               Cell(u'漢', ATTR_LINE_END | ATTR_LOGICAL_END)},
              3, {0, 2});
-    renderer_.Redrawbitmap(false, -1, -1, 0);
+    Draw(0);
     const QRect first = InkBox(Bitmap(), Column(0));
     ASSERT_FALSE(first.isEmpty());
     EXPECT_LT(first.bottom(), fonts_.TextHeight(FONT_NORMAL)); // one glyph, nothing after it
@@ -462,7 +426,7 @@ TEST_F(HandLaidLineTest, SurrogatePairIsOneCharacterAndEndsItsDisplayLine)
     SetCells({Cell(0xD842, ATTR_PAIR_HEAD | ATTR_LINE_END), Cell(0xDF9F, ATTR_PAIR_TAIL),
               Cell(u'漢', ATTR_LINE_END | ATTR_LOGICAL_END)},
              3, {0, 2});
-    renderer_.Redrawbitmap(false, -1, -1, 0);
+    Draw(0);
     EXPECT_LT(InkBox(Bitmap(), Column(0)).bottom(), fonts_.TextHeight(FONT_NORMAL));
 }
 
@@ -471,26 +435,27 @@ TEST_F(HandLaidLineTest, WalkNeverReadsPastTheLinesCells)
     // Display line 1 starts at the cell count: an empty last display line.
     // The cell behind the count is not the line's and must stay undrawn.
     SetCells({Cell(u'漢', 0), Cell(u'字', ATTR_LINE_END), Cell(u'外', ATTR_LINE_END)}, 2, {0, 2});
-    renderer_.Redrawbitmap(false, -1, -1, 0);
+    Draw(0);
     EXPECT_FALSE(InkBox(Bitmap(), Column(0)).isEmpty());
     EXPECT_TRUE(InkBox(Bitmap(), Column(1)).isEmpty());
 
     // A line whose last cell lacks the end mark stops at its cell count too,
     // and a pair cut off by the count is drawn as its first unit alone.
     SetCells({Cell(u'漢', 0), Cell(0xD842, ATTR_PAIR_HEAD), Cell(u'外', ATTR_LINE_END)}, 2, {0});
-    renderer_.Redrawbitmap(false, -1, -1, 0);
+    Draw(0);
     const QRect ink = InkBox(Bitmap(), Bitmap().rect());
     EXPECT_LT(ink.bottom(), 2 * (fonts_.TextHeight(FONT_NORMAL) + 1));
 }
 
-TEST_F(HandLaidLineTest, DrawingFromTheTopLaysEveryDrawnLineOutAfresh)
+TEST_F(HandLaidLineTest, StaleLayoutsAreMadeAfreshWhenDrawn)
 {
     SetCells({Cell(u'漢', ATTR_LINE_END), Cell(u'字', ATTR_LINE_END | ATTR_LOGICAL_END)}, 2,
              {0, 1});
-    renderer_.Redrawbitmap(false, -1, -1, 0);
+    Draw(0);
     EXPECT_FALSE(InkBox(Bitmap(), Column(1)).isEmpty()); // a layout for this length is kept
-    renderer_.Redrawbitmap(true, -1, -1, 0);
-    EXPECT_EQ(doc_[0].LineVramInfo[0].Code, u'x');
+    position_.Layouts().Invalidate();
+    Draw(0);
+    EXPECT_EQ(position_.Layouts()[0].LineVramInfo[0].Code, u'x');
     EXPECT_TRUE(InkBox(Bitmap(), Column(1)).isEmpty());
 }
 

@@ -1,338 +1,491 @@
-// Moving through a document in the window: keys on the focused bar, the
-// wheel, dragging, gestures, the direction switch and zoom.
+// Moving through a document in the window: keys wherever the focus is in it,
+// the wheel, dragging, touch gestures, the direction switch and zoom.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
-#include <QFile>
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointingDevice>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QWheelEvent>
+#include <QToolBar>
+#include <QToolButton>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <tuple>
+#include <utility>
+#include <vector>
 
-#include "platform/cp932.h"
-#include "shell/mainwindow.h"
+#include "session/page_input.h"
+#include "shell/reader_window.h"
 
+#include "../support/document_writer.h"
 #include "../support/qt_application.h"
+#include "../support/qt_printers.h"
+#include "../support/recording_window.h"
+#include "../support/temp_folder.h"
+#include "../support/window_driver.h"
 
 namespace {
 
-class QuietForm : public TForm1 {
-public:
-    using TForm1::TForm1;
-    QStringList messages;
+using Pos = WindowDriver::LinePosition;
 
-protected:
-    void ShowMessageBox(QMessageBox::Icon, const QString& text) override { messages << text; }
-};
+QPointingDevice* TouchScreen()
+{
+    static QPointingDevice* device = QTest::createTouchDevice();
+    return device;
+}
+
+// Finger positions that put the pair's midpoint at centre, radius from it,
+// at angle radians (clockwise on screen).
+std::pair<QPoint, QPoint> PairAt(QPoint centre, double radius, double angle)
+{
+    const QPointF arm(radius * std::cos(angle), radius * std::sin(angle));
+    return {(QPointF(centre) - arm).toPoint(), (QPointF(centre) + arm).toPoint()};
+}
+
+// Two fingers side by side, distance pixels apart, around centre.
+std::pair<QPoint, QPoint> PairApart(QPoint centre, int distance)
+{
+    return {centre - QPoint(distance / 2, 0), centre + QPoint(distance - distance / 2, 0)};
+}
 
 class Navigation : public ::testing::Test {
 protected:
     void SetUp() override
     {
         EnsureApplication();
-        std::u16string text;
-        for (int i = 0; i < 300; ++i) {
-            text += u"　吾輩《わがはい》は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。";
-            text += (i % 7 == 0) ? u"\r\n\r\n" : u"\r\n";
+        path_ = WriteDocument(docs_.qFile("neko.txt"), NovelText(300));
+    }
+
+    // A shown window with the document open in the given direction.
+    RecordingWindow& Open(bool vertical)
+    {
+        driver_.reset();
+        window_ = std::make_unique<RecordingWindow>(config_.qPath());
+        driver_.emplace(*window_);
+        driver_->show();
+        EXPECT_TRUE(driver_->open(path_));
+        if (window_->session().Vertical() != vertical) {
+            window_->directionButton->click();
+            driver_->settle();
         }
-        const std::string bytes = EncodeCp932(text);
-        path_ = docs_.filePath("neko.txt");
-        QFile f(path_);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        return *window_;
+    }
+    WindowDriver& D() { return *driver_; }
+
+    // Somewhere in the middle of the document, a whole display line at the top.
+    void ToTheMiddle(int lines = 30)
+    {
+        window_->session().JumpTo(0);
+        ASSERT_TRUE(window_->session().StepLines(lines));
     }
 
-    // A window showing the document in the given direction.
-    std::unique_ptr<QuietForm> Open(bool vertical)
-    {
-        auto form = std::make_unique<QuietForm>(config_.path());
-        form->resize(640, 480);
-        form->show();
-        EXPECT_TRUE(form->OpenSelectedFile(path_));
-        if (form->isvertwrite != vertical)
-            form->ChangeVertHorz();
-        QScrollBar* bar = vertical ? form->ScrollBar2 : form->ScrollBar1;
-        bar->setFocus();
-        return form;
-    }
-
-    using Pos = std::pair<int, int>;
-    static Pos Start(TForm1& form)
-    {
-        return {form.Position.displstartidx, form.Position.displstartline};
-    }
-    static Pos After(TForm1& form, int n)
-    {
-        std::int32_t idx = 0;
-        const int line = n >= 0 ? form.Position.GetLogicalLineOffsetInc(
-                                      form.Position.displstartidx, form.Position.displstartline,
-                                      n, idx)
-                                : form.Position.GetLogicalLineOffsetDec(
-                                      form.Position.displstartidx, form.Position.displstartline,
-                                      -n, idx);
-        return {idx, line};
-    }
-    static void Wheel(TForm1& form, int units)
-    {
-        QWheelEvent event(QPointF(50, 50), form.PaintBox1->mapToGlobal(QPointF(50, 50)), QPoint(),
-                          QPoint(0, units), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
-                          false);
-        QApplication::sendEvent(form.PaintBox1, &event);
-    }
-
-    QTemporaryDir config_;
-    QTemporaryDir docs_;
+    TempFolder config_;
+    TempFolder docs_;
     QString path_;
+    std::unique_ptr<RecordingWindow> window_;
+    std::optional<WindowDriver> driver_;
 };
 
 struct KeyCase {
     bool vertical;
     Qt::Key key;
-    int lines;  // display lines moved; kPage = one page
+    int lines; // display lines moved; kPage = one page
 };
 constexpr int kPage = 1000;
 
-TEST_F(Navigation, KeysOnTheFocusedBarMoveByDisplayLinesAndPages)
+// Columns run right to left: in vertical writing Left leads on, and the
+// horizontal bar's page keys are turned round to match its arrows.
+constexpr KeyCase kKeyCases[] = {
+    {false, Qt::Key_Down, 1},        {false, Qt::Key_Up, -1},   {false, Qt::Key_Right, 1},
+    {false, Qt::Key_Left, -1},       {false, Qt::Key_PageDown, kPage},
+    {false, Qt::Key_PageUp, -kPage}, {true, Qt::Key_Left, 1},   {true, Qt::Key_Down, 1},
+    {true, Qt::Key_PageDown, kPage}, {true, Qt::Key_Right, -1}, {true, Qt::Key_Up, -1},
+    {true, Qt::Key_PageUp, -kPage},
+};
+
+// A key moves the page the same wherever it lands in the window: on the bar
+// of the direction, the page, a tool button or the window itself.
+TEST_F(Navigation, KeysMoveByDisplayLinesAndPagesWhereverTheFocusIs)
 {
-    const KeyCase cases[] = {
-        {false, Qt::Key_Down, 1},        {false, Qt::Key_Up, -1},  {false, Qt::Key_Right, 1},
-        {false, Qt::Key_Left, -1},       {false, Qt::Key_PageDown, kPage},
-        {false, Qt::Key_PageUp, -kPage}, {true, Qt::Key_Left, 1},  {true, Qt::Key_Down, 1},
-        {true, Qt::Key_PageDown, kPage}, {true, Qt::Key_Right, -1}, {true, Qt::Key_Up, -1},
-        {true, Qt::Key_PageUp, -kPage},
-    };
-    for (const KeyCase& c : cases) {
-        auto form = Open(c.vertical);
-        form->ScrollDown(30);  // somewhere in the middle
-        const int page = form->PageLines();
+    for (const bool vertical : {false, true}) {
+        RecordingWindow& window = Open(vertical);
+        const int page = window.session().PageLines();
         ASSERT_GT(page, 1);
-        const int n = c.lines == kPage ? page : c.lines == -kPage ? -page : c.lines;
-        const Pos expected = After(*form, n);
-        QScrollBar* bar = c.vertical ? form->ScrollBar2 : form->ScrollBar1;
-        QTest::keyClick(bar, c.key);
-        EXPECT_EQ(Start(*form), expected) << (c.vertical ? "vertical " : "horizontal ") << c.key;
-        // The next page starts with a whole display line: the bar shows its first offset.
-        EXPECT_EQ(form->Position.dispstartchar,
-                  form->Position.GetByteOffset(expected.first, expected.second));
-        EXPECT_EQ(form->ScrollBar1->value(), form->Position.dispstartchar);
-        EXPECT_EQ(form->ScrollBar2->value(), -form->Position.dispstartchar);
+        const std::pair<const char*, QWidget*> targets[] = {
+            {"bar of the direction", D().bar()},
+            {"page", window.pageView},
+            {"tool button", window.openButton},
+            {"window", &window},
+        };
+        for (const KeyCase& c : kKeyCases) {
+            if (c.vertical != vertical)
+                continue;
+            for (const auto& [where, target] : targets) {
+                SCOPED_TRACE(testing::Message() << (vertical ? "vertical, key " : "horizontal, key ")
+                                                << c.key << " at " << where);
+                ToTheMiddle();
+                const int n = c.lines == kPage ? page : c.lines == -kPage ? -page : c.lines;
+                const Pos expected = D().after(n);
+                D().press(c.key, target);
+                EXPECT_EQ(D().start(), expected);
+                // The page starts with a whole display line: the bars show its first offset.
+                EXPECT_EQ(D().offset(), D().offsetOf(expected));
+                EXPECT_EQ(window.verticalScrollBar->value(), D().offset());
+                EXPECT_EQ(window.horizontalScrollBar->value(), -D().offset());
+            }
+        }
     }
+}
+
+TEST_F(Navigation, KeysFollowTheDirectionAfterASwitch)
+{
+    RecordingWindow& window = Open(false);
+    const struct {
+        const char* what;
+        std::function<void()> switchDirection;
+    } switches[] = {
+        {"tool button", [&] { window.directionButton->click(); }},
+        {"menu", [&] {
+             (window.session().Vertical() ? window.horizontalWritingAction
+                                          : window.verticalWritingAction)
+                 ->trigger();
+         }},
+    };
+    for (const auto& s : switches) {
+        SCOPED_TRACE(s.what);
+        for (const bool vertical : {true, false}) {
+            s.switchDirection();
+            D().settle();
+            ASSERT_EQ(window.session().Vertical(), vertical);
+            for (const KeyCase& c : kKeyCases) {
+                if (c.vertical != vertical || std::abs(c.lines) != 1)
+                    continue;
+                SCOPED_TRACE(testing::Message() << "key " << c.key);
+                ToTheMiddle();
+                const Pos expected = D().after(c.lines);
+                D().press(c.key, window.pageView);
+                EXPECT_EQ(D().start(), expected);
+            }
+        }
+    }
+}
+
+// Other windows keep their keys: a text field elsewhere, a dialog of the
+// window, and another reader window.
+TEST_F(Navigation, KeysInOtherWindowsLeaveThePageAlone)
+{
+    RecordingWindow& window = Open(false);
+    ToTheMiddle();
+    const Pos before = D().start();
+
+    QLineEdit elsewhere(QStringLiteral("some text"));
+    elsewhere.setCursorPosition(0);
+    elsewhere.show();
+    D().press(Qt::Key_End, &elsewhere);
+    EXPECT_EQ(elsewhere.cursorPosition(), 9);
+    EXPECT_EQ(D().start(), before);
+
+    QDialog dialog(&window);
+    QLineEdit field(QStringLiteral("abc"), &dialog);
+    field.setCursorPosition(0);
+    dialog.show();
+    D().press(Qt::Key_End, &field);
+    EXPECT_EQ(field.cursorPosition(), 3);
+    // A key the field leaves goes up to the dialog, not to the window behind.
+    D().press(Qt::Key_PageDown, &field);
+    EXPECT_EQ(D().start(), before);
+
+    RecordingWindow other(config_.qPath());
+    WindowDriver otherDriver(other);
+    otherDriver.show();
+    ASSERT_TRUE(otherDriver.open(path_));
+    otherDriver.press(Qt::Key_End, other.pageView);
+    EXPECT_EQ(otherDriver.offset(), other.session().FileAllChars());
+    EXPECT_EQ(D().start(), before);
 }
 
 TEST_F(Navigation, HomeAndEndReachTheEndsInBothDirections)
 {
-    for (bool vertical : {false, true}) {
-        auto form = Open(vertical);
-        QScrollBar* bar = vertical ? form->ScrollBar2 : form->ScrollBar1;
-        QTest::keyClick(bar, Qt::Key_End);
-        EXPECT_EQ(form->Position.dispstartchar, form->FileAllChars);
-        EXPECT_EQ(form->Position.displstartidx, static_cast<int>(form->OrvelList->size()) - 1);
-        EXPECT_EQ(form->StatusPanels[1]->text(),
-                  QStringLiteral("表示位置: %1 バイト").arg(form->FileAllChars));
-        QTest::keyClick(bar, Qt::Key_Home);
-        EXPECT_EQ(Start(*form), Pos(0, 0));
-        EXPECT_EQ(form->Position.dispstartchar, 0);
-        EXPECT_EQ(bar->value(), 0);
+    for (const bool vertical : {false, true}) {
+        SCOPED_TRACE(vertical);
+        RecordingWindow& window = Open(vertical);
+        const TReadingSession& session = window.session();
+        D().press(Qt::Key_End);
+        EXPECT_EQ(D().offset(), session.FileAllChars());
+        EXPECT_EQ(D().start().first, static_cast<int>(session.Document()->size()) - 1);
+        EXPECT_EQ(D().status()[1], QStringLiteral("表示位置: %1 バイト").arg(session.FileAllChars()));
+        D().press(Qt::Key_Home);
+        EXPECT_EQ(D().start(), Pos(0, 0));
+        EXPECT_EQ(D().offset(), 0);
+        EXPECT_EQ(D().bar()->value(), 0);
     }
 }
 
 TEST_F(Navigation, StatusBarShowsThePageStart)
 {
-    auto form = Open(false);
-    EXPECT_EQ(form->StatusPanels[1]->text(), QStringLiteral("表示位置: 0 バイト"));
-    EXPECT_EQ(form->StatusPanels[3]->text(),
-              QStringLiteral("全行数: %1 行").arg(form->OrvelList->size()));
-    form->ScrollBar1->setValue(1000);  // a thumb stop mid line: the offset itself is shown
-    EXPECT_EQ(form->Position.dispstartchar, 1000);
-    EXPECT_EQ(form->StatusPanels[1]->text(), QStringLiteral("表示位置: 1000 バイト"));
-    EXPECT_EQ(form->StatusPanels[2]->text(),
-              QStringLiteral("表示行: %1 行").arg(form->Position.displstartidx + 1));
-    EXPECT_EQ(form->ScrollBar2->value(), -1000);
+    RecordingWindow& window = Open(false);
+    EXPECT_EQ(D().status()[1], QStringLiteral("表示位置: 0 バイト"));
+    EXPECT_EQ(D().status()[3],
+              QStringLiteral("全行数: %1 行").arg(window.session().Document()->size()));
+    window.verticalScrollBar->setValue(1000); // a thumb stop mid line: the offset itself is shown
+    EXPECT_EQ(D().offset(), 1000);
+    EXPECT_EQ(D().status()[1], QStringLiteral("表示位置: 1000 バイト"));
+    EXPECT_EQ(D().status()[2], QStringLiteral("表示行: %1 行").arg(D().start().first + 1));
+    EXPECT_EQ(window.horizontalScrollBar->value(), -1000);
 }
 
-TEST_F(Navigation, WheelStepsAccumulateToDisplayLines)
+TEST_F(Navigation, WheelStepsAccumulateToDisplayLinesAnywhereInTheWindow)
 {
-    auto form = Open(false);
-    form->ScrollDown(10);
-    Pos expected = After(*form, 2);
-    Wheel(*form, -240);
-    EXPECT_EQ(Start(*form), expected);
-    expected = After(*form, 1);
-    Wheel(*form, -60);
-    Wheel(*form, -60);
-    EXPECT_EQ(Start(*form), expected);
-    expected = After(*form, -1);
-    Wheel(*form, 120);
-    EXPECT_EQ(Start(*form), expected);
+    RecordingWindow& window = Open(false);
+    ASSERT_TRUE(window.session().StepLines(10));
+    Pos expected = D().after(2);
+    D().wheel(-240);
+    EXPECT_EQ(D().start(), expected);
+    expected = D().after(1);
+    D().wheel(-60);
+    D().wheel(-60);
+    EXPECT_EQ(D().start(), expected);
+    expected = D().after(-1);
+    D().wheel(120);
+    EXPECT_EQ(D().start(), expected);
+
+    // Over the bar and the tool bar too: display lines, not the bar's own steps.
+    for (QWidget* over : {static_cast<QWidget*>(window.verticalScrollBar),
+                          static_cast<QWidget*>(window.toolBar)}) {
+        SCOPED_TRACE(over->objectName().toStdString());
+        expected = D().after(3);
+        D().wheel(-360, over);
+        EXPECT_EQ(D().start(), expected);
+    }
 }
 
 TEST_F(Navigation, DraggingPullsTheTextByLineSlots)
 {
-    auto form = Open(false);
-    form->ScrollDown(20);
-    const int feed = form->Fonts.GetFeedPixels();
-    const Pos before = Start(*form);
-    const Pos back2 = After(*form, -2);
-    form->PaintBox1MouseDown(Qt::LeftButton, 10, 3 * feed + 5);
-    form->PaintBox1MouseMove(Qt::LeftButton, 10, 5 * feed + 5);
-    EXPECT_EQ(Start(*form), back2);
-    form->PaintBox1MouseMove(Qt::RightButton, 10, 1 * feed + 5);  // only the left button drags
-    EXPECT_EQ(Start(*form), back2);
-    form->PaintBox1MouseMove(Qt::LeftButton, 10, 3 * feed + 5);
-    EXPECT_EQ(Start(*form), before);
-    form->PaintBox1MouseUp();
-    EXPECT_EQ(form->prev_scroll_y, -1);
+    RecordingWindow& window = Open(false);
+    ASSERT_TRUE(window.session().StepLines(20));
+    const int feed = window.fonts().GetFeedPixels();
+    const Pos before = D().start();
+    const Pos back2 = D().after(-2);
+    D().pressPage({10, 3 * feed + 5});
+    D().movePage({10, 5 * feed + 5});
+    EXPECT_EQ(D().start(), back2);
+    D().movePage({10, 1 * feed + 5}, Qt::RightButton); // only the left button drags
+    EXPECT_EQ(D().start(), back2);
+    D().movePage({10, 3 * feed + 5});
+    EXPECT_EQ(D().start(), before);
+    D().releasePage({10, 3 * feed + 5});
+    // Released: a move with the button down again but no press on the page drags nothing.
+    D().movePage({10, 6 * feed + 5});
+    EXPECT_EQ(D().start(), before);
 
     // Vertical writing: dragging to the right shows later text.
-    auto vert = Open(true);
-    vert->ScrollDown(20);
-    const int vfeed = vert->Fonts.GetFeedPixels();
-    const int width = vert->PaintBox1->width();
-    const Pos forward3 = After(*vert, 3);
-    vert->PaintBox1MouseDown(Qt::LeftButton, width - 3 * vfeed - 5, 10);
-    vert->PaintBox1MouseMove(Qt::LeftButton, width - 5, 10);
-    EXPECT_EQ(Start(*vert), forward3);
-}
-
-TEST_F(Navigation, PanInertiaPinchAndRotation)
-{
-    auto form = Open(false);
-    form->ScrollDown(20);
-    auto gesture = [&](TGestureKind kind, bool begin, bool inertia, bool end) {
-        TGestureEventInfo info{};
-        info.kind = kind;
-        info.begin = begin;
-        info.inertia = inertia;
-        info.end = end;
-        return info;
-    };
-    TGestureEventInfo flick = gesture(TGestureKind::Pan, false, true, false);
-    flick.inertia_y = -23;  // upwards: four lines forward
-    Pos expected = After(*form, 4);
-    EXPECT_TRUE(form->PaintBox1Gesture(flick));
-    EXPECT_EQ(Start(*form), expected);
-    flick.inertia_y = 4;  // too slow to move
-    EXPECT_TRUE(form->PaintBox1Gesture(flick));
-    EXPECT_EQ(Start(*form), expected);
-
-    const int size = form->Fonts.MainFont.Size;
-    const int distances[] = {200, 215, 230, 229};
-    for (int i = 0; i < 4; ++i) {
-        TGestureEventInfo pinch = gesture(TGestureKind::Zoom, i == 0, false, false);
-        pinch.distance = distances[i];
-        EXPECT_TRUE(form->PaintBox1Gesture(pinch));
-    }
-    EXPECT_EQ(form->Fonts.MainFont.Size, size + 1);  // in, in, out
-
-    const bool vertical = form->isvertwrite;
-    int switches = 0;
-    bool was = vertical;
-    TGestureEventInfo begin = gesture(TGestureKind::Rotate, true, false, false);
-    form->PaintBox1Gesture(begin);
-    for (double angle : {1.0, 1.6, 2.0, 3.2, 1.5}) {
-        TGestureEventInfo turn = gesture(TGestureKind::Rotate, false, false, false);
-        turn.angle = angle;
-        form->PaintBox1Gesture(turn);
-        if (form->isvertwrite != was)
-            ++switches;
-        was = form->isvertwrite;
-    }
-    EXPECT_EQ(switches, 3);
-
-    // Without a document gestures are left to others.
-    QuietForm empty(config_.path());
-    EXPECT_FALSE(empty.PaintBox1Gesture(flick));
+    RecordingWindow& vert = Open(true);
+    ASSERT_TRUE(vert.session().StepLines(20));
+    const int vfeed = vert.fonts().GetFeedPixels();
+    const int width = vert.pageView->width();
+    const Pos forward3 = D().after(3);
+    D().pressPage({width - 3 * vfeed - 5, 10});
+    D().movePage({width - 5, 10});
+    EXPECT_EQ(D().start(), forward3);
+    D().releasePage({width - 5, 10});
 }
 
 TEST_F(Navigation, FingerPanOnThePagePullsTheText)
 {
-    auto form = Open(false);
-    form->ScrollDown(20);
-    const int feed = form->Fonts.GetFeedPixels();
-    const Pos back3 = After(*form, -3);
-    static QPointingDevice* touch = QTest::createTouchDevice();
+    RecordingWindow& window = Open(false);
+    ASSERT_TRUE(window.session().StepLines(20));
+    const int feed = window.fonts().GetFeedPixels();
+    const Pos back3 = D().after(-3);
     const QPoint from(100, feed + feed / 2);
-    QTest::touchEvent(form->PaintBox1, touch).press(0, from);
-    QTest::touchEvent(form->PaintBox1, touch).move(0, from + QPoint(0, feed));
-    QTest::touchEvent(form->PaintBox1, touch).move(0, from + QPoint(0, 3 * feed));
-    QTest::touchEvent(form->PaintBox1, touch).release(0, from + QPoint(0, 3 * feed));
-    EXPECT_EQ(Start(*form), back3);
-    EXPECT_EQ(form->prev_scroll_y, -1);
+    QTest::touchEvent(window.pageView, TouchScreen()).press(0, from);
+    QTest::touchEvent(window.pageView, TouchScreen()).move(0, from + QPoint(0, feed));
+    QTest::touchEvent(window.pageView, TouchScreen()).move(0, from + QPoint(0, 3 * feed));
+    QTest::touchEvent(window.pageView, TouchScreen()).release(0, from + QPoint(0, 3 * feed));
+    EXPECT_EQ(D().start(), back3);
+    // The pan's end ended the drag as well.
+    D().movePage(from + QPoint(0, 5 * feed));
+    EXPECT_EQ(D().start(), back3);
+}
+
+// Two fingers spread 200 → 215 → 230 → 229 pixels: in, in, out.
+TEST_F(Navigation, PinchZoomsAtTheSamePlace)
+{
+    RecordingWindow& window = Open(false);
+    ToTheMiddle();
+    const std::int32_t offset = D().offset();
+    const int size = window.fonts().MainFont.Size;
+    const QPoint centre(window.pageView->width() / 2, window.pageView->height() / 2);
+    auto [a, b] = PairApart(centre, 200);
+    QTest::touchEvent(window.pageView, TouchScreen()).press(0, a).press(1, b);
+    for (const int distance : {215, 230, 229}) {
+        std::tie(a, b) = PairApart(centre, distance);
+        QTest::touchEvent(window.pageView, TouchScreen()).move(0, a).move(1, b);
+    }
+    QTest::touchEvent(window.pageView, TouchScreen()).release(0, a).release(1, b);
+    EXPECT_EQ(window.fonts().MainFont.Size, size + 1);
+    EXPECT_EQ(D().offset(), offset);
+}
+
+// Every quarter turn past the last switch point switches the direction; the
+// switch point snaps to the quarter turn nearest the angle.
+TEST_F(Navigation, RotationSwitchesTheDirectionByQuarterTurns)
+{
+    RecordingWindow& window = Open(false);
+    ToTheMiddle();
+    const std::int32_t offset = D().offset();
+    const QPoint centre(window.pageView->width() / 2, window.pageView->height() / 2);
+    const double radius = 150;
+    auto [a, b] = PairAt(centre, radius, 0.0);
+    QTest::touchEvent(window.pageView, TouchScreen()).press(0, a).press(1, b);
+    std::vector<bool> directions;
+    for (const double angle : {1.0, 1.6, 2.0, 3.2, 1.5}) {
+        std::tie(a, b) = PairAt(centre, radius, angle);
+        QTest::touchEvent(window.pageView, TouchScreen()).move(0, a).move(1, b);
+        directions.push_back(window.session().Vertical());
+    }
+    QTest::touchEvent(window.pageView, TouchScreen()).release(0, a).release(1, b);
+    EXPECT_EQ(directions, (std::vector<bool>{false, true, true, false, true}));
+    EXPECT_EQ(D().offset(), offset);
+}
+
+TEST_F(Navigation, TouchGesturesWithoutADocumentChangeNothing)
+{
+    RecordingWindow window(config_.qPath());
+    WindowDriver driver(window);
+    driver.show();
+    const int size = window.fonts().MainFont.Size;
+    const QPoint centre(window.pageView->width() / 2, window.pageView->height() / 2);
+    auto [a, b] = PairApart(centre, 100);
+    QTest::touchEvent(window.pageView, TouchScreen()).press(0, a).press(1, b);
+    std::tie(a, b) = PairApart(centre, 200);
+    QTest::touchEvent(window.pageView, TouchScreen()).move(0, a).move(1, b);
+    QTest::touchEvent(window.pageView, TouchScreen()).release(0, a).release(1, b);
+    EXPECT_EQ(window.fonts().MainFont.Size, size);
+
+    std::tie(a, b) = PairAt(centre, 150, 0.0);
+    QTest::touchEvent(window.pageView, TouchScreen()).press(0, a).press(1, b);
+    std::tie(a, b) = PairAt(centre, 150, 2.0);
+    QTest::touchEvent(window.pageView, TouchScreen()).move(0, a).move(1, b);
+    QTest::touchEvent(window.pageView, TouchScreen()).release(0, a).release(1, b);
+    EXPECT_FALSE(window.session().Vertical());
+    EXPECT_FALSE(window.session().HasDocument());
+}
+
+// The glide after a flick: its speed, in pixels per frame in the finger's
+// sense, moves the text a display line per 5 pixels, across lines only.
+TEST(GlideSpeed, TurnsIntoDisplayLinesAcrossTheWritingDirection)
+{
+    const struct {
+        bool vertical;
+        std::int16_t x;
+        std::int16_t y;
+        int lines;
+    } cases[] = {
+        {false, 0, -23, 4},  // upwards: later text comes up
+        {false, 0, 23, -4},  {false, 0, -5, 1}, {false, 0, 5, -1},
+        {false, 0, 4, 0},    // too slow to move
+        {false, 0, -4, 0},   {false, -40, 0, 0}, // along the lines: nothing
+        {true, 23, 0, 4},    // to the right: later columns come in from the left
+        {true, -23, 0, -4},  {true, 0, -40, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.vertical ? "vertical " : "horizontal ") << c.x << ","
+                                        << c.y);
+        TGestureInterpreter interpreter;
+        TGestureEventInfo glide;
+        glide.kind = TGestureKind::Pan;
+        glide.inertia = true;
+        glide.inertia_x = c.x;
+        glide.inertia_y = c.y;
+        const TGestureAction action = interpreter.Interpret(glide, 600, 30, c.vertical);
+        EXPECT_TRUE(action.handled);
+        EXPECT_EQ(action.lines, c.lines);
+        EXPECT_EQ(action.zoom, 0);
+        EXPECT_FALSE(action.switchDirection);
+    }
 }
 
 TEST_F(Navigation, DirectionSwitchAndZoomKeepTheReadingPlace)
 {
-    auto form = Open(false);
-    form->ScrollBar1->setValue(2345);
-    const int start = form->Position.dispstartchar;
-    const Pos line = Start(*form);
+    RecordingWindow& window = Open(false);
+    window.verticalScrollBar->setValue(2345);
+    const std::int32_t start = D().offset();
+    const Pos line = D().start();
 
-    form->Button3Click();
-    EXPECT_TRUE(form->isvertwrite);
-    EXPECT_TRUE(form->ScrollBar2->isVisible());
-    EXPECT_FALSE(form->ScrollBar1->isVisible());
-    EXPECT_EQ(form->ScrollBar2->value(), -start);
-    EXPECT_EQ(form->Position.dispstartchar, start);
-    form->N4Click();
-    EXPECT_TRUE(form->VertWriteMenu->isChecked());
+    window.directionButton->click();
+    EXPECT_TRUE(window.session().Vertical());
+    EXPECT_TRUE(window.horizontalScrollBar->isVisible());
+    EXPECT_FALSE(window.verticalScrollBar->isVisible());
+    EXPECT_EQ(window.horizontalScrollBar->value(), -start);
+    EXPECT_EQ(D().offset(), start);
+    emit window.viewMenu->aboutToShow();
+    EXPECT_TRUE(window.verticalWritingAction->isChecked());
 
-    form->VertWriteMenuClick(form->VertWriteMenu);  // the direction in force: nothing
-    EXPECT_TRUE(form->isvertwrite);
-    form->HorzWriteMenu->setChecked(true);          // as the radio group does on a click
-    form->VertWriteMenuClick(form->HorzWriteMenu);
-    EXPECT_FALSE(form->isvertwrite);
-    EXPECT_TRUE(form->HorzWriteMenu->isChecked());
-    EXPECT_EQ(Start(*form), line);
-    EXPECT_EQ(form->Position.dispstartchar, start);
+    window.verticalWritingAction->trigger(); // the direction in force: nothing
+    EXPECT_TRUE(window.session().Vertical());
+    EXPECT_TRUE(window.verticalWritingAction->isChecked());
+    window.horizontalWritingAction->trigger();
+    EXPECT_FALSE(window.session().Vertical());
+    EXPECT_TRUE(window.horizontalWritingAction->isChecked());
+    EXPECT_EQ(D().start(), line);
+    EXPECT_EQ(D().offset(), start);
 
-    form->acFontZoomin->trigger();
-    EXPECT_EQ(form->Fonts.MainFont.Size, 17);
-    EXPECT_EQ(form->Position.dispstartchar, start);
-    form->acFontZoomout->trigger();
-    EXPECT_EQ(Start(*form), line);
+    window.zoomInAction->trigger();
+    EXPECT_EQ(window.fonts().MainFont.Size, 17);
+    EXPECT_EQ(D().offset(), start);
+    window.zoomOutAction->trigger();
+    EXPECT_EQ(window.fonts().MainFont.Size, 16);
+    EXPECT_EQ(D().start(), line);
 }
 
 TEST_F(Navigation, ZoomStopsAtItsLimits)
 {
-    QuietForm form(config_.path());
-    struct Case {
+    RecordingWindow window(config_.qPath());
+    const struct {
         int from;
         bool in;
         int to;
     } cases[] = {{64, true, 65}, {65, true, 65}, {9, false, 8}, {8, false, 8}, {70, false, 69},
                  {5, true, 6}};
-    for (const Case& c : cases) {
-        TFontDesc font = form.Fonts.MainFont;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from);
+        TFontDesc font = window.fonts().MainFont;
         font.Size = c.from;
-        form.Fonts.FontChange(font, form.ruby_mainfntratio);
-        (c.in ? form.acFontZoomin : form.acFontZoomout)->trigger();
-        EXPECT_EQ(form.Fonts.MainFont.Size, c.to) << c.from;
+        window.fonts().FontChange(font, window.fonts().RubyRatio());
+        (c.in ? window.zoomInAction : window.zoomOutAction)->trigger();
+        EXPECT_EQ(window.fonts().MainFont.Size, c.to);
     }
 }
 
 TEST_F(Navigation, SettingsComeBackAtTheNextStart)
 {
-    int start = 0;
+    std::int32_t start = 0;
     {
-        auto form = Open(false);
-        form->ScrollBar1->setValue(3000);
-        start = form->Position.dispstartchar;
-        form->acFontZoomin->trigger();
-        form->ChangeVertHorz();
-        form->close();
+        RecordingWindow& window = Open(false);
+        window.verticalScrollBar->setValue(3000);
+        start = D().offset();
+        window.zoomInAction->trigger();
+        window.directionButton->click();
+        window.close();
+        driver_.reset();
+        window_.reset();
     }
-    QuietForm again(config_.path());
-    EXPECT_EQ(again.Fonts.MainFont.Size, 17);
-    again.resize(640, 480);
-    again.show();
-    ASSERT_TRUE(again.OpenSelectedFile(path_));
-    EXPECT_TRUE(again.isvertwrite);
-    EXPECT_EQ(again.Position.dispstartchar, start);
-    ASSERT_FALSE(again.FileHist.isEmpty());
-    EXPECT_EQ(again.FileHist.first(), path_);
+    RecordingWindow again(config_.qPath());
+    EXPECT_EQ(again.fonts().MainFont.Size, 17);
+    WindowDriver driver(again);
+    driver.show();
+    ASSERT_TRUE(driver.open(path_));
+    EXPECT_TRUE(again.session().Vertical());
+    EXPECT_EQ(driver.offset(), start);
+    ASSERT_FALSE(driver.recentFiles().isEmpty());
+    EXPECT_EQ(driver.recentFiles().first(), path_);
 }
 
 } // namespace

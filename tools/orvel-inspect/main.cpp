@@ -108,19 +108,20 @@ int PrintLayout(TLoadedDocument& doc, TLayoutEngine& engine, int lw)
 {
     std::string out = "{\"width\": " + std::to_string(lw) + ", \"lines\": [";
     bool first = true;
-    for (TLogicalLineInfo& line : doc.lines) {
-        engine.RebuildVramData(lw, line, false);
+    TLineLayout layout;
+    for (const TLogicalLineInfo& line : doc.lines) {
+        engine.RebuildVramData(lw, line, layout, false);
         out += first ? "\n" : ",\n";
         first = false;
-        out += "{\"line_count\": " + std::to_string(line.LineCount) + ", \"line_index\": [";
-        for (int k = 0; k < line.LineCount; ++k) {
+        out += "{\"line_count\": " + std::to_string(layout.LineCount) + ", \"line_index\": [";
+        for (int k = 0; k < layout.LineCount; ++k) {
             if (k)
                 out += ", ";
-            out += std::to_string(line.LineIndex[k]);
+            out += std::to_string(layout.LineIndex[k]);
         }
         out += "], \"cells\": [";
-        for (int k = 0; k < line.MaxVramCount; ++k) {
-            const TVramInfo& c = line.LineVramInfo[k];
+        for (int k = 0; k < layout.MaxVramCount; ++k) {
+            const TVramInfo& c = layout.LineVramInfo[k];
             if (k)
                 out += ", ";
             out += '[' + std::to_string(c.CharWidth) + ", " + std::to_string(c.CharOfs) + ", " +
@@ -128,10 +129,7 @@ int PrintLayout(TLoadedDocument& doc, TLayoutEngine& engine, int lw)
         }
         out += "]}";
         // Laid-out lines are not needed again; drop their cells as we go.
-        line.ownedVram.reset();
-        line.ownedIndex.reset();
-        line.LineVramInfo = nullptr;
-        line.LineIndex = nullptr;
+        layout.Drop();
         FlushIfLarge(out);
     }
     out += "\n]}\n";

@@ -104,7 +104,6 @@ int RunRender(int argc, char** argv)
     TLayoutEngine engine(fonts);
     TPositionModel position(engine);
     TPageRenderer renderer(fonts, engine, position);
-    fonts.OnRebuildVramReq = [&] { engine.RebuildVramReq(&doc.lines); };
     engine.is_justify = justify;
     engine.isvertwrite = vertical;
     TFontDesc desc;
@@ -115,7 +114,8 @@ int RunRender(int argc, char** argv)
     position.SetDocument(&doc.lines);
     engine.SetPaintArea(width, height);
     renderer.RebuildBitmap(width, height);
-    renderer.Redrawbitmap(false, -1, -1, offset);
+    position.SetPageStartAtOffset(offset);
+    renderer.DrawPage(position.displstartidx, position.displstartline);
 
     if (!renderer.LocalBitmap.save(QString::fromStdString(out), "PNG")) {
         std::fprintf(stderr, "orvel-inspect: cannot write %s\n", out.c_str());

@@ -1,4 +1,4 @@
-#include "dialogs/color_config.h"
+#include "dialogs/colour_settings_dialog.h"
 
 #include <QColorDialog>
 #include <QLabel>
@@ -94,94 +94,94 @@ std::uint32_t ToTColor(const QColor& c)
 
 } // namespace
 
-TColorBox::TColorBox(QWidget* parent) : QComboBox(parent)
+ColourBox::ColourBox(QWidget* parent) : QComboBox(parent)
 {
     setMaxVisibleItems(16);
     addItem(QStringLiteral("Custom..."), QVariant::fromValue<uint>(0));
     for (const TNamedColor& c : NAMED_COLORS)
         addItem(Swatch(c.value), QString::fromLatin1(c.name), QVariant::fromValue<uint>(c.value));
-    SetCustom(0);
+    setCustom(0);
     setCurrentIndex(1);
     previous_ = 1;
     connect(this, &QComboBox::activated, this, [this](int index) {
-        if (index == CUSTOM_INDEX)
-            ChooseCustom();
+        if (index == kCustomIndex)
+            chooseCustom();
         else
             previous_ = index;
     });
 }
 
-std::uint32_t TColorBox::Selected() const
+std::uint32_t ColourBox::selected() const
 {
     return currentData().toUInt();
 }
 
-void TColorBox::SetCustom(std::uint32_t color)
+void ColourBox::setCustom(std::uint32_t color)
 {
-    setItemData(CUSTOM_INDEX, QVariant::fromValue<uint>(color));
-    setItemIcon(CUSTOM_INDEX, Swatch(color));
+    setItemData(kCustomIndex, QVariant::fromValue<uint>(color));
+    setItemIcon(kCustomIndex, Swatch(color));
 }
 
-void TColorBox::SetSelected(std::uint32_t color)
+void ColourBox::setSelected(std::uint32_t color)
 {
     // The custom entry holds a colour too; only the listed ones are searched.
     int index = -1;
-    for (int i = CUSTOM_INDEX + 1; i < count() && index < 0; ++i)
+    for (int i = kCustomIndex + 1; i < count() && index < 0; ++i)
         if (itemData(i).toUInt() == color)
             index = i;
     if (index < 0) {
-        SetCustom(color);
-        index = CUSTOM_INDEX;
+        setCustom(color);
+        index = kCustomIndex;
     }
     setCurrentIndex(index);
     previous_ = index;
 }
 
-void TColorBox::ChooseCustom()
+void ColourBox::chooseCustom()
 {
-    QColorDialog chooser(ColorFromTColor(previous_ == CUSTOM_INDEX ? itemData(CUSTOM_INDEX).toUInt()
+    QColorDialog chooser(ColorFromTColor(previous_ == kCustomIndex ? itemData(kCustomIndex).toUInt()
                                                                    : itemData(previous_).toUInt()),
                          this);
     if (chooser.exec() == QDialog::Accepted) {
-        SetCustom(ToTColor(chooser.selectedColor()));
-        setCurrentIndex(CUSTOM_INDEX);
-        previous_ = CUSTOM_INDEX;
+        setCustom(ToTColor(chooser.selectedColor()));
+        setCurrentIndex(kCustomIndex);
+        previous_ = kCustomIndex;
     } else {
         setCurrentIndex(previous_);
     }
 }
 
-TColorConfig::TColorConfig(QWidget* parent) : QDialog(parent)
+ColourSettingsDialog::ColourSettingsDialog(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("ColorConfig"));
+    setObjectName(QStringLiteral("ColourSettingsDialog"));
     setWindowTitle(QStringLiteral("配色設定"));
     setFont(DialogFont(11));
 
-    Label1 = new QLabel(QStringLiteral("文字色"), this);
-    ColorBox1 = new TColorBox(this);
-    Label2 = new QLabel(QStringLiteral("背景色"), this);
-    ColorBox2 = new TColorBox(this);
-    ColorBox2->SetSelected(0x00FFFFFF);
-    Button1 = new QPushButton(QStringLiteral("OK"), this);
-    Button2 = new QPushButton(QStringLiteral("キャンセル"), this);
-    Label1->setBuddy(ColorBox1);
-    Label2->setBuddy(ColorBox2);
+    textColourLabel = new QLabel(QStringLiteral("文字色"), this);
+    textColourBox = new ColourBox(this);
+    backgroundColourLabel = new QLabel(QStringLiteral("背景色"), this);
+    backgroundColourBox = new ColourBox(this);
+    backgroundColourBox->setSelected(0x00FFFFFF);
+    okButton = new QPushButton(QStringLiteral("OK"), this);
+    cancelButton = new QPushButton(QStringLiteral("キャンセル"), this);
+    textColourLabel->setBuddy(textColourBox);
+    backgroundColourLabel->setBuddy(backgroundColourBox);
 
-    PlaceControl(Label1, 16, 8);
-    PlaceControl(ColorBox1, 40, 27, 145, 22);
-    PlaceControl(Label2, 16, 55);
-    PlaceControl(ColorBox2, 40, std::max(74, Label2->geometry().bottom() + 4), 145, 22);
-    const int buttonsY = std::max(113, ColorBox2->geometry().bottom() + 16);
-    PlaceControl(Button1, 177, buttonsY, 75, 25);
-    PlaceControl(Button2, std::max(266, Button1->geometry().right() + 14), buttonsY, 75, 25);
+    PlaceControl(textColourLabel, 16, 8);
+    PlaceControl(textColourBox, 40, 27, 145, 22);
+    PlaceControl(backgroundColourLabel, 16, 55);
+    PlaceControl(backgroundColourBox, 40, std::max(74, backgroundColourLabel->geometry().bottom() + 4), 145, 22);
+    const int buttonsY = std::max(113, backgroundColourBox->geometry().bottom() + 16);
+    PlaceControl(okButton, 177, buttonsY, 75, 25);
+    PlaceControl(cancelButton, std::max(266, okButton->geometry().right() + 14), buttonsY, 75, 25);
     FixDialogSize(this, 349, 146);
 
-    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TColorConfig::SetColor(std::uint32_t chrcolor, std::uint32_t backcolor)
+void ColourSettingsDialog::setColours(std::uint32_t chrcolor, std::uint32_t backcolor)
 {
-    ColorBox1->SetSelected(chrcolor);
-    ColorBox2->SetSelected(backcolor);
+    textColourBox->setSelected(chrcolor);
+    backgroundColourBox->setSelected(backcolor);
 }

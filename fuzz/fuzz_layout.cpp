@@ -1,0 +1,132 @@
+// Lays random lines out at a random line length with random options and
+// fixed advances (some characters made zero-width or very wide), and checks
+// what every layout must hold: every cell of the line present once, display
+// lines that start in order and end where the next begins, the line ends
+// marked, no display line starting inside a surrogate pair; and that the
+// position model's conversions agree with the layout.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "document/document_loader.h"
+#include "layout/layout_engine.h"
+#include "layout/position_model.h"
+#include "layout/test_metrics.h"
+
+namespace {
+
+[[noreturn]] void Fail(const char* what, std::size_t line, int k)
+{
+    std::fprintf(stderr, "layout invariant broken: %s (line %zu, at %d)\n", what, line, k);
+    std::abort();
+}
+
+void Check(bool ok, const char* what, std::size_t line, int k = -1)
+{
+    if (!ok)
+        Fail(what, line, k);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 4)
+        return 0;
+    // Line length 1..4096, the options, and advances of a few characters.
+    const int lw = 1 + ((data[0] << 8 | data[1]) & 0x0FFF);
+    const std::uint8_t flags = data[2];
+    const std::uint8_t widths = data[3];
+    data += 4;
+    size -= 4;
+
+    static const char16_t alphabet[] = {
+        u' ',  u'　', u'a',  u'b',  u'1',  u'.',  u')',  u'(',  u'あ', u'漢', u'字', u'、',
+        u'。', u'「', u'」', u'ー', u'《', u'》', u'｜', u'\n', u'※', u'［', u'＃', u'］',
+        u'傍', u'点', u'に', u'水', u'準', u'-',  u'２', 0xD840, 0xDC89, u'，', u'ｱ', u'\t'};
+    std::u16string text;
+    for (std::size_t i = 0; i < size; ++i) {
+        if ((data[i] & 0x80) && i + 1 < size) {
+            text.push_back(static_cast<char16_t>(((data[i] & 0x7F) << 8) | data[i + 1]));
+            ++i;
+        } else {
+            text.push_back(alphabet[data[i] % (sizeof alphabet / sizeof alphabet[0])]);
+        }
+    }
+
+    static const TCharClasses classes;
+    static TLineLoader loader(classes);
+    TOrvelList doc;
+    std::int32_t pos = 0;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = text.find(u'\n', start);
+        pos += loader.Append(text.substr(start, end - start), pos, doc);
+        if (end == std::u16string::npos)
+            break;
+        start = end + 1;
+    }
+
+    const bool vertical = flags & 0x08;
+    TTestMetrics metrics(vertical);
+    if (widths & 0x01)
+        metrics.SetAdvance(u" ", false, 0);
+    if (widths & 0x02)
+        metrics.SetAdvance(u"漢", false, 5000);
+    if (widths & 0x04)
+        metrics.SetAdvance(u"か", true, 0);
+    if (widths & 0x08)
+        metrics.SetAdvance(u"あ", false, 1);
+    TLayoutEngine engine(metrics);
+    engine.is_justify = flags & 0x01;
+    engine.is_prohibit = flags & 0x02;
+    engine.is_prohibit_alp = flags & 0x04;
+    engine.isvertwrite = vertical;
+    engine.SetPaintArea(vertical ? 300 : lw, vertical ? lw : 300);
+
+    TPositionModel model(engine);
+    model.SetDocument(&doc);
+    for (std::size_t i = 0; i < doc.size(); ++i) {
+        const TLogicalLineInfo& line = doc[i];
+        const TLineLayout& li = model.LayoutOf(static_cast<std::int32_t>(i));
+        Check(li.DrawWidth == lw, "made for the line length", i);
+        Check(li.LineCount >= 1, "at least one display line", i);
+        Check(li.LineIndex[0] == 0, "the first display line starts at cell 0", i);
+        if (line.IsEmptyLine()) {
+            Check(li.MaxVramCount == 0 && li.LineCount == 1, "an empty line is one empty display line", i);
+            continue;
+        }
+        Check(li.MaxVramCount == line.linesize, "one cell a unit", i);
+        for (int l = 1; l < li.LineCount; ++l) {
+            const int s = li.LineIndex[l];
+            Check(s > li.LineIndex[l - 1], "display lines start in order", i, l);
+            Check(s <= li.MaxVramCount, "display lines start inside the line", i, l);
+            Check((li.LineVramInfo[s - 1].attr & ATTR_LINE_END) != 0, "the cell before a start ends a line", i, l);
+            if (s < li.MaxVramCount)
+                Check(!(li.LineVramInfo[s].attr & ATTR_PAIR_TAIL), "no start inside a pair", i, l);
+        }
+        if (li.MaxVramCount > 0) {
+            const std::uint16_t last = li.LineVramInfo[li.MaxVramCount - 1].attr;
+            Check((last & ATTR_LOGICAL_END) && (last & ATTR_LINE_END), "the last cell ends the line", i);
+        }
+        // Every display line maps to its first offset and back.
+        for (int l = 0; l < li.LineCount; ++l) {
+            const std::int32_t offset = model.GetCharOffset(static_cast<std::int32_t>(i), l);
+            if (li.LineIndex[l] >= line.linesize)
+                continue; // an empty last display line has no offset of its own
+            std::int32_t idx = -1;
+            const std::int32_t back = model.GetLineOffset(offset, idx);
+            Check(idx == static_cast<std::int32_t>(i) && back == l, "offsets and display lines agree", i, l);
+        }
+    }
+    // Steps by display lines reach both ends and come back.
+    if (!doc.empty()) {
+        std::int32_t idx = 0;
+        const std::int32_t line = model.DisplayLinesForward(0, 0, 1 << 20, idx);
+        Check(idx == static_cast<std::int32_t>(doc.size() - 1), "a long step forward ends at the last line", 0);
+        std::int32_t back = -1;
+        const std::int32_t first = model.DisplayLinesBack(idx, line, 1 << 20, back);
+        Check(back == 0 && first == 0, "a long step back ends at the top", 0);
+    }
+    return 0;
+}

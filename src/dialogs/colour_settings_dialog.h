@@ -1,0 +1,45 @@
+// The colour dialog: text colour and page background.
+#pragma once
+
+#include <QComboBox>
+#include <QDialog>
+#include <cstdint>
+
+class QLabel;
+class QPushButton;
+
+// A drop-down list of colours: a custom entry first (it opens the colour
+// chooser), then the standard, extended and system colours by name. Values
+// are 0x00BBGGRR, or a system colour index with 0xFF in the high byte.
+class ColourBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit ColourBox(QWidget* parent = nullptr);
+
+    std::uint32_t selected() const;
+    // A colour not in the list becomes the custom entry's colour.
+    void setSelected(std::uint32_t color);
+    // The custom entry was picked: runs the colour chooser.
+    void chooseCustom();
+
+    static constexpr int kCustomIndex = 0;
+
+private:
+    void setCustom(std::uint32_t color);
+    int previous_ = 0; // the entry to return to when the chooser is cancelled
+};
+
+class ColourSettingsDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit ColourSettingsDialog(QWidget* parent = nullptr);
+
+    void setColours(std::uint32_t chrcolor, std::uint32_t backcolor);
+
+    QLabel* textColourLabel = nullptr;
+    ColourBox* textColourBox = nullptr;
+    QLabel* backgroundColourLabel = nullptr;
+    ColourBox* backgroundColourBox = nullptr;
+    QPushButton* okButton = nullptr;
+    QPushButton* cancelButton = nullptr;
+};

@@ -1,0 +1,61 @@
+#include "dialogs/general_settings_dialog.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "dialogs/dialog_layout.h"
+
+GeneralSettingsDialog::GeneralSettingsDialog(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("GeneralSettingsDialog"));
+    setWindowTitle(QStringLiteral("設定"));
+    setFont(DialogFont(11));
+
+    folderLabel = new QLabel(QStringLiteral("文書フォルダ"), this);
+    folderEdit = new QLineEdit(this);
+    changeFolderButton = new QPushButton(QStringLiteral("変更"), this);
+    defaultVerticalBox = new QCheckBox(QStringLiteral("初回オープン時の表示を縦書きにする"), this);
+    justifyBox = new QCheckBox(QStringLiteral("行端揃えを行う"), this);
+    savePositionBox = new QCheckBox(QStringLiteral("終了時にファイル単位で読了位置を記憶する"), this);
+    okButton = new QPushButton(QStringLiteral("OK"), this);
+    okButton->setDefault(true);
+    cancelButton = new QPushButton(QStringLiteral("キャンセル"), this);
+    folderLabel->setBuddy(folderEdit);
+
+    PlaceControl(folderLabel, 24, 11);
+    const int editX = std::max(109, folderLabel->geometry().right() + 8);
+    PlaceControl(folderEdit, editX, 8, 345 - editX, 21);
+    PlaceControl(changeFolderButton, 360, 8, 75, 25);
+    PlaceControl(defaultVerticalBox, 24, 44, 281, 17);
+    PlaceControl(justifyBox, 24, 67, 281, 17);
+    PlaceControl(savePositionBox, 24, 90, 257, 17);
+    PlaceControl(okButton, 284, 145, 75, 25);
+    PlaceControl(cancelButton, std::max(365, okButton->geometry().right() + 7), 145, 75, 25);
+    FixDialogSize(this, 448, 178);
+
+    connect(changeFolderButton, &QPushButton::clicked, this, &GeneralSettingsDialog::chooseFolder);
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void GeneralSettingsDialog::chooseFolder()
+{
+    QFileDialog browser(this, QStringLiteral("Orvel文書のあるフォルダの選択"));
+    browser.setObjectName(QStringLiteral("FolderBrowser"));
+    browser.setFileMode(QFileDialog::Directory);
+    browser.setOption(QFileDialog::ShowDirsOnly, true);
+    // Only folders on the file system: no virtual places from the platform.
+    browser.setSupportedSchemes({QStringLiteral("file")});
+    const QString start = folderEdit->text();
+    if (!start.isEmpty()) {
+        browser.setDirectory(start);
+        browser.selectFile(start);
+    }
+    if (browser.exec() != QDialog::Accepted || browser.selectedFiles().isEmpty())
+        return;
+    folderEdit->setText(QDir::toNativeSeparators(QDir(browser.selectedFiles().first()).absolutePath()));
+}

@@ -1,0 +1,278 @@
+#include "session/reading_session.h"
+
+#include <exception>
+
+#include "document/document_loader.h"
+
+namespace {
+
+// The last component of a path.
+std::u16string FileNameOf(const std::u16string& path)
+{
+    const std::size_t slash = path.rfind(u'/');
+    return slash == std::u16string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+TReadingSession::TReadingSession(TPageMetrics& metrics) : metrics_(metrics), engine_(metrics) {}
+
+TReadingSession::~TReadingSession() = default;
+
+void TReadingSession::ApplySettings(const TSettings& s)
+{
+    engine_.is_justify = s.is_justify;
+    engine_.is_prohibit = s.is_prohibit;
+    engine_.is_prohibit_alp = s.is_prohibit_alp;
+    alpha90Rotation = s.is_alph90rot;
+    saveFilePos = s.is_savefilepos;
+    defaultVertical = s.is_defaultvert;
+    recent_.Assign(s.FileHist);
+    // The kinsoku table always starts as the default, whatever the file holds.
+    classes_.WDRPTBL2 = WDRPTBL_DEFAULT;
+}
+
+void TReadingSession::CollectSettings(TSettings& s) const
+{
+    s.is_justify = engine_.is_justify;
+    s.is_prohibit = engine_.is_prohibit;
+    s.is_prohibit_alp = engine_.is_prohibit_alp;
+    s.is_alph90rot = alpha90Rotation;
+    s.is_savefilepos = saveFilePos;
+    s.is_defaultvert = defaultVertical;
+    s.Proh_LineTop = GetProhibitString(true, classes_.WDRPTBL2);
+    s.Proh_LineEnd = GetProhibitString(false, classes_.WDRPTBL2);
+    s.FileHist = recent_.Entries();
+}
+
+TReadingSession::OpenResult TReadingSession::Open(const std::string& path,
+                                                  const std::u16string& display)
+{
+    OpenResult result;
+    TLoadedDocument loaded;
+    try {
+        result.ok = LoadDocumentFile(path, classes_, loaded, &result.error);
+    } catch (const std::exception& e) {
+        // Out of memory on a huge file, above all.
+        result.ok = false;
+        result.error = e.what();
+    }
+    if (!result.ok)
+        return result;
+
+    // The document left keeps its place before the new one is looked up, so
+    // reopening the same document finds where it was just left.
+    StoreRecord();
+    position_.SetDocument(nullptr);
+    document_.emplace(OpenDocument{std::move(loaded.lines), loaded.FileAllChars, FileNameOf(display)});
+    position_.SetDocument(&document_->lines);
+
+    if (listPath_.empty())
+        record_ = TFileInfo{-1, loaded.checksum, 0, defaultVertical};
+    else
+        CheckFileInfo(listPath_, loaded.checksum, record_, defaultVertical);
+
+    engine_.isvertwrite = record_.is_vertmode;
+    metrics_.SetWritingDirection(record_.is_vertmode);
+    // The page stands at the record's place before the window hears of the
+    // document: showing the bar of the direction may resize the page, and a
+    // relayout then keeps this place rather than the top.
+    const std::int32_t readpos = record_.readpos;
+    position_.SetPageStartAtOffset(readpos);
+    if (listener_) {
+        listener_->WritingDirectionChanged(record_.is_vertmode);
+        listener_->ScrollRangeChanged(document_->FileAllChars);
+    }
+    recent_.Add(display);
+    SetPageStartAtOffset(readpos);
+    return result;
+}
+
+void TReadingSession::StoreRecord()
+{
+    if (!document_ || listPath_.empty())
+        return;
+    std::string error;
+    if (!AddFileInfo(listPath_, record_, &error) && listener_)
+        listener_->RecordNotStored(listPath_, error);
+}
+
+void TReadingSession::CloseDocument()
+{
+    position_.SetDocument(nullptr);
+    position_.SetPageStartAtTop();
+    document_.reset();
+}
+
+TSessionStatus TReadingSession::Status() const
+{
+    TSessionStatus s;
+    if (!document_)
+        return s;
+    s.hasDocument = true;
+    s.fileName = document_->fileName;
+    s.offset = position_.dispstartchar;
+    s.line = position_.displstartidx + 1;
+    s.lines = static_cast<std::int64_t>(document_->lines.size());
+    return s;
+}
+
+TPageStart TReadingSession::PageStart() const
+{
+    return TPageStart{position_.displstartidx, position_.displstartline, position_.dispstartchar};
+}
+
+void TReadingSession::SetPageStartAtOffset(std::int32_t offset)
+{
+    if (!document_)
+        return;
+    position_.SetPageStartAtOffset(offset);
+    PageMoved();
+}
+
+void TReadingSession::SetPageStartAtLine(std::int32_t idx, std::int32_t line)
+{
+    position_.SetPageStartAtLine(idx, line);
+    PageMoved();
+}
+
+void TReadingSession::PageMoved()
+{
+    record_.readpos = position_.dispstartchar;
+    record_.is_vertmode = Vertical();
+    if (!listener_)
+        return;
+    listener_->PageChanged(PageStart());
+    listener_->StatusChanged(Status());
+}
+
+bool TReadingSession::StepLines(int n)
+{
+    if (!document_ || document_->lines.empty() || n == 0)
+        return false;
+    std::int32_t idx = 0;
+    const std::int32_t line =
+        n > 0 ? position_.DisplayLinesForward(position_.displstartidx, position_.displstartline, n, idx)
+              : position_.DisplayLinesBack(position_.displstartidx, position_.displstartline, -n, idx);
+    if (idx == position_.displstartidx && line == position_.displstartline)
+        return false;
+    SetPageStartAtLine(idx, line);
+    return true;
+}
+
+void TReadingSession::JumpTo(std::int32_t offset)
+{
+    SetPageStartAtOffset(offset);
+}
+
+int TReadingSession::PageLines() const
+{
+    return metrics_.GetYLines(engine_.GetAreaHeight());
+}
+
+std::int32_t TReadingSession::ResolveScroll(TScrollBarKind bar, TScrollRequest request,
+                                            std::int32_t proposed)
+{
+    if (!document_ || document_->lines.empty())
+        return proposed;
+    const bool horizontalBar = bar == TScrollBarKind::Horizontal;
+    if (horizontalBar) {
+        // Its left end and left arrow lead forward through the text.
+        switch (request) {
+        case TScrollRequest::LineUp: request = TScrollRequest::LineDown; break;
+        case TScrollRequest::LineDown: request = TScrollRequest::LineUp; break;
+        case TScrollRequest::PageUp: request = TScrollRequest::PageDown; break;
+        case TScrollRequest::PageDown: request = TScrollRequest::PageUp; break;
+        case TScrollRequest::Top: request = TScrollRequest::Bottom; break;
+        case TScrollRequest::Bottom: request = TScrollRequest::Top; break;
+        default: break;
+        }
+    }
+    const auto offsetAfter = [this](int n) {
+        std::int32_t idx = 0;
+        const std::int32_t line =
+            n > 0 ? position_.DisplayLinesForward(position_.displstartidx,
+                                                  position_.displstartline, n, idx)
+                  : position_.DisplayLinesBack(position_.displstartidx,
+                                               position_.displstartline, -n, idx);
+        return position_.GetCharOffset(idx, line);
+    };
+    const std::int32_t length = document_->FileAllChars;
+    std::int32_t pos = proposed;
+    switch (request) {
+    case TScrollRequest::LineUp: pos = offsetAfter(-1); break;
+    case TScrollRequest::LineDown: pos = offsetAfter(1); break;
+    case TScrollRequest::PageUp: pos = offsetAfter(-PageLines()); break;
+    case TScrollRequest::PageDown: pos = offsetAfter(PageLines()); break;
+    case TScrollRequest::Top: pos = horizontalBar ? -length : 0; break;
+    case TScrollRequest::Bottom: pos = horizontalBar ? 0 : length; break;
+    default: break; // the thumb: its position stands
+    }
+    if (horizontalBar && request != TScrollRequest::Top && request != TScrollRequest::Bottom &&
+        pos >= 0)
+        pos = -pos;
+    return pos;
+}
+
+void TReadingSession::SetWritingDirection(bool vertical)
+{
+    engine_.isvertwrite = vertical;
+    metrics_.SetWritingDirection(vertical);
+    position_.Layouts().Invalidate();
+    if (listener_)
+        listener_->WritingDirectionChanged(vertical);
+    Relayout();
+}
+
+bool TReadingSession::ZoomIn()
+{
+    const int size = metrics_.FontSize();
+    if (size >= kMaxZoomSize)
+        return false;
+    metrics_.SetFontSize(size + 1);
+    LayOutAgain();
+    return true;
+}
+
+bool TReadingSession::ZoomOut()
+{
+    const int size = metrics_.FontSize();
+    if (size <= kMinZoomSize)
+        return false;
+    metrics_.SetFontSize(size - 1);
+    LayOutAgain();
+    return true;
+}
+
+void TReadingSession::SetPageArea(int width, int height)
+{
+    engine_.SetPaintArea(width, height);
+    Relayout();
+}
+
+void TReadingSession::LayOutAgain()
+{
+    position_.Layouts().Invalidate();
+    Relayout();
+}
+
+TReadingSession::LayoutOptions TReadingSession::Options() const
+{
+    return LayoutOptions{engine_.is_justify, engine_.is_prohibit, engine_.is_prohibit_alp};
+}
+
+void TReadingSession::SetOptions(const LayoutOptions& options)
+{
+    if (options == Options())
+        return;
+    engine_.is_justify = options.justify;
+    engine_.is_prohibit = options.prohibit;
+    engine_.is_prohibit_alp = options.prohibitAlp;
+    position_.Layouts().Invalidate();
+    Relayout();
+}
+
+void TReadingSession::Relayout()
+{
+    SetPageStartAtOffset(position_.dispstartchar);
+}

@@ -1,0 +1,203 @@
+// The reading session: the open document with its layouts and reading record,
+// the writing direction, the zoom, the layout options, the kinsoku table and
+// the recent files, and every operation the window asks of them. It knows no
+// widget: it measures through TPageMetrics and reports what changed to a
+// listener, so it runs in tests with fixed metrics and no display.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "document/char_classes.h"
+#include "document/document_model.h"
+#include "layout/glyph_metrics.h"
+#include "layout/layout_engine.h"
+#include "layout/position_model.h"
+#include "session/recent_files.h"
+#include "storage/reading_positions.h"
+#include "storage/settings_file.h"
+
+// What a scroll bar asks for: a line or a page either way, the thumb dragged
+// or dropped, either end, the end of a scroll.
+enum class TScrollRequest {
+    LineUp,
+    LineDown,
+    PageUp,
+    PageDown,
+    ThumbPosition,
+    ThumbTrack,
+    Top,
+    Bottom,
+    EndScroll,
+};
+
+// The page's scroll bars. The vertical one serves horizontal writing with
+// offsets 0..length; the horizontal one serves vertical writing, running
+// from -length at its left end to 0 at its right, so that its left end leads
+// forward through the text as columns do.
+enum class TScrollBarKind { Vertical, Horizontal };
+
+// The first display line of the page: display line displayLine of logical
+// line line, at character offset offset.
+struct TPageStart {
+    std::int32_t line = 0;
+    std::int32_t displayLine = 0;
+    std::int32_t offset = 0;
+};
+
+// What the status bar shows of the open document.
+struct TSessionStatus {
+    bool hasDocument = false;
+    std::u16string fileName;   // the document's name without its folder
+    std::int32_t offset = 0;   // character offset of the page start
+    std::int32_t line = 0;     // logical line of the page start, from 1
+    std::int64_t lines = 0;    // logical lines of the document
+};
+
+class TReadingSessionListener {
+public:
+    virtual ~TReadingSessionListener() = default;
+    // The page starts elsewhere or was laid out anew: it is to be drawn from start.
+    virtual void PageChanged(const TPageStart& start) = 0;
+    // A document opened: offsets run from 0 to maximum.
+    virtual void ScrollRangeChanged(std::int32_t maximum) = 0;
+    // The writing direction was set (also to the one in force, when a
+    // document opens): the scroll bar of the direction is to be shown.
+    virtual void WritingDirectionChanged(bool vertical) = 0;
+    virtual void StatusChanged(const TSessionStatus& status) = 0;
+    // Storing a reading record in the list file listPath failed with error;
+    // the previous list is untouched and reading goes on.
+    virtual void RecordNotStored(const std::string& listPath, const std::string& error) = 0;
+};
+
+class TReadingSession {
+public:
+    // Bounds of the main font size the zoom moves within, in points.
+    static constexpr int kMinZoomSize = 8;
+    static constexpr int kMaxZoomSize = 65;
+
+    explicit TReadingSession(TPageMetrics& metrics);
+    ~TReadingSession();
+    TReadingSession(const TReadingSession&) = delete;
+    TReadingSession& operator=(const TReadingSession&) = delete;
+
+    void SetListener(TReadingSessionListener* listener) { listener_ = listener; }
+    // The reading-position list file; empty keeps no records.
+    void SetRecordList(std::string path) { listPath_ = std::move(path); }
+    const std::string& RecordList() const { return listPath_; }
+
+    // --- settings ---
+    // Takes what the settings file holds for the session.
+    void ApplySettings(const TSettings& s);
+    // Writes the session's part of the settings into s.
+    void CollectSettings(TSettings& s) const;
+
+    // --- documents ---
+    struct OpenResult {
+        bool ok = false;
+        std::string error; // why the document could not be read
+    };
+    // Opens the document at path (as the file system names it), shown by the
+    // name display: the record of the document left is stored first; the new
+    // document opens at its record's place and direction and goes to the top
+    // of the recent files. On failure nothing changes.
+    OpenResult Open(const std::string& path, const std::u16string& display);
+    // Stores the open document's reading record in the list file.
+    void StoreRecord();
+    // Leaves the document without storing anything.
+    void CloseDocument();
+
+    bool HasDocument() const { return document_.has_value(); }
+    const TOrvelList* Document() const { return document_ ? &document_->lines : nullptr; }
+    std::int32_t FileAllChars() const { return document_ ? document_->FileAllChars : 0; }
+    // The open document's reading record as it stands (the page start).
+    const TFileInfo& Record() const { return record_; }
+    TSessionStatus Status() const;
+
+    // --- moving through the document ---
+    TPageStart PageStart() const;
+    // Moves the page n display lines forward (n > 0) or back (n < 0); false
+    // when it stands still.
+    bool StepLines(int n);
+    // The page starts at the display line holding the character offset.
+    void JumpTo(std::int32_t offset);
+    // The bar position a scroll request of bar leads to, from the proposed
+    // position (the thumb's, for thumb requests). Without a document, or for
+    // an empty one, the proposal stands.
+    std::int32_t ResolveScroll(TScrollBarKind bar, TScrollRequest request, std::int32_t proposed);
+    // The offset a position of bar stands for.
+    static std::int32_t OffsetOfBar(TScrollBarKind bar, std::int32_t value)
+    {
+        return bar == TScrollBarKind::Horizontal ? -value : value;
+    }
+    // Whole display lines on a page.
+    int PageLines() const;
+
+    // --- direction, zoom, area, options ---
+    bool Vertical() const { return engine_.isvertwrite; }
+    void SetWritingDirection(bool vertical);
+    void SwitchWritingDirection() { SetWritingDirection(!Vertical()); }
+    // One point larger or smaller, within the zoom bounds; false at a bound.
+    bool ZoomIn();
+    bool ZoomOut();
+    // The page area, in pixels: the layout follows it, keeping the reading place.
+    void SetPageArea(int width, int height);
+    int PageWidth() const { return engine_.GetTrueAreaWidth(); }
+    // Something the layouts depend on changed outside the session (fonts,
+    // colours, the kinsoku table): every layout is made anew at the same
+    // reading place.
+    void LayOutAgain();
+
+    struct LayoutOptions {
+        bool justify = true;
+        bool prohibit = true;
+        bool prohibitAlp = true;
+        friend bool operator==(const LayoutOptions&, const LayoutOptions&) = default;
+    };
+    LayoutOptions Options() const;
+    // New layout options; a change lays the document out again at the same place.
+    void SetOptions(const LayoutOptions& options);
+
+    // The kinsoku table the next document is loaded with.
+    TCharClasses& CharClasses() { return classes_; }
+
+    // Settings the session only carries.
+    bool defaultVertical = true; // direction of a document without a record
+    bool saveFilePos = true;
+    bool alpha90Rotation = false;
+
+    TRecentFiles& RecentFiles() { return recent_; }
+    const TRecentFiles& RecentFiles() const { return recent_; }
+
+    // The layout machinery, for drawing the page.
+    TLayoutEngine& Engine() { return engine_; }
+    TPositionModel& Position() { return position_; }
+    TPageMetrics& Metrics() { return metrics_; }
+
+private:
+
+    // Lays every line out anew and draws the page from the same offset.
+    void Relayout();
+    void SetPageStartAtOffset(std::int32_t offset);
+    void SetPageStartAtLine(std::int32_t idx, std::int32_t line);
+    void PageMoved();
+    void NotifyStatus();
+
+    TPageMetrics& metrics_;
+    TLayoutEngine engine_;
+    TPositionModel position_{engine_};
+    TCharClasses classes_;
+    TRecentFiles recent_;
+    TReadingSessionListener* listener_ = nullptr;
+    std::string listPath_;
+
+    struct OpenDocument {
+        TOrvelList lines;
+        std::int32_t FileAllChars = 0;
+        std::u16string fileName;
+    };
+    std::optional<OpenDocument> document_;
+    TFileInfo record_;
+};

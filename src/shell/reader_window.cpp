@@ -1,0 +1,546 @@
+#include "shell/reader_window.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegion>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QSettings>
+#include <QSignalBlocker>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "storage/config_dir.h"
+
+// A resource file compiled into a static library needs an explicit start.
+static void InitOrvelResources()
+{
+    Q_INIT_RESOURCE(orvelview);
+}
+
+// Qt's own dialogs keep their state (last folder, custom colours) in a
+// "QtProject" settings file in the user's configuration. The reader keeps
+// its state in its own files only: theirs goes to a private folder that is
+// removed when the program ends.
+static void KeepQtDialogStateTemporary()
+{
+    static QTemporaryDir folder;
+    static const bool done = [] {
+        if (!folder.isValid())
+            return false;
+        for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+            QSettings::setPath(format, QSettings::UserScope, folder.path());
+        return true;
+    }();
+    (void)done;
+}
+
+// Opening documents, for following the reader from outside:
+// QT_LOGGING_RULES="orvel.documents.debug=true".
+Q_LOGGING_CATEGORY(lcDocuments, "orvel.documents")
+
+namespace {
+
+constexpr int kDesignClientWidth = 662;
+constexpr int kDesignClientHeight = 531;
+constexpr int kToolBarHeight = 64;
+constexpr int kToolButtonWidth = 64;
+constexpr int kToolButtonHeight = 60;
+constexpr int kToolIconSize = 48;
+// Initial texts and widths of the four status panels.
+struct StatusPanelDesign {
+    const char* text;
+    int width;
+};
+constexpr std::array<StatusPanelDesign, 4> kStatusPanels{{
+    {"ファイル名", 200},
+    {"表示位置", 150},
+    {"表示行", 100},
+    {"全行数", 100},
+}};
+
+QString ConfigDirFor(const QString& configDir)
+{
+    if (!configDir.isEmpty())
+        return configDir;
+    return QFile::decodeName(
+        ResolveConfigDir(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString())
+            .c_str());
+}
+
+// Extension of the last path component from its last dot, ASCII letters
+// upper-cased; empty when the name has no dot.
+QString DropExtension(const QString& path)
+{
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return QString();
+    QString ext = name.mid(dot);
+    for (QChar& c : ext) {
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 'a' + 'A');
+    }
+    return ext;
+}
+
+std::string LocalPath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+} // namespace
+
+
+PageView::PageView(ReaderWindow& window, QWidget* parent) : QWidget(parent), window_(window)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void PageView::paintEvent(QPaintEvent*)
+{
+    window_.paintPage();
+}
+
+void PageView::resizeEvent(QResizeEvent*)
+{
+    window_.pageViewResized();
+}
+
+void PageView::mousePressEvent(QMouseEvent* event)
+{
+    window_.pagePressed(qRound(event->position().x()), qRound(event->position().y()));
+}
+
+void PageView::mouseMoveEvent(QMouseEvent* event)
+{
+    window_.pageDragged(event->buttons(), qRound(event->position().x()),
+                        qRound(event->position().y()));
+}
+
+void PageView::mouseReleaseEvent(QMouseEvent*)
+{
+    window_.pageReleased();
+}
+
+ReaderWindow::ReaderWindow(const QString& configDir, QWidget* parent)
+    : QMainWindow(parent), configDir_(ConfigDirFor(configDir))
+{
+    InitOrvelResources();
+    KeepQtDialogStateTemporary();
+    setWindowTitle(QString::fromUtf8(ORVEL_TITLE));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/orvelview.svg")));
+    QFont designFont(QStringLiteral("ＭＳ 明朝"));
+    designFont.setPixelSize(16);
+    setFont(designFont);
+
+    createMenus();
+    // The window chrome keeps the desktop's own face; the design face is for the page.
+    menuBar()->setFont(QApplication::font());
+    createToolBar();
+    createPageArea();
+    createStatusBar();
+    createOpenDialog();
+    resize(kDesignClientWidth, kDesignClientHeight + menuBar()->sizeHint().height());
+
+    // The settings need the fonts, and the first page bitmap the settings'
+    // fonts and pen.
+    session_.SetListener(this);
+    session_.SetRecordList(LocalPath(readingPositionsPath()));
+    loadSettings();
+    pageViewResized();
+    setAcceptDrops(true);
+    // Keys and the wheel move the page wherever they arrive in the window.
+    qApp->installEventFilter(this);
+    touch_.Attach(pageView);
+    connect(&touch_, &TGestureRecognizer::GestureEvent, this,
+            [this](const TGestureEventInfo& event) { gestureArrived(event); });
+}
+
+ReaderWindow::~ReaderWindow()
+{
+    session_.SetListener(nullptr);
+}
+
+QString ReaderWindow::readingPositionsPath() const
+{
+    return QDir(configDir_).filePath(QString::fromLatin1(ORVEL_FILEINFO_LIST_NAME));
+}
+
+QString ReaderWindow::settingsPath() const
+{
+    return QDir(configDir_).filePath(QString::fromLatin1(ORVEL_INI_FILE_NAME));
+}
+
+// One fixed band holding the three picture buttons.
+void ReaderWindow::createToolBar()
+{
+    toolBar = new QToolBar(this);
+    toolBar->setObjectName(QStringLiteral("toolBar"));
+    toolBar->setMovable(false);
+    toolBar->setFloatable(false);
+    toolBar->setFixedHeight(kToolBarHeight);
+    toolBar->setIconSize(QSize(kToolIconSize, kToolIconSize));
+    toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    toolBar->toggleViewAction()->setVisible(false);
+    addToolBar(Qt::TopToolBarArea, toolBar);
+    const auto makeButton = [this](const char* name, const char* icon, const char* tip) {
+        auto* button = new QToolButton(toolBar);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setIcon(QIcon(QString::fromLatin1(icon)));
+        button->setIconSize(QSize(kToolIconSize, kToolIconSize));
+        button->setFixedSize(kToolButtonWidth, kToolButtonHeight);
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        button->setAutoRaise(true);
+        button->setToolTip(QString::fromUtf8(tip));
+        toolBar->addWidget(button);
+        return button;
+    };
+    openButton = makeButton("openButton", ":/icons/open_document.svg", "開く");
+    fontButton = makeButton("fontButton", ":/icons/font.svg", "フォント");
+    directionButton = makeButton("directionButton", ":/icons/writing_direction.svg", "縦書き・横書き");
+    connect(openButton, &QToolButton::clicked, this, &ReaderWindow::openDocumentFromDialog);
+    connect(fontButton, &QToolButton::clicked, this, &ReaderWindow::showFontSettings);
+    connect(directionButton, &QToolButton::clicked, this, &ReaderWindow::toggleWritingDirection);
+}
+
+// The page with its scroll bars: the vertical one at the right edge for
+// horizontal writing, the horizontal one along the bottom for vertical writing.
+void ReaderWindow::createPageArea()
+{
+    auto* client = new QWidget(this);
+    auto* grid = new QGridLayout(client);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+
+    pagePanel = new QWidget(client);
+    pagePanel->setObjectName(QStringLiteral("pagePanel"));
+    QPalette white = pagePanel->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    pagePanel->setPalette(white);
+    pagePanel->setAutoFillBackground(true);
+    auto* panelLayout = new QVBoxLayout(pagePanel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    pageView = new PageView(*this, pagePanel);
+    pageView->setObjectName(QStringLiteral("pageView"));
+    panelLayout->addWidget(pageView);
+
+    verticalScrollBar = new QScrollBar(Qt::Vertical, client);
+    verticalScrollBar->setObjectName(QStringLiteral("verticalScrollBar"));
+    verticalScrollBar->setRange(0, 100);
+    verticalScrollBar->setPageStep(10);
+    horizontalScrollBar = new QScrollBar(Qt::Horizontal, client);
+    horizontalScrollBar->setObjectName(QStringLiteral("horizontalScrollBar"));
+    horizontalScrollBar->setRange(-100, 0);
+    horizontalScrollBar->setPageStep(0);
+    horizontalScrollBar->setVisible(false);
+    for (QScrollBar* bar : {verticalScrollBar, horizontalScrollBar}) {
+        connect(bar, &QScrollBar::valueChanged, this, [this, bar] { scrollBarValueChanged(bar); });
+        connect(bar, &QScrollBar::actionTriggered, this,
+                [this, bar](int action) { scrollBarAction(bar, action); });
+    }
+
+    grid->addWidget(pagePanel, 0, 0);
+    grid->addWidget(verticalScrollBar, 0, 1);
+    grid->addWidget(horizontalScrollBar, 1, 0, 1, 2);
+    // The page takes all the room the visible bar leaves.
+    grid->setColumnStretch(0, 1);
+    grid->setRowStretch(0, 1);
+    setCentralWidget(client);
+}
+
+void ReaderWindow::createStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setFont(QApplication::font());
+    for (std::size_t i = 0; i < statusPanels.size(); ++i) {
+        auto* label = new QLabel(QString::fromUtf8(kStatusPanels[i].text), bar);
+        label->setObjectName(QStringLiteral("statusPanel%1").arg(i));
+        label->setFixedWidth(kStatusPanels[i].width);
+        bar->addWidget(label);
+        statusPanels[i] = label;
+    }
+}
+
+void ReaderWindow::createOpenDialog()
+{
+    openDialog = new QFileDialog(this);
+    openDialog->setObjectName(QStringLiteral("openDialog"));
+    openDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    openDialog->setFileMode(QFileDialog::ExistingFile);
+    openDialog->setOption(QFileDialog::HideNameFilterDetails, true);
+    openDialog->setSizeGripEnabled(true);
+    // Names on this platform are case-sensitive, so the pattern spells out
+    // every case of .TXT.
+    openDialog->setNameFilters({QStringLiteral("テキストファイル (*.[tT][xX][tT])"),
+                                QStringLiteral("すべてのファイル (*)")});
+}
+
+void ReaderWindow::createMenus()
+{
+    QMenuBar* bar = menuBar();
+    const auto item = [](QMenu* menu, const char* name, const char* caption) {
+        QAction* action = menu->addAction(QString::fromUtf8(caption));
+        action->setObjectName(QString::fromLatin1(name));
+        return action;
+    };
+    const auto menu = [bar](const char* name, const char* caption) {
+        QMenu* m = bar->addMenu(QString::fromUtf8(caption));
+        m->setObjectName(QString::fromLatin1(name));
+        return m;
+    };
+
+    fileMenu = menu("fileMenu", "ファイル");
+    openAction = item(fileMenu, "openAction", "開く");
+    fileMenu->addSeparator();
+    recentFilesMenu = fileMenu->addMenu(QStringLiteral("最近開いたファイル"));
+    recentFilesMenu->setObjectName(QStringLiteral("recentFilesMenu"));
+    fileMenu->addSeparator();
+    exitAction = item(fileMenu, "exitAction", "終了");
+    connect(fileMenu, &QMenu::aboutToShow, this, &ReaderWindow::refreshRecentFilesMenu);
+    connect(openAction, &QAction::triggered, this, &ReaderWindow::openDocumentFromDialog);
+    connect(exitAction, &QAction::triggered, this, &QWidget::close);
+
+    viewMenu = menu("viewMenu", "表示");
+    showToolBarAction = item(viewMenu, "showToolBarAction", "ツールバーを表示");
+    showToolBarAction->setCheckable(true);
+    showToolBarAction->setChecked(true);
+    viewMenu->addSeparator();
+    zoomInAction = item(viewMenu, "zoomInAction", "拡大");
+    zoomOutAction = item(viewMenu, "zoomOutAction", "縮小");
+    viewMenu->addSeparator();
+    verticalWritingAction = item(viewMenu, "verticalWritingAction", "縦書き");
+    horizontalWritingAction = item(viewMenu, "horizontalWritingAction", "横書き");
+    writingDirectionGroup = new QActionGroup(this);
+    writingDirectionGroup->setExclusive(true);
+    for (QAction* a : {verticalWritingAction, horizontalWritingAction}) {
+        a->setCheckable(true);
+        writingDirectionGroup->addAction(a);
+        connect(a, &QAction::triggered, this, [this, a] { chooseWritingDirection(a); });
+    }
+    horizontalWritingAction->setChecked(true);
+    connect(viewMenu, &QMenu::aboutToShow, this, &ReaderWindow::syncWritingDirectionMenu);
+    connect(showToolBarAction, &QAction::triggered, this, &ReaderWindow::toggleToolBar);
+    connect(zoomInAction, &QAction::triggered, this, &ReaderWindow::zoomIn);
+    connect(zoomOutAction, &QAction::triggered, this, &ReaderWindow::zoomOut);
+
+    settingsMenu = menu("settingsMenu", "設定");
+    generalSettingsAction = item(settingsMenu, "generalSettingsAction", "一般");
+    fontSettingsAction = item(settingsMenu, "fontSettingsAction", "フォント");
+    lineBreakingSettingsAction = item(settingsMenu, "lineBreakingSettingsAction", "禁則・ワードラップ");
+    colourSettingsAction = item(settingsMenu, "colourSettingsAction", "配色");
+    connect(generalSettingsAction, &QAction::triggered, this, &ReaderWindow::showGeneralSettings);
+    connect(fontSettingsAction, &QAction::triggered, this, &ReaderWindow::showFontSettings);
+    connect(lineBreakingSettingsAction, &QAction::triggered, this,
+            &ReaderWindow::showLineBreakingSettings);
+    connect(colourSettingsAction, &QAction::triggered, this, &ReaderWindow::showColourSettings);
+
+    helpMenu = menu("helpMenu", "ヘルプ");
+    aboutAction = item(helpMenu, "aboutAction", "バージョン情報");
+    connect(aboutAction, &QAction::triggered, this, &ReaderWindow::showAbout);
+}
+
+void ReaderWindow::finishSession()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    session_.StoreRecord();
+    saveSettings();
+    session_.CloseDocument();
+}
+
+void ReaderWindow::closeEvent(QCloseEvent* event)
+{
+    finishSession();
+    event->accept();
+}
+
+void ReaderWindow::showMessageBox(QMessageBox::Icon icon, const QString& text)
+{
+    QMessageBox box(icon, QString::fromUtf8(ORVEL_TITLE), text, QMessageBox::Ok, this);
+    // Over the window, whatever the window manager would do with a box of a
+    // window that has not been placed yet.
+    box.adjustSize();
+    const QRect over = isVisible() ? frameGeometry() : geometry();
+    box.move(over.center() - QPoint(box.width() / 2, box.height() / 2));
+    box.exec();
+}
+
+bool ReaderWindow::openDocument(const QString& path)
+{
+    const TReadingSession::OpenResult result =
+        session_.Open(LocalPath(path), path.toStdU16String());
+    if (!result.ok) {
+        qCDebug(lcDocuments) << "cannot open" << path << result.error.c_str();
+        showMessageBox(QMessageBox::Critical, QStringLiteral("ファイルのオープンに失敗しました"));
+        return false;
+    }
+    qCDebug(lcDocuments) << "opened" << path;
+    return true;
+}
+
+void ReaderWindow::openDocumentFromDialog()
+{
+    openDialog->setDirectory(documentFolder_);
+    if (openDialog->exec() != QDialog::Accepted)
+        return;
+    const QStringList chosen = openDialog->selectedFiles();
+    if (!chosen.isEmpty())
+        openDocument(chosen.first());
+}
+
+void ReaderWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (acceptDrops() && event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void ReaderWindow::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (acceptDrops() && event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void ReaderWindow::dropEvent(QDropEvent* event)
+{
+    // A drop that arrives while the last one is still being handled is refused.
+    if (!acceptDrops() || !event->mimeData()->hasUrls()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    openDroppedFiles(event->mimeData()->urls());
+}
+
+void ReaderWindow::openDroppedFiles(const QList<QUrl>& urls)
+{
+    setAcceptDrops(false);
+    for (const QUrl& url : urls) {
+        if (!url.isLocalFile())
+            continue;
+        // Paths of any length are taken: this platform sets no 255-unit limit.
+        const QString path = url.toLocalFile();
+        if (DropExtension(path) != QLatin1String(".TXT"))
+            continue;
+        // Open once the drop is released, so its source is not held while the
+        // document loads or the error box is up.
+        QMetaObject::invokeMethod(
+            this,
+            [this, path] {
+                if (!closed_)
+                    openDocument(path);
+                setAcceptDrops(true);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    setAcceptDrops(true);
+}
+
+// --- what the session reports ---
+
+void ReaderWindow::PageChanged(const TPageStart& start)
+{
+    {
+        const QSignalBlocker blockVertical(verticalScrollBar);
+        const QSignalBlocker blockHorizontal(horizontalScrollBar);
+        verticalScrollBar->setValue(start.offset);
+        horizontalScrollBar->setValue(-start.offset);
+    }
+    drawPage();
+    pageView->repaint();
+}
+
+void ReaderWindow::ScrollRangeChanged(std::int32_t maximum)
+{
+    const QSignalBlocker blockVertical(verticalScrollBar);
+    const QSignalBlocker blockHorizontal(horizontalScrollBar);
+    // A document of fewer offsets than the page step still gets its exact
+    // range: the bars allow a maximum below their page step.
+    verticalScrollBar->setMaximum(maximum);
+    horizontalScrollBar->setMinimum(-maximum);
+}
+
+void ReaderWindow::WritingDirectionChanged(bool vertical)
+{
+    QScrollBar* used = vertical ? horizontalScrollBar : verticalScrollBar;
+    QScrollBar* unused = vertical ? verticalScrollBar : horizontalScrollBar;
+    used->setVisible(true);
+    used->setEnabled(true);
+    unused->setVisible(false);
+    unused->setEnabled(false);
+    used->setFocus();
+    syncWritingDirectionMenu();
+}
+
+void ReaderWindow::StatusChanged(const TSessionStatus& status)
+{
+    if (!status.hasDocument) {
+        for (std::size_t i = 0; i < statusPanels.size(); ++i)
+            statusPanels[i]->setText(QString::fromUtf8(kStatusPanels[i].text));
+        return;
+    }
+    statusPanels[0]->setText(
+        QStringLiteral("ファイル名: %1").arg(QString::fromStdU16String(status.fileName)));
+    statusPanels[1]->setText(QStringLiteral("表示位置: %1 バイト").arg(status.offset));
+    statusPanels[2]->setText(QStringLiteral("表示行: %1 行").arg(status.line));
+    statusPanels[3]->setText(QStringLiteral("全行数: %1 行").arg(static_cast<qlonglong>(status.lines)));
+}
+
+void ReaderWindow::RecordNotStored(const std::string& listPath, const std::string& error)
+{
+    // The previous list stays as it was; the reader carries on.
+    showMessageBox(QMessageBox::Warning,
+                   QStringLiteral("読了位置の記録を保存できませんでした。\n%1\n%2")
+                       .arg(QDir::toNativeSeparators(QFile::decodeName(listPath.c_str())),
+                            QString::fromStdString(error)));
+}
+
+// --- the page ---
+
+void ReaderWindow::drawPage()
+{
+    renderer_.RebuildBitmap(pageView->width(), pageView->height());
+    const TPageStart start = session_.PageStart();
+    renderer_.DrawPage(start.line, start.displayLine);
+}
+
+void ReaderWindow::pageViewResized()
+{
+    // Without a document the page is only background, of the new size.
+    renderer_.RebuildBitmap(pageView->width(), pageView->height());
+    session_.SetPageArea(pageView->width(), pageView->height());
+}
+
+void ReaderWindow::paintPage()
+{
+    QPainter painter(pageView);
+    const QImage& page = renderer_.LocalBitmap;
+    painter.drawImage(0, 0, page);
+    // Only while a resize is pending can the view outgrow the page; the
+    // panel is white there.
+    const QRegion rest = QRegion(pageView->rect()) - QRegion(page.rect());
+    for (const QRect& r : rest)
+        painter.fillRect(r, Qt::white);
+}

@@ -1,0 +1,446 @@
+#include "session/reading_session.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <tuple>
+#include <string>
+#include <vector>
+
+#include "layout/test_metrics.h"
+#include "session/page_input.h"
+#include "session/window_placement.h"
+
+#include "../document/test_util.h"
+
+namespace {
+
+// Everything the session reports, in order, as short strings.
+struct RecordingListener : TReadingSessionListener {
+    std::vector<std::string> events;
+    TPageStart page;
+    TSessionStatus status;
+
+    void PageChanged(const TPageStart& start) override
+    {
+        page = start;
+        std::string e = "page ";
+        e += std::to_string(start.line);
+        e += ':';
+        e += std::to_string(start.displayLine);
+        e += '@';
+        e += std::to_string(start.offset);
+        events.push_back(e);
+    }
+    void ScrollRangeChanged(std::int32_t maximum) override
+    {
+        std::string e = "range ";
+        e += std::to_string(maximum);
+        events.push_back(e);
+    }
+    void WritingDirectionChanged(bool vertical) override
+    {
+        events.push_back(vertical ? "vertical" : "horizontal");
+    }
+    void StatusChanged(const TSessionStatus& s) override
+    {
+        status = s;
+        events.push_back("status");
+    }
+    void RecordNotStored(const std::string&, const std::string& error) override
+    {
+        std::string e = "not stored: ";
+        e += error;
+        events.push_back(e);
+    }
+};
+
+std::string ReadFile(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Fixed metrics: horizontal lines of ten あ (17 px) on a 170-pixel line, ten
+// display lines (24 px apart) on a 240-pixel page.
+class Session : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        session_.SetListener(&listener_);
+        session_.SetRecordList(list_.string());
+        session_.defaultVertical = false;
+        session_.SetPageArea(170, 240);
+    }
+    // A document of `lines` logical lines of 25 あ each (three display lines).
+    std::string Document(const std::string& name, int lines = 20)
+    {
+        std::string text;
+        for (int i = 0; i < lines; ++i) {
+            for (int k = 0; k < 25; ++k)
+                text += "あ";
+            text += "\r\n";
+        }
+        return dir_.Write(name, Sjis(text));
+    }
+    TReadingSession::OpenResult Open(const std::string& path)
+    {
+        return session_.Open(path, Utf8ToUtf16(path));
+    }
+
+    TempDir dir_;
+    std::filesystem::path list_ = dir_ / "orvelflist.cfg";
+    TTestMetrics metrics_;
+    TReadingSession session_{metrics_};
+    RecordingListener listener_;
+};
+
+TEST_F(Session, OpensAtTheTopReportingDirectionRangePageAndStatus)
+{
+    const std::string path = Document("book.txt");
+    ASSERT_TRUE(Open(path).ok);
+    EXPECT_EQ(listener_.events,
+              (std::vector<std::string>{"horizontal", "range 500", "page 0:0@0", "status"}));
+    EXPECT_TRUE(session_.HasDocument());
+    EXPECT_EQ(session_.FileAllChars(), 500);
+    EXPECT_EQ(listener_.status.fileName, u"book.txt");
+    EXPECT_EQ(listener_.status.line, 1);
+    EXPECT_EQ(listener_.status.lines, 20);
+    EXPECT_EQ(session_.RecentFiles().Entries(), std::vector<std::u16string>{Utf8ToUtf16(path)});
+    EXPECT_EQ(session_.PageLines(), 10);
+}
+
+TEST_F(Session, ReadingPlaceAndDirectionComeBackWithTheRecord)
+{
+    const std::string book = Document("book.txt");
+    const std::string other = Document("other.txt", 3);
+    ASSERT_TRUE(Open(book).ok);
+    session_.JumpTo(137);
+    session_.SwitchWritingDirection();
+    EXPECT_EQ(session_.Record().readpos, 137);
+    EXPECT_TRUE(session_.Record().is_vertmode);
+
+    // Opening another document stores the record of the one left.
+    ASSERT_TRUE(Open(other).ok);
+    EXPECT_NE(ReadFile(list_).find(":00000089:1"), std::string::npos) << ReadFile(list_);
+    EXPECT_EQ(session_.PageStart().offset, 0);
+    EXPECT_FALSE(session_.Vertical()) << "a document without a record takes the default";
+
+    listener_.events.clear();
+    ASSERT_TRUE(Open(book).ok);
+    EXPECT_TRUE(session_.Vertical());
+    EXPECT_EQ(session_.PageStart().offset, 137);
+    EXPECT_EQ(listener_.events.front(), "vertical");
+    EXPECT_EQ(session_.RecentFiles().Entries().front(), Utf8ToUtf16(book));
+    EXPECT_EQ(session_.RecentFiles().size(), 2u);
+}
+
+// The window shows the bar of the direction when told, and the page area
+// shrinks at once: the relayout that causes must keep the record's place.
+TEST_F(Session, APageAreaChangedWhileOpeningKeepsTheRecordsPlace)
+{
+    struct ResizingListener : RecordingListener {
+        TReadingSession* session = nullptr;
+        void WritingDirectionChanged(bool vertical) override
+        {
+            RecordingListener::WritingDirectionChanged(vertical);
+            session->SetPageArea(vertical ? 170 : 160, vertical ? 230 : 240);
+        }
+    } resizing;
+    resizing.session = &session_;
+    const std::string book = Document("book.txt");
+    ASSERT_TRUE(Open(book).ok);
+    session_.JumpTo(137);
+    session_.SwitchWritingDirection();
+    ASSERT_TRUE(Open(Document("other.txt", 3)).ok); // stores book's record
+    session_.SetListener(&resizing);
+    ASSERT_TRUE(Open(book).ok);
+    EXPECT_TRUE(session_.Vertical());
+    EXPECT_EQ(session_.PageStart().offset, 137);
+    EXPECT_EQ(session_.Record().readpos, 137);
+    EXPECT_EQ(resizing.page.offset, 137);
+    session_.SetListener(&listener_);
+}
+
+TEST_F(Session, AFailedOpenChangesNothing)
+{
+    const std::string book = Document("book.txt");
+    ASSERT_TRUE(Open(book).ok);
+    session_.JumpTo(60);
+    listener_.events.clear();
+    const TReadingSession::OpenResult r = Open((dir_ / "missing.txt").string());
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.error.empty());
+    EXPECT_TRUE(listener_.events.empty());
+    EXPECT_TRUE(session_.HasDocument());
+    EXPECT_EQ(session_.PageStart().offset, 60);
+    EXPECT_EQ(session_.Status().fileName, u"book.txt");
+    EXPECT_EQ(session_.RecentFiles().size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(list_)) << "no record is stored for a failed open";
+}
+
+TEST_F(Session, ARecordThatCannotBeStoredIsReportedAndReadingGoesOn)
+{
+    std::filesystem::create_directory(list_); // a folder where the list file should be
+    ASSERT_TRUE(Open(Document("a.txt")).ok);
+    session_.StoreRecord();
+    ASSERT_FALSE(listener_.events.empty());
+    EXPECT_EQ(listener_.events.back().rfind("not stored: ", 0), 0u) << listener_.events.back();
+    EXPECT_TRUE(session_.HasDocument());
+}
+
+TEST_F(Session, PageStartsMoveByDisplayLinesAndStopAtTheEnds)
+{
+    ASSERT_TRUE(Open(Document("book.txt", 2)).ok); // six display lines
+    EXPECT_FALSE(session_.StepLines(-1)) << "at the top already";
+    EXPECT_TRUE(session_.StepLines(4));
+    EXPECT_EQ(listener_.page.line, 1);
+    EXPECT_EQ(listener_.page.displayLine, 1);
+    EXPECT_EQ(listener_.page.offset, 35);
+    EXPECT_EQ(session_.Record().readpos, 35);
+    EXPECT_TRUE(session_.StepLines(10));
+    EXPECT_EQ(session_.PageStart().displayLine, 2);
+    EXPECT_FALSE(session_.StepLines(1)) << "at the last display line";
+    EXPECT_FALSE(session_.StepLines(0));
+
+    // A jump keeps the offset itself and starts at its display line.
+    session_.JumpTo(13);
+    EXPECT_EQ(session_.PageStart().line, 0);
+    EXPECT_EQ(session_.PageStart().displayLine, 1);
+    EXPECT_EQ(session_.PageStart().offset, 13);
+    EXPECT_EQ(session_.Status().offset, 13);
+}
+
+TEST_F(Session, ScrollRequestsOfBothBars)
+{
+    ASSERT_TRUE(Open(Document("book.txt")).ok); // 60 display lines of 10 offsets (25 per line)
+    session_.JumpTo(35);                         // line 1, display line 1
+    using B = TScrollBarKind;
+    using R = TScrollRequest;
+    const struct {
+        B bar;
+        R request;
+        std::int32_t proposed, expected;
+    } cases[] = {
+        {B::Vertical, R::LineDown, 0, 45},    {B::Vertical, R::LineUp, 0, 25},
+        {B::Vertical, R::PageDown, 0, 120},   {B::Vertical, R::PageUp, 0, 0},
+        {B::Vertical, R::Top, 77, 0},         {B::Vertical, R::Bottom, 77, 500},
+        {B::Vertical, R::ThumbTrack, 77, 77}, {B::Vertical, R::ThumbPosition, 78, 78},
+        // The horizontal bar leads forward leftwards: its requests are
+        // exchanged and its positions negated.
+        {B::Horizontal, R::LineUp, 0, -45},   {B::Horizontal, R::LineDown, 0, -25},
+        {B::Horizontal, R::PageUp, 0, -120},  {B::Horizontal, R::PageDown, 0, 0},
+        {B::Horizontal, R::Top, 0, 0},        {B::Horizontal, R::Bottom, 0, -500},
+        {B::Horizontal, R::ThumbTrack, -77, -77},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(session_.ResolveScroll(c.bar, c.request, c.proposed), c.expected)
+            << static_cast<int>(c.bar) << " " << static_cast<int>(c.request);
+    }
+    EXPECT_EQ(session_.PageStart().offset, 35) << "resolving moves nothing";
+    EXPECT_EQ(TReadingSession::OffsetOfBar(B::Horizontal, -45), 45);
+    EXPECT_EQ(TReadingSession::OffsetOfBar(B::Vertical, 45), 45);
+}
+
+TEST_F(Session, WithoutADocumentRequestsChangeNothing)
+{
+    EXPECT_EQ(session_.ResolveScroll(TScrollBarKind::Vertical, TScrollRequest::PageDown, 7), 7);
+    EXPECT_FALSE(session_.StepLines(3));
+    session_.JumpTo(5);
+    session_.SwitchWritingDirection();
+    EXPECT_TRUE(session_.Vertical());
+    EXPECT_EQ(listener_.events, std::vector<std::string>{"vertical"});
+    ASSERT_TRUE(Open(Document("empty.txt", 0)).ok);
+    EXPECT_EQ(session_.ResolveScroll(TScrollBarKind::Vertical, TScrollRequest::PageDown, 7), 7);
+}
+
+TEST_F(Session, DirectionZoomAndAreaKeepTheReadingPlace)
+{
+    ASSERT_TRUE(Open(Document("book.txt")).ok);
+    session_.JumpTo(137);
+    listener_.events.clear();
+    session_.SwitchWritingDirection();
+    EXPECT_EQ(listener_.events.front(), "vertical");
+    EXPECT_EQ(session_.PageStart().offset, 137);
+    EXPECT_TRUE(session_.Record().is_vertmode);
+    EXPECT_EQ(session_.Engine().GetAreaWidth(), 240) << "columns run down the page";
+    EXPECT_EQ(session_.PageLines(), 170 / 26);
+
+    session_.SetPageArea(400, 300);
+    EXPECT_EQ(session_.PageStart().offset, 137);
+    EXPECT_EQ(session_.Position().Layouts()[5].DrawWidth, 300);
+
+    EXPECT_TRUE(session_.ZoomIn());
+    EXPECT_EQ(metrics_.FontSize(), 17);
+    EXPECT_EQ(session_.Position().Layouts()[0].DrawWidth, -1) << "every layout made anew";
+    EXPECT_EQ(session_.PageStart().offset, 137);
+}
+
+TEST_F(Session, ZoomStaysWithinItsBounds)
+{
+    for (const auto& [size, in, out] : {std::tuple{65, false, true}, std::tuple{64, true, true},
+                                        std::tuple{8, true, false}, std::tuple{100, false, true}}) {
+        metrics_.SetFontSize(size);
+        EXPECT_EQ(session_.ZoomIn(), in) << size;
+        metrics_.SetFontSize(size);
+        EXPECT_EQ(session_.ZoomOut(), out) << size;
+    }
+}
+
+TEST_F(Session, OptionsLayTheDocumentOutAgainOnlyWhenTheyChange)
+{
+    ASSERT_TRUE(Open(Document("book.txt")).ok);
+    session_.JumpTo(40);
+    TReadingSession::LayoutOptions options = session_.Options();
+    listener_.events.clear();
+    session_.SetOptions(options);
+    EXPECT_TRUE(listener_.events.empty());
+    options.justify = !options.justify;
+    session_.SetOptions(options);
+    EXPECT_EQ(listener_.events.front(), "page 1:1@40");
+    EXPECT_EQ(session_.Engine().is_justify, options.justify);
+}
+
+TEST_F(Session, SettingsGoInAndComeBack)
+{
+    TSettings in;
+    in.is_justify = false;
+    in.is_prohibit = false;
+    in.is_prohibit_alp = false;
+    in.is_alph90rot = true;
+    in.is_savefilepos = false;
+    in.is_defaultvert = true;
+    in.Proh_LineTop = std::u16string(2, u'x'); // never applied: the table starts as the default
+    in.FileHist = {u"/a/B.txt", u"/a/b.TXT", u"/c.txt", u"/d.txt", u"/e.txt", u"/f.txt", u"/g.txt"};
+    session_.CharClasses().WDRPTBL2[1] ^= CLS_LINETOP;
+    session_.ApplySettings(in);
+    EXPECT_EQ(session_.CharClasses().WDRPTBL2, WDRPTBL_DEFAULT);
+    EXPECT_EQ(session_.RecentFiles().Entries(),
+              (std::vector<std::u16string>{u"/a/B.txt", u"/c.txt", u"/d.txt", u"/e.txt", u"/f.txt"}))
+        << "a repeated path is listed once, five at most";
+
+    TSettings out;
+    session_.CollectSettings(out);
+    EXPECT_FALSE(out.is_justify);
+    EXPECT_FALSE(out.is_prohibit);
+    EXPECT_FALSE(out.is_prohibit_alp);
+    EXPECT_TRUE(out.is_alph90rot);
+    EXPECT_FALSE(out.is_savefilepos);
+    EXPECT_TRUE(out.is_defaultvert);
+    EXPECT_EQ(out.Proh_LineTop, GetProhibitString(true, WDRPTBL_DEFAULT));
+    EXPECT_EQ(out.FileHist, session_.RecentFiles().Entries());
+}
+
+TEST(RecentFiles, NewestFirstFiveKeptSameNameMovesUp)
+{
+    TRecentFiles r;
+    for (const char16_t* p : {u"/1", u"/2", u"/3", u"/4", u"/5", u"/6"})
+        r.Add(p);
+    EXPECT_EQ(r.Entries(), (std::vector<std::u16string>{u"/6", u"/5", u"/4", u"/3", u"/2"}));
+    r.Add(u"/3");
+    EXPECT_EQ(r.Entries(), (std::vector<std::u16string>{u"/3", u"/6", u"/5", u"/4", u"/2"}));
+    r.Add(u"/Ä/ÉCRIT.TXT");
+    r.Add(u"/ä/écrit.txt");
+    EXPECT_EQ(r.Entries().front(), u"/ä/écrit.txt");
+    EXPECT_EQ(r.size(), 5u);
+    EXPECT_TRUE(TRecentFiles::SamePath(u"/Ｂｏｏｋ/Ωmega/ДОМ", u"/ｂｏｏｋ/ωmega/дом"));
+    EXPECT_FALSE(TRecentFiles::SamePath(u"/a", u"/a/"));
+}
+
+TEST(PageInput, WheelNotchesAddUpFromSmallSteps)
+{
+    TWheelAccumulator wheel;
+    EXPECT_EQ(wheel.Add(60), 0);
+    EXPECT_EQ(wheel.Add(60), 1);
+    EXPECT_EQ(wheel.Add(-360), -3);
+    EXPECT_EQ(wheel.Add(-119), 0);
+    EXPECT_EQ(wheel.Add(-1), -1);
+}
+
+TEST(PageInput, DragMovesTheTextWithThePointer)
+{
+    // Slots count from the page's first display line: the top in horizontal
+    // writing, the right edge in vertical writing.
+    EXPECT_EQ(TDragTracker::LineSlot(0, 75, 300, 24, false), 3);
+    EXPECT_EQ(TDragTracker::LineSlot(300 - 75, 0, 300, 24, true), 3);
+    EXPECT_EQ(TDragTracker::LineSlot(10, 10, 300, 0, false), 0) << "no pitch yet";
+    TDragTracker drag;
+    EXPECT_FALSE(drag.Active());
+    drag.Begin(5);
+    EXPECT_EQ(drag.MoveTo(7), -2) << "pulled down: earlier text comes in";
+    EXPECT_EQ(drag.MoveTo(4), 3);
+    drag.End();
+    EXPECT_FALSE(drag.Active());
+}
+
+TEST(PageInput, GesturesGlideZoomAndTurn)
+{
+    TGestureInterpreter g;
+    TGestureEventInfo e;
+    e.kind = TGestureKind::Pan;
+    e.inertia = true;
+    e.inertia_y = -12;
+    EXPECT_EQ(g.Interpret(e, 300, 24, false).lines, 2) << "a glide upwards reads on";
+    e.inertia_y = 14;
+    EXPECT_EQ(g.Interpret(e, 300, 24, false).lines, -2);
+    e.inertia_x = 10;
+    EXPECT_EQ(g.Interpret(e, 300, 24, true).lines, 2) << "columns: a glide to the right reads on";
+
+    TGestureEventInfo z;
+    z.kind = TGestureKind::Zoom;
+    z.begin = true;
+    z.distance = 100;
+    EXPECT_EQ(g.Interpret(z, 300, 24, false).zoom, 0);
+    z.begin = false;
+    z.distance = 120;
+    EXPECT_EQ(g.Interpret(z, 300, 24, false).zoom, 1);
+    z.distance = 110;
+    EXPECT_EQ(g.Interpret(z, 300, 24, false).zoom, -1);
+
+    TGestureEventInfo r;
+    r.kind = TGestureKind::Rotate;
+    r.begin = true;
+    g.Interpret(r, 300, 24, false);
+    r.begin = false;
+    r.angle = 1.0;
+    EXPECT_FALSE(g.Interpret(r, 300, 24, false).switchDirection);
+    r.angle = 1.6;
+    EXPECT_TRUE(g.Interpret(r, 300, 24, false).switchDirection);
+    r.angle = 2.0;
+    EXPECT_FALSE(g.Interpret(r, 300, 24, false).switchDirection) << "one switch a quarter turn";
+    r.angle = 3.2;
+    EXPECT_TRUE(g.Interpret(r, 300, 24, false).switchDirection);
+}
+
+} // namespace
+
+namespace {
+
+TEST(WindowPlacement, StoredGeometryIsBroughtOntoTheScreens)
+{
+    const std::vector<TScreenRect> one{{0, 0, 1920, 1080}};
+    const std::vector<TScreenRect> two{{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
+    const struct {
+        const char* what;
+        TScreenRect in;
+        std::vector<TScreenRect> screens;
+        TScreenRect out;
+    } cases[] = {
+        {"on screen: unchanged", {100, 50, 600, 400}, one, {100, 50, 600, 400}},
+        {"far left", {-100000, 50, 600, 400}, one, {-400, 50, 600, 400}},
+        {"far right and down", {100000, 100000, 600, 400}, one, {1720, 930, 600, 400}},
+        {"above the top: the title bar comes back", {100, -30000, 600, 400}, one, {100, 0, 600, 400}},
+        {"huge: the screen's size", {0, 0, 99999, 99999}, one, {0, 0, 1920, 1080}},
+        {"tiny: the smallest size", {10, 10, 5, 0}, one, {10, 10, 100, 100}},
+        {"on the second screen: stays there", {2000, 100, 800, 600}, two, {2000, 100, 800, 600}},
+        {"bigger than the second screen it is on", {2000, 0, 3000, 3000}, two, {2000, 0, 1280, 1024}},
+        {"no screens: sizes only", {-5, -5, 50, 50}, {}, {-5, -5, 100, 100}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FitOnScreens(c.in, c.screens), c.out) << c.what;
+}
+
+} // namespace

@@ -1,0 +1,801 @@
+// The reader window as a whole: its controls, opening, drawing, failing to
+// open, the reading records it stores, drops, the open command and closing.
+#include "shell/reader_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "document/line_reader.h"
+#include "storage/reading_positions.h"
+#include "storage/settings_file.h"
+
+#include "../support/document_writer.h"
+#include "../support/modal_dialog.h"
+#include "../support/qt_application.h"
+#include "../support/qt_printers.h"
+#include "../support/recording_window.h"
+#include "../support/temp_folder.h"
+#include "../support/window_driver.h"
+
+namespace {
+
+// kShortDocument as Shift_JIS bytes, spelled out: abc / 漢字.
+const std::string kShortSjis = "abc\r\n\x8a\xbf\x8e\x9a\r\n";
+
+QString SamplePath()
+{
+    return QDir(QStringLiteral(ORVEL_TEST_DATA_DIR)).filePath("../../samples/sample.txt");
+}
+
+// Identifies the pixel buffer an image was made with, whatever was drawn on it.
+qint64 BitmapIdentity(const QImage& page)
+{
+    return page.cacheKey() >> 32;
+}
+
+class ReaderWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { EnsureApplication(); }
+
+    QString Doc(const QString& name, std::string_view utf8 = kShortDocument) const
+    {
+        return WriteDocument(docs_.qFile(name), utf8);
+    }
+
+    static std::uint32_t Checksum(const QString& path, const std::string& bytes)
+    {
+        std::uint32_t crc = 0;
+        FileNameCrc(crc, path.toStdString());
+        Crc32UpdateBlock(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), crc);
+        return crc;
+    }
+
+    // Where the reading records belong, worked out apart from the window.
+    std::string ListPath() const { return config_.path() + "/orvelflist.cfg"; }
+    bool ListExists() const { return QFile::exists(QString::fromStdString(ListPath())); }
+
+    TempFolder config_;
+    TempFolder docs_;
+};
+
+TEST_F(ReaderWindowTest, StartsWithoutADocumentAndWithTheDesignedControls)
+{
+    RecordingWindow window(config_.qPath());
+    EXPECT_EQ(window.windowTitle(), "Orvel File Viewer");
+    TReadingSession& session = window.session();
+    EXPECT_FALSE(session.HasDocument());
+    EXPECT_EQ(session.Document(), nullptr);
+    EXPECT_FALSE(session.Vertical());
+    EXPECT_TRUE(session.RecentFiles().Entries().empty());
+    EXPECT_TRUE(session.defaultVertical);
+    EXPECT_TRUE(session.saveFilePos);
+    EXPECT_FALSE(session.alpha90Rotation);
+    EXPECT_EQ(session.CharClasses().WDRPTBL2, WDRPTBL_DEFAULT);
+    EXPECT_TRUE(window.acceptDrops());
+
+    const QString texts[] = {"ファイル名", "表示位置", "表示行", "全行数"};
+    const int widths[] = {200, 150, 100, 100};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(window.statusPanels[i]->text(), texts[i]);
+        EXPECT_EQ(window.statusPanels[i]->width(), widths[i]);
+    }
+
+    EXPECT_FALSE(window.verticalScrollBar->isHidden());
+    EXPECT_EQ(window.verticalScrollBar->orientation(), Qt::Vertical);
+    EXPECT_EQ(window.verticalScrollBar->minimum(), 0);
+    EXPECT_EQ(window.verticalScrollBar->maximum(), 100);
+    EXPECT_EQ(window.verticalScrollBar->pageStep(), 10);
+    EXPECT_TRUE(window.horizontalScrollBar->isHidden());
+    EXPECT_EQ(window.horizontalScrollBar->orientation(), Qt::Horizontal);
+    EXPECT_EQ(window.horizontalScrollBar->minimum(), -100);
+    EXPECT_EQ(window.horizontalScrollBar->maximum(), 0);
+
+    EXPECT_EQ(window.toolBar->height(), 64);
+    for (QToolButton* b : {window.openButton, window.fontButton, window.directionButton}) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        EXPECT_EQ(b->size(), QSize(64, 60));
+        EXPECT_EQ(b->iconSize(), QSize(48, 48));
+        EXPECT_EQ(b->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        EXPECT_FALSE(b->icon().pixmap(48, 48).isNull()); // our pictures are linked in
+    }
+    EXPECT_FALSE(window.windowIcon().isNull());
+}
+
+// Style sheets and tools find the controls by these names.
+TEST_F(ReaderWindowTest, ControlsAndCommandsAreFoundByTheirNames)
+{
+    RecordingWindow window(config_.qPath());
+    const std::vector<std::pair<QObject*, const char*>> named{
+        {window.toolBar, "toolBar"},
+        {window.openButton, "openButton"},
+        {window.fontButton, "fontButton"},
+        {window.directionButton, "directionButton"},
+        {window.pagePanel, "pagePanel"},
+        {window.pageView, "pageView"},
+        {window.verticalScrollBar, "verticalScrollBar"},
+        {window.horizontalScrollBar, "horizontalScrollBar"},
+        {window.statusPanels[0], "statusPanel0"},
+        {window.statusPanels[1], "statusPanel1"},
+        {window.statusPanels[2], "statusPanel2"},
+        {window.statusPanels[3], "statusPanel3"},
+        {window.fileMenu, "fileMenu"},
+        {window.openAction, "openAction"},
+        {window.recentFilesMenu, "recentFilesMenu"},
+        {window.exitAction, "exitAction"},
+        {window.viewMenu, "viewMenu"},
+        {window.showToolBarAction, "showToolBarAction"},
+        {window.zoomInAction, "zoomInAction"},
+        {window.zoomOutAction, "zoomOutAction"},
+        {window.verticalWritingAction, "verticalWritingAction"},
+        {window.horizontalWritingAction, "horizontalWritingAction"},
+        {window.settingsMenu, "settingsMenu"},
+        {window.generalSettingsAction, "generalSettingsAction"},
+        {window.fontSettingsAction, "fontSettingsAction"},
+        {window.lineBreakingSettingsAction, "lineBreakingSettingsAction"},
+        {window.colourSettingsAction, "colourSettingsAction"},
+        {window.helpMenu, "helpMenu"},
+        {window.aboutAction, "aboutAction"},
+        {window.openDialog, "openDialog"},
+    };
+    for (const auto& [object, name] : named) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(window.findChild<QObject*>(QString::fromLatin1(name)), object);
+    }
+}
+
+TEST_F(ReaderWindowTest, PageAreaFillsTheWindowBesideTheVisibleBar)
+{
+    RecordingWindow window(config_.qPath());
+    WindowDriver driver(window);
+    driver.show();
+    const QSize client = window.centralWidget()->size();
+    EXPECT_EQ(window.pagePanel->width() + window.verticalScrollBar->width(), client.width());
+    EXPECT_EQ(window.pagePanel->height(), client.height());
+    EXPECT_EQ(window.pageView->size(), window.pagePanel->size());
+
+    ASSERT_TRUE(driver.open(Doc("doc.txt"))); // vertical writing
+    EXPECT_EQ(window.pagePanel->width(), client.width());
+    EXPECT_EQ(window.pagePanel->height() + window.horizontalScrollBar->height(), client.height());
+    EXPECT_EQ(window.pageView->size(), window.pagePanel->size());
+}
+
+TEST_F(ReaderWindowTest, StartsWithTheDefaultFontAndABlankPageOfThePageViewSize)
+{
+    RecordingWindow window(config_.qPath());
+    EXPECT_EQ(window.fonts().MainFont.Name, "ＭＳ 明朝");
+    EXPECT_EQ(window.fonts().MainFont.Size, 16);
+    EXPECT_EQ(window.fonts().RubyRatio(), 50);
+    EXPECT_EQ(window.fonts().RubyFont.Size, 8);
+    EXPECT_TRUE(window.fonts().LocalPen.has_value());
+    WindowDriver(window).show();
+    const QImage& page = window.renderer().LocalBitmap;
+    EXPECT_EQ(page.size(), window.pageView->size());
+    EXPECT_FALSE(HasInk(page));
+    EXPECT_EQ(window.session().Engine().GetTrueAreaWidth(), window.pageView->width());
+}
+
+TEST_F(ReaderWindowTest, OpenedDocumentIsDrawnAndShownAsItsPageBitmap)
+{
+    for (const bool vertical : {true, false}) {
+        SCOPED_TRACE(vertical);
+        RecordingWindow window(config_.qPath());
+        WindowDriver driver(window);
+        window.session().defaultVertical = vertical;
+        driver.show();
+        ASSERT_TRUE(driver.open(SamplePath()));
+        EXPECT_EQ(window.session().Vertical(), vertical);
+        EXPECT_EQ(window.session().Engine().isvertwrite, vertical);
+        EXPECT_EQ(window.fonts().IsVertWrite(), vertical);
+
+        const QImage& page = window.renderer().LocalBitmap;
+        ASSERT_EQ(page.size(), window.pageView->size());
+        EXPECT_TRUE(HasInk(page));
+        // Columns start at the right, lines at the top.
+        const QImage firstLine =
+            vertical ? page.copy(page.width() * 3 / 4, 0, page.width() / 4, page.height())
+                     : page.copy(0, 0, page.width(), page.height() / 4);
+        EXPECT_TRUE(HasInk(firstLine));
+        // Painting is a plain copy of the page bitmap.
+        EXPECT_EQ(driver.grabPage().convertToFormat(page.format()), page);
+        EXPECT_EQ(driver.offset(), 0);
+        EXPECT_EQ(window.session().Record().is_vertmode, vertical);
+    }
+}
+
+// The window sets both bars to every new page start; their change signals
+// stay quiet meanwhile, so the session is not sent to where it already is.
+TEST_F(ReaderWindowTest, BarsFollowThePageWithoutFeedingBack)
+{
+    RecordingWindow window(config_.qPath());
+    WindowDriver driver(window);
+    driver.show();
+    ASSERT_TRUE(driver.open(Doc("novel.txt", NovelText(300))));
+    int changes = 0;
+    for (QScrollBar* bar : {window.verticalScrollBar, window.horizontalScrollBar})
+        QObject::connect(bar, &QScrollBar::valueChanged, [&] { ++changes; });
+
+    window.session().JumpTo(40);
+    EXPECT_EQ(window.verticalScrollBar->value(), 40);
+    EXPECT_EQ(window.horizontalScrollBar->value(), -40);
+    EXPECT_EQ(window.session().Record().readpos, 40);
+    EXPECT_EQ(driver.status()[1], "表示位置: 40 バイト");
+
+    ASSERT_TRUE(window.session().StepLines(3));
+    const int offset = driver.offset();
+    EXPECT_GT(offset, 40);
+    EXPECT_EQ(window.verticalScrollBar->value(), offset);
+    EXPECT_EQ(window.horizontalScrollBar->value(), -offset);
+    EXPECT_EQ(window.session().Record().readpos, offset);
+    EXPECT_EQ(changes, 0);
+}
+
+// The bars take the short document's range before its page is placed: a bar
+// standing far into the long one is clamped then, and that must not become
+// the short one's reading place.
+TEST_F(ReaderWindowTest, ShortDocumentAfterALongOneOpensAtItsOwnRecord)
+{
+    for (const bool vertical : {true, false}) {
+        SCOPED_TRACE(vertical);
+        QFile::remove(QString::fromStdString(ListPath()));
+        RecordingWindow window(config_.qPath());
+        WindowDriver driver(window);
+        window.session().defaultVertical = vertical;
+        driver.show();
+        const QString shortDoc = Doc("short.txt");
+        const QString longDoc = Doc("long.txt", NovelText(300));
+        ASSERT_TRUE(driver.open(shortDoc));
+        window.session().JumpTo(3);
+        ASSERT_TRUE(driver.open(longDoc));
+        window.session().JumpTo(2000);
+        ASSERT_EQ(driver.bar()->value(), vertical ? -2000 : 2000);
+
+        ASSERT_TRUE(driver.open(shortDoc));
+        EXPECT_EQ(driver.offset(), 3);
+        EXPECT_EQ(window.session().Record().readpos, 3);
+        EXPECT_EQ(window.verticalScrollBar->value(), 3);
+        EXPECT_EQ(window.horizontalScrollBar->value(), -3);
+        EXPECT_EQ(driver.status()[1], "表示位置: 3 バイト");
+    }
+}
+
+TEST_F(ReaderWindowTest, ReopenedDocumentStartsAtThePageLastShown)
+{
+    RecordingWindow window(config_.qPath());
+    WindowDriver driver(window);
+    driver.show();
+    ASSERT_TRUE(driver.open(SamplePath()));
+    window.session().JumpTo(57); // the reader scrolled on
+    ASSERT_TRUE(driver.open(SamplePath()));
+    EXPECT_EQ(window.session().Record().readpos, 57);
+    EXPECT_EQ(driver.offset(), 57);
+    EXPECT_EQ(window.horizontalScrollBar->value(), -57);
+    EXPECT_TRUE(HasInk(window.renderer().LocalBitmap));
+}
+
+TEST_F(ReaderWindowTest, RelayoutAndResizeRedrawAtTheSameOffsetAndRemakeTheBitmapOnlyForANewSize)
+{
+    RecordingWindow window(config_.qPath());
+    WindowDriver driver(window);
+    driver.show();
+    ASSERT_TRUE(driver.open(SamplePath())); // vertical writing
+    window.session().JumpTo(57);
+    QImage& page = window.renderer().LocalBitmap;
+    const qint64 made = BitmapIdentity(page);
+
+    // Laid out again at the same size: the page is drawn anew into the same bitmap.
+    page.fill(Qt::red);
+    window.session().LayOutAgain();
+    EXPECT_EQ(BitmapIdentity(page), made);
+    EXPECT_NE(page.pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_EQ(driver.offset(), 57);
+
+    driver.resize(window.size() + QSize(40, -30));
+    EXPECT_NE(BitmapIdentity(page), made);
+    EXPECT_EQ(page.size(), window.pageView->size());
+    EXPECT_EQ(window.session().Engine().GetAreaWidth(), window.pageView->height());
+    EXPECT_EQ(driver.offset(), 57);
+    EXPECT_EQ(window.session().Record().readpos, 57);
+    EXPECT_TRUE(HasInk(page));
+    EXPECT_EQ(driver.grabPage().convertToFormat(page.format()), page);
+}
+
+TEST_F(ReaderWindowTest, MenuBarHoldsEveryCommandWithoutAccessKeys)
+{
+    RecordingWindow window(config_.qPath());
+    const std::vector<std::pair<QString, QStringList>> expected{
+        {"ファイル", {"開く", "-", "最近開いたファイル", "-", "終了"}},
+        {"表示", {"ツールバーを表示", "-", "拡大", "縮小", "-", "縦書き", "横書き"}},
+        {"設定", {"一般", "フォント", "禁則・ワードラップ", "配色"}},
+        {"ヘルプ", {"バージョン情報"}},
+    };
+    const QList<QAction*> menus = window.menuBar()->actions();
+    ASSERT_EQ(menus.size(), static_cast<qsizetype>(expected.size()));
+    for (std::size_t m = 0; m < expected.size(); ++m) {
+        EXPECT_EQ(menus[m]->text(), expected[m].first);
+        QStringList items;
+        for (QAction* a : menus[m]->menu()->actions())
+            items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        EXPECT_EQ(items, expected[m].second);
+        for (const QString& item : items)
+            EXPECT_FALSE(item.contains('&')) << item.toStdString();
+    }
+    // The two directions are one radio group.
+    EXPECT_TRUE(window.verticalWritingAction->isCheckable());
+    EXPECT_EQ(window.verticalWritingAction->actionGroup(), window.writingDirectionGroup);
+    EXPECT_EQ(window.horizontalWritingAction->actionGroup(), window.writingDirectionGroup);
+    EXPECT_TRUE(window.writingDirectionGroup->isExclusive());
+    // Zooming has no keys of its own: the arrows and pages belong to moving.
+    EXPECT_TRUE(window.zoomInAction->shortcut().isEmpty());
+    EXPECT_TRUE(window.zoomOutAction->shortcut().isEmpty());
+}
+
+TEST_F(ReaderWindowTest, ConfigFolderComesFromTheArgumentThenTheEnvironment)
+{
+    const QByteArray saved = qgetenv("ORVEL_CONFIG_DIR");
+    qputenv("ORVEL_CONFIG_DIR", docs_.qPath().toUtf8());
+    {
+        RecordingWindow fromEnv;
+        EXPECT_EQ(fromEnv.configDir(), docs_.qPath());
+        EXPECT_EQ(fromEnv.readingPositionsPath(), QDir(docs_.qPath()).filePath("orvelflist.cfg"));
+        EXPECT_EQ(fromEnv.settingsPath(), QDir(docs_.qPath()).filePath("orvelview.ini"));
+        RecordingWindow fromArgument(config_.qPath());
+        EXPECT_EQ(fromArgument.configDir(), config_.qPath());
+    }
+    qputenv("ORVEL_CONFIG_DIR", saved);
+}
+
+TEST_F(ReaderWindowTest, OpeningAShiftJisFileLoadsItAsANewDocument)
+{
+    RecordingWindow window(config_.qPath());
+    WindowDriver driver(window);
+    const QString path = WriteBytes(docs_.qFile("doc.txt"), kShortSjis);
+    ASSERT_TRUE(driver.open(path));
+    EXPECT_TRUE(window.messages.empty());
+
+    const TReadingSession& session = window.session();
+    ASSERT_TRUE(session.HasDocument());
+    ASSERT_EQ(session.Document()->size(), 2u);
+    EXPECT_EQ((*session.Document())[1].Position, 3);
+    EXPECT_EQ((*session.Document())[1].linesize, 2);
+    EXPECT_EQ(session.FileAllChars(), 5);
+    EXPECT_EQ(driver.status(),
+              (QStringList{"ファイル名: doc.txt", "表示位置: 0 バイト", "表示行: 1 行", "全行数: 2 行"}));
+    EXPECT_EQ(driver.recentFiles(), QStringList{path});
+
+    // No record yet: offset 0, vertical writing by default.
+    EXPECT_EQ(session.Record().infoidx, -1);
+    EXPECT_EQ(session.Record().filecrc, Checksum(path, kShortSjis));
+    EXPECT_EQ(session.Record().readpos, 0);
+    EXPECT_TRUE(session.Vertical());
+
+    EXPECT_FALSE(window.horizontalScrollBar->isHidden());
+    EXPECT_TRUE(window.horizontalScrollBar->isEnabled());
+    EXPECT_TRUE(window.verticalScrollBar->isHidden());
+    EXPECT_FALSE(window.verticalScrollBar->isEnabled());
+    EXPECT_EQ(window.focusWidget(), window.horizontalScrollBar);
+    EXPECT_EQ(window.horizontalScrollBar->minimum(), -5);
+    EXPECT_EQ(window.horizontalScrollBar->maximum(), 0);
+    EXPECT_EQ(window.verticalScrollBar->minimum(), 0);
+    EXPECT_EQ(window.verticalScrollBar->maximum(), 5);
+}
+
+TEST_F(ReaderWindowTest, DocumentWithoutRecordOpensInTheDefaultDirection)
+{
+    RecordingWindow window(config_.qPath());
+    window.session().defaultVertical = false;
+    ASSERT_TRUE(WindowDriver(window).open(Doc("doc.txt")));
+    EXPECT_FALSE(window.session().Vertical());
+    EXPECT_FALSE(window.verticalScrollBar->isHidden());
+    EXPECT_TRUE(window.horizontalScrollBar->isHidden());
+    EXPECT_EQ(window.focusWidget(), window.verticalScrollBar);
+}
+
+TEST_F(ReaderWindowTest, ShortAndEmptyDocumentsOpenWithUsableBars)
+{
+    const struct {
+        const char* what;
+        const char* text;
+        std::size_t lines;
+        int chars;
+    } cases[] = {
+        {"empty file", "", 0, 0},
+        {"three offsets", "abc", 1, 3},
+        {"one empty line", "\r\n", 1, 1},
+        {"nine offsets", "123456789\n", 1, 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingWindow window(config_.qPath());
+        WindowDriver driver(window);
+        ASSERT_TRUE(driver.open(Doc("short.txt", c.text)));
+        EXPECT_TRUE(window.messages.empty());
+        ASSERT_TRUE(window.session().HasDocument());
+        EXPECT_EQ(window.session().Document()->size(), c.lines);
+        EXPECT_EQ(window.session().FileAllChars(), c.chars);
+        EXPECT_EQ(window.horizontalScrollBar->minimum(), -c.chars);
+        EXPECT_EQ(window.verticalScrollBar->maximum(), c.chars);
+        window.horizontalScrollBar->setValue(-c.chars);
+        EXPECT_EQ(window.horizontalScrollBar->value(), -c.chars);
+        window.horizontalScrollBar->setValue(0);
+        EXPECT_EQ(window.horizontalScrollBar->value(), 0);
+        EXPECT_EQ(driver.offset(), 0);
+    }
+}
+
+// A file that cannot be read leaves the window exactly as it was: the open
+// document stays open and shown where it was, and nothing is stored.
+TEST_F(ReaderWindowTest, FailedOpenChangesNothing)
+{
+    QDir(docs_.qPath()).mkdir("folder.txt");
+    const struct {
+        const char* what;
+        QString path;
+    } cases[] = {
+        {"missing file", docs_.qFile("missing.txt")},
+        {"a folder", docs_.qFile("folder.txt")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(QString::fromStdString(ListPath()));
+        RecordingWindow window(config_.qPath());
+        WindowDriver driver(window);
+        driver.show();
+        const QString good = Doc("good.txt");
+        ASSERT_TRUE(driver.open(good));
+        // Moved on and turned horizontal: nothing a fresh open would give.
+        window.session().JumpTo(4);
+        window.directionButton->click();
+        driver.settle();
+        ASSERT_FALSE(window.session().Vertical());
+        const QStringList status = driver.status();
+        const QImage page = driver.grabPage();
+        const TFileInfo record = window.session().Record();
+
+        EXPECT_FALSE(driver.open(c.path));
+        ASSERT_EQ(window.messages.size(), 1u);
+        EXPECT_EQ(window.messages[0].icon, QMessageBox::Critical);
+        EXPECT_EQ(window.messages[0].text, "ファイルのオープンに失敗しました");
+
+        const TReadingSession& session = window.session();
+        ASSERT_TRUE(session.HasDocument());
+        EXPECT_EQ(session.Status().fileName, u"good.txt");
+        EXPECT_EQ(session.FileAllChars(), 5);
+        EXPECT_EQ(driver.offset(), 4);
+        EXPECT_FALSE(session.Vertical());
+        EXPECT_EQ(session.Record().infoidx, record.infoidx);
+        EXPECT_EQ(session.Record().filecrc, record.filecrc);
+        EXPECT_EQ(session.Record().readpos, 4);
+        EXPECT_FALSE(session.Record().is_vertmode);
+        EXPECT_EQ(driver.status(), status);
+        EXPECT_EQ(driver.grabPage(), page);
+        EXPECT_EQ(driver.recentFiles(), QStringList{good});
+        EXPECT_FALSE(window.verticalScrollBar->isHidden());
+        EXPECT_TRUE(window.horizontalScrollBar->isHidden());
+        EXPECT_EQ(window.verticalScrollBar->maximum(), 5);
+        EXPECT_EQ(window.verticalScrollBar->value(), 4);
+        EXPECT_FALSE(ListExists());
+
+        // The document that stayed is the one stored at the close.
+        EXPECT_TRUE(window.close());
+        TFileInfo stored;
+        ASSERT_TRUE(CheckFileInfo(ListPath(), Checksum(good, kShortSjis), stored, true));
+        EXPECT_EQ(stored.readpos, 4);
+        EXPECT_FALSE(stored.is_vertmode);
+        EXPECT_EQ(window.messages.size(), 1u);
+    }
+}
+
+TEST_F(ReaderWindowTest, FailedFirstOpenLeavesTheWindowEmpty)
+{
+    RecordingWindow window(config_.qPath());
+    WindowDriver driver(window);
+    driver.show();
+    const QStringList status = driver.status();
+    EXPECT_FALSE(driver.open(docs_.qFile("missing.txt")));
+    EXPECT_EQ(window.messageTexts(), QStringList{"ファイルのオープンに失敗しました"});
+    EXPECT_FALSE(window.session().HasDocument());
+    EXPECT_EQ(driver.status(), status);
+    EXPECT_TRUE(driver.recentFiles().isEmpty());
+    EXPECT_FALSE(HasInk(window.renderer().LocalBitmap));
+
+    // With no document, closing stores no record.
+    EXPECT_TRUE(window.close());
+    EXPECT_FALSE(ListExists());
+    EXPECT_EQ(window.messages.size(), 1u);
+}
+
+TEST_F(ReaderWindowTest, ReopenedDocumentReturnsToItsPositionAndDirection)
+{
+    RecordingWindow window(config_.qPath());
+    WindowDriver driver(window);
+    const QString path = Doc("novel.txt");
+    ASSERT_TRUE(driver.open(path));
+    // The reader moved on and switched to horizontal writing.
+    window.session().JumpTo(3);
+    window.directionButton->click();
+    ASSERT_FALSE(window.session().Vertical());
+
+    ASSERT_TRUE(driver.open(path));
+    EXPECT_EQ(window.session().Record().infoidx, 0);
+    EXPECT_EQ(window.session().Record().readpos, 3);
+    EXPECT_EQ(driver.offset(), 3);
+    EXPECT_FALSE(window.session().Vertical());
+    EXPECT_FALSE(window.verticalScrollBar->isHidden());
+    EXPECT_TRUE(window.horizontalScrollBar->isHidden());
+    EXPECT_EQ(driver.recentFiles(), QStringList{path});
+
+    // The same file under the same name in another folder is the same document.
+    const QString copy = Doc("elsewhere/novel.txt");
+    ASSERT_TRUE(driver.open(copy));
+    EXPECT_EQ(window.session().Record().readpos, 3);
+    EXPECT_FALSE(window.session().Vertical());
+
+    // Another name is another document.
+    ASSERT_TRUE(driver.open(Doc("renamed.txt")));
+    EXPECT_EQ(window.session().Record().infoidx, -1);
+    EXPECT_EQ(window.session().Record().readpos, 0);
+    EXPECT_TRUE(window.session().Vertical());
+    EXPECT_TRUE(window.messages.empty());
+}
+
+// Opening a document whose record is in the other direction moves the bars
+// in a shown window, and so lays the page area out anew while the document
+// opens: the recorded place must still be where the page opens.
+TEST_F(ReaderWindowTest, RecordedPlaceHoldsWhenTheOpenChangesTheDirection)
+{
+    const QString novel = Doc("novel.txt", NovelText(300));
+    const QString other = Doc("other.txt", NovelText(20));
+    {
+        RecordingWindow reader(config_.qPath());
+        ASSERT_TRUE(WindowDriver(reader).open(novel)); // vertical: no record yet
+        reader.session().JumpTo(1234);
+        ASSERT_TRUE(reader.close());
+    }
+    const struct {
+        const char* what;
+        bool shown;
+        bool horizontalFirst; // a horizontal document is open before
+    } cases[] = {
+        {"hidden window", false, false},
+        {"shown window", true, false},
+        {"shown window after a horizontal document", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingWindow window(config_.qPath());
+        WindowDriver driver(window);
+        if (c.shown)
+            driver.show();
+        if (c.horizontalFirst) {
+            window.session().defaultVertical = false;
+            ASSERT_TRUE(driver.open(other));
+            ASSERT_FALSE(window.session().Vertical());
+        }
+        ASSERT_TRUE(driver.open(novel));
+        EXPECT_TRUE(window.session().Vertical());
+        EXPECT_EQ(window.session().Record().infoidx, 0);
+        EXPECT_EQ(driver.offset(), 1234);
+        EXPECT_EQ(window.session().Record().readpos, 1234);
+        EXPECT_EQ(window.horizontalScrollBar->value(), -1234);
+        EXPECT_EQ(driver.status()[1], "表示位置: 1234 バイト");
+    }
+}
+
+TEST_F(ReaderWindowTest, RecentFilesKeepFiveNewestFirstIgnoringCase)
+{
+    RecordingWindow window(config_.qPath());
+    WindowDriver driver(window);
+    QStringList opened;
+    for (int i = 1; i <= 6; ++i) {
+        opened.prepend(Doc(QStringLiteral("doc%1.txt").arg(i)));
+        ASSERT_TRUE(driver.open(opened.front()));
+    }
+    EXPECT_EQ(driver.recentFiles(), opened.mid(0, 5));
+
+    // Reopening the third moves it to the top.
+    ASSERT_TRUE(driver.open(opened[2]));
+    EXPECT_EQ(driver.recentFiles(), (QStringList{opened[2], opened[0], opened[1], opened[3], opened[4]}));
+
+    // A path differing only in case replaces the entry, spelled as opened now.
+    const QString upper = Doc("DOC6.TXT");
+    ASSERT_TRUE(driver.open(upper));
+    EXPECT_EQ(driver.recentFiles(), (QStringList{upper, opened[2], opened[1], opened[3], opened[4]}));
+}
+
+TEST_F(ReaderWindowTest, DropOpensOnlyTheFirstTextFile)
+{
+    const QString a = Doc("a.txt");
+    const QString b = Doc("b.doc");
+    const QString c = Doc("c.TXT");
+    const QString bak = Doc("notes.txt.bak");
+    const QString mixed = Doc("Mixed.Txt");
+    const QString inDottedFolder = Doc("v1.txt/readme");
+    const struct {
+        const char* what;
+        QList<QUrl> urls;
+        QString opened; // empty: nothing happens
+    } cases[] = {
+        {"first .txt of three",
+         {QUrl::fromLocalFile(b), QUrl::fromLocalFile(a), QUrl::fromLocalFile(c)},
+         a},
+        {"no text file", {QUrl::fromLocalFile(b)}, {}},
+        {"extension is the last one", {QUrl::fromLocalFile(bak)}, {}},
+        {"any letter case", {QUrl::fromLocalFile(mixed)}, mixed},
+        {"dot in a folder only", {QUrl::fromLocalFile(inDottedFolder)}, {}},
+        {"remote files are passed over",
+         {QUrl("https://example.org/x.txt"), QUrl::fromLocalFile(c)},
+         c},
+    };
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(cs.what);
+        RecordingWindow window(config_.qPath());
+        WindowDriver driver(window);
+        driver.drop(cs.urls);
+        driver.settle();
+        EXPECT_TRUE(window.messages.empty());
+        EXPECT_TRUE(window.acceptDrops());
+        if (cs.opened.isEmpty()) {
+            EXPECT_FALSE(window.session().HasDocument());
+            EXPECT_TRUE(driver.recentFiles().isEmpty());
+        } else {
+            EXPECT_TRUE(window.session().HasDocument());
+            EXPECT_EQ(driver.recentFiles(), QStringList{cs.opened});
+        }
+    }
+}
+
+TEST_F(ReaderWindowTest, DropsAreRefusedWhileOneIsBeingHandled)
+{
+    RecordingWindow window(config_.qPath());
+    WindowDriver driver(window);
+    const QString good = Doc("good.txt");
+    std::vector<bool> acceptedWhileBoxWasUp;
+    // A second drop arrives while the error box of the first is up.
+    window.whileBoxIsUp = [&] {
+        acceptedWhileBoxWasUp.push_back(window.acceptDrops());
+        driver.drop({QUrl::fromLocalFile(good)});
+    };
+    driver.drop({QUrl::fromLocalFile(docs_.qFile("gone.txt"))});
+    // And one before the first is handled at all.
+    driver.drop({QUrl::fromLocalFile(good)});
+    driver.settle();
+    driver.settle();
+
+    ASSERT_EQ(window.messages.size(), 1u);
+    EXPECT_EQ(acceptedWhileBoxWasUp, std::vector<bool>{false});
+    EXPECT_FALSE(window.session().HasDocument());
+    EXPECT_TRUE(driver.recentFiles().isEmpty());
+
+    // Once handled, the window takes drops again.
+    EXPECT_TRUE(window.acceptDrops());
+    window.whileBoxIsUp = nullptr;
+    driver.drop({QUrl::fromLocalFile(good)});
+    driver.settle();
+    EXPECT_TRUE(window.session().HasDocument());
+    EXPECT_EQ(driver.recentFiles(), QStringList{good});
+}
+
+TEST_F(ReaderWindowTest, DropStillPendingWhenTheWindowClosesOpensNothing)
+{
+    RecordingWindow window(config_.qPath());
+    WindowDriver driver(window);
+    driver.show();
+    driver.drop({QUrl::fromLocalFile(Doc("late.txt"))});
+    EXPECT_TRUE(window.close());
+    driver.settle();
+    EXPECT_FALSE(window.session().HasDocument());
+    EXPECT_TRUE(driver.recentFiles().isEmpty());
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_FALSE(ListExists());
+}
+
+TEST_F(ReaderWindowTest, ClosingTheWindowStoresTheRecordAndTheSettingsAndDiscardsTheDocument)
+{
+    const std::pair<const char*, std::function<void(ReaderWindow&)>> ways[] = {
+        {"close box", [](ReaderWindow& w) { EXPECT_TRUE(w.close()); }},
+        {"exit command", [](ReaderWindow& w) { w.exitAction->trigger(); }},
+    };
+    for (const auto& [what, closeWindow] : ways) {
+        SCOPED_TRACE(what);
+        QFile::remove(QString::fromStdString(ListPath()));
+        QFile::remove(config_.qFile("orvelview.ini"));
+        RecordingWindow window(config_.qPath());
+        WindowDriver driver(window);
+        driver.show();
+        const QString path = Doc("doc.txt");
+        ASSERT_TRUE(driver.open(path));
+        window.session().JumpTo(4);
+        window.directionButton->click();
+
+        closeWindow(window);
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_FALSE(window.session().HasDocument());
+        TFileInfo stored;
+        ASSERT_TRUE(CheckFileInfo(ListPath(), Checksum(path, kShortSjis), stored, true));
+        EXPECT_EQ(stored.infoidx, 0);
+        EXPECT_EQ(stored.readpos, 4);
+        EXPECT_FALSE(stored.is_vertmode);
+        const TSettings settings = LoadSettings(config_.file("orvelview.ini"), u"");
+        EXPECT_EQ(settings.FileHist, std::vector<std::u16string>{path.toStdU16String()});
+        EXPECT_TRUE(window.messages.empty());
+    }
+}
+
+TEST_F(ReaderWindowTest, ListThatCannotBeWrittenIsReportedOnceAndTheWindowStillCloses)
+{
+    // A folder where the list should be: nothing in it may be lost.
+    QDir(config_.qPath()).mkdir("orvelflist.cfg");
+    RecordingWindow window(config_.qPath());
+    WindowDriver driver(window);
+    ASSERT_TRUE(driver.open(Doc("doc.txt")));
+    EXPECT_TRUE(window.messages.empty());
+    driver.show();
+    EXPECT_TRUE(window.close());
+    ASSERT_EQ(window.messages.size(), 1u);
+    EXPECT_EQ(window.messages[0].icon, QMessageBox::Warning);
+    EXPECT_TRUE(window.messages[0].text.contains(QDir::toNativeSeparators(window.readingPositionsPath())))
+        << window.messages[0].text.toStdString();
+    EXPECT_FALSE(window.session().HasDocument());
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(ListPath())).isDir());
+}
+
+TEST_F(ReaderWindowTest, OpenCommandStartsInTheDocumentFolderAndOpensTheChoice)
+{
+    TSettings settings;
+    settings.CurrentFolder = docs_.qPath().toStdU16String();
+    ASSERT_TRUE(SaveSettings(config_.file("orvelview.ini"), settings));
+    const QString path = Doc("chosen.TXT");
+    const std::pair<const char*, std::function<void(ReaderWindow&)>> commands[] = {
+        {"tool button", [](ReaderWindow& w) { w.openButton->click(); }},
+        {"menu item", [](ReaderWindow& w) { w.openAction->trigger(); }},
+    };
+    for (const auto& [what, openCommand] : commands) {
+        SCOPED_TRACE(what);
+        RecordingWindow window(config_.qPath());
+        WindowDriver driver(window);
+        EXPECT_EQ(window.documentFolder(), docs_.qPath());
+
+        QString shownIn;
+        WhenModal<QFileDialog>([&](QFileDialog& d) {
+            EXPECT_EQ(&d, window.openDialog);
+            shownIn = d.directory().absolutePath();
+            d.selectFile(path);
+            static_cast<QDialog&>(d).accept();
+        });
+        openCommand(window);
+        EXPECT_EQ(shownIn, QDir(docs_.qPath()).absolutePath());
+        EXPECT_TRUE(window.session().HasDocument());
+        EXPECT_EQ(driver.recentFiles(), QStringList{path});
+        EXPECT_EQ(window.documentFolder(), docs_.qPath());
+
+        // Cancelled: the document stays as it was.
+        window.session().JumpTo(2);
+        WhenModal<QFileDialog>([](QFileDialog& d) { d.reject(); });
+        openCommand(window);
+        EXPECT_TRUE(window.session().HasDocument());
+        EXPECT_EQ(driver.offset(), 2);
+        EXPECT_EQ(driver.recentFiles(), QStringList{path});
+        EXPECT_TRUE(window.messages.empty());
+    }
+}
+
+} // namespace
