@@ -128,8 +128,7 @@ std::string Encode(TIniEncoding e, std::u16string_view text)
 // the line after it starts. CR LF, LF and a lone CR each end a line; a final
 // line end adds no empty line. UTF-16 is cut at whole units so that a line break byte inside a
 // character does not count.
-template <typename Visit>
-void ForEachLine(TIniEncoding e, std::string_view bytes, Visit visit)
+template <typename Visit> void ForEachLine(TIniEncoding e, std::string_view bytes, Visit visit)
 {
     const std::size_t n = bytes.size();
     std::size_t start = 0;
@@ -427,8 +426,8 @@ void TIniFile::ParseLine(std::size_t begin, std::size_t size, std::size_t next,
     if (!t.empty() && t.front() != u';' && current >= 0 && eq != std::u16string_view::npos) {
         line.kind = LineKind::Entry;
         line.entry = static_cast<std::int32_t>(entries_.size());
-        entries_.push_back(Entry{std::u16string(Trim(t.substr(0, eq))),
-                                 std::u16string(Trim(t.substr(eq + 1)))});
+        entries_.push_back(
+            Entry{std::u16string(Trim(t.substr(0, eq))), std::u16string(Trim(t.substr(eq + 1)))});
         const std::int32_t idx = AppendLine(std::move(line));
         sections_[static_cast<std::size_t>(current)].last = idx;
         // The first occurrence of a key counts.

@@ -100,7 +100,7 @@ private:
         std::u16string value; // trimmed
     };
     struct Section {
-        std::u16string name;  // trimmed, first spelling seen
+        std::u16string name;    // trimmed, first spelling seen
         std::int32_t last = -1; // its last header or entry line in file order
     };
 
@@ -108,8 +108,8 @@ private:
     int FindSection(std::u16string_view name) const;
     std::int32_t AppendLine(Line line);
     std::int32_t InsertAfter(std::int32_t after, Line line);
-    void ParseLine(std::size_t begin, std::size_t size, std::size_t next,
-                   std::u16string_view text, int& current);
+    void ParseLine(std::size_t begin, std::size_t size, std::size_t next, std::u16string_view text,
+                   int& current);
     std::u16string TextOf(const Line& line) const;
     static std::u16string EntryKey(int section, std::u16string_view key);
 
