@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -457,6 +459,29 @@ TEST_F(ConfigDirTest, ConfigDirVariableOverridesBoth)
     // An empty value counts as unset.
     env_.Set("ORVEL_CONFIG_DIR", "");
     EXPECT_EQ(ResolveConfigDir(exe_), user_);
+}
+
+TEST_F(ConfigDirTest, StartUpRemovesWhatKilledSavesLeft)
+{
+    const fs::path config = dir_ / "config";
+    fs::create_directory(config);
+    const auto make = [&](const std::string& name, int ageSeconds) {
+        std::ofstream(config / name) << "part";
+        fs::last_write_time(config / name, fs::file_time_type::clock::now() -
+                                               std::chrono::seconds(ageSeconds));
+    };
+    make(ORVEL_INI_FILE_NAME, 3600);
+    make(std::string(".") + ORVEL_INI_FILE_NAME + ".Ab3dE5", 3600);
+    make(std::string(".") + ORVEL_FILEINFO_LIST_NAME + ".x1y2z3", 120);
+    make(std::string(".") + ORVEL_FILEINFO_LIST_NAME + ".n0w0n0", 2);
+    make(".notes.txt.Ab3dE5", 3600);
+    EXPECT_EQ(RemoveStaleSaveFiles(config.string()), 2u);
+    std::set<std::string> left;
+    for (const auto& e : fs::directory_iterator(config))
+        left.insert(e.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{ORVEL_INI_FILE_NAME,
+                                           std::string(".") + ORVEL_FILEINFO_LIST_NAME + ".n0w0n0",
+                                           ".notes.txt.Ab3dE5"}));
 }
 
 } // namespace
