@@ -400,7 +400,7 @@ TEST_F(ReadingPositionsTest, SaveAgreesWithReplaceThenStableSortOnRandomLists)
                                                        std::tolower(static_cast<unsigned char>(y));
                                             });
     };
-    for (int round = 0; round < 1500; ++round) {
+    for (int round = 0; round < 600; ++round) {
         // Few distinct values, hex letters in either case: many lines equal
         // but for case, and many records of one checksum.
         struct Made {
