@@ -268,6 +268,13 @@ std::u16string TIniFile::EntryKey(int section, std::u16string_view key)
     return k;
 }
 
+void TIniFile::IndexEntry(int section, std::u16string_view key, std::int32_t line)
+{
+    // The first occurrence of a key counts.
+    if (entryIndex_.emplace(EntryKey(section, key), line).second)
+        sections_[static_cast<std::size_t>(section)].keys.push_back(line);
+}
+
 std::int32_t TIniFile::AppendLine(Line line)
 {
     const auto idx = static_cast<std::int32_t>(lines_.size());
@@ -363,9 +370,11 @@ std::string TIniFile::ToBytes() const
         if (blank && afterBlank)
             return;
         afterBlank = blank;
+        // A UTF-16 file cut short in the middle of a unit: its last line is
+        // written from its text, so that the line end stays aligned.
         if (made)
             out += Encode(encoding_, TextOf(*made));
-        else if (encoding_ == sourceEncoding_)
+        else if (encoding_ == sourceEncoding_ && !(IsUtf16(encoding_) && raw.size() % 2 != 0))
             out += raw;
         else
             out += Encode(encoding_, Decode(sourceEncoding_, raw));
@@ -413,7 +422,7 @@ void TIniFile::ParseLine(std::size_t begin, std::size_t size, std::size_t next,
         int idx = FindSection(name);
         if (idx < 0) {
             idx = static_cast<int>(sections_.size());
-            sections_.push_back(Section{std::u16string(name), -1});
+            sections_.push_back(Section{std::u16string(name), -1, {}});
             sectionIndex_.emplace(AsciiLowered(name), idx);
         }
         current = idx;
@@ -430,8 +439,7 @@ void TIniFile::ParseLine(std::size_t begin, std::size_t size, std::size_t next,
             Entry{std::u16string(Trim(t.substr(0, eq))), std::u16string(Trim(t.substr(eq + 1)))});
         const std::int32_t idx = AppendLine(std::move(line));
         sections_[static_cast<std::size_t>(current)].last = idx;
-        // The first occurrence of a key counts.
-        entryIndex_.emplace(EntryKey(current, entries_.back().key), idx);
+        IndexEntry(current, entries_.back().key, idx);
         return;
     }
     // Comments, blank and stray lines in a row make one run of source bytes,
@@ -483,12 +491,9 @@ std::vector<std::u16string> TIniFile::KeyNames(std::u16string_view section) cons
     const int idx = FindSection(section);
     if (idx < 0)
         return keys;
-    for (std::int32_t i = head_; i >= 0; i = lines_[static_cast<std::size_t>(i)].next) {
-        const Line& line = lines_[static_cast<std::size_t>(i)];
-        if (line.kind == LineKind::Entry && line.section == idx &&
-            FindEntry(idx, entries_[static_cast<std::size_t>(line.entry)].key) == &line)
-            keys.push_back(entries_[static_cast<std::size_t>(line.entry)].key);
-    }
+    for (std::int32_t line : sections_[static_cast<std::size_t>(idx)].keys)
+        keys.push_back(
+            entries_[static_cast<std::size_t>(lines_[static_cast<std::size_t>(line)].entry)].key);
     return keys;
 }
 
@@ -561,7 +566,7 @@ bool TIniFile::WriteString(std::u16string_view section, std::u16string_view key,
 
     if (idx < 0) {
         const int newIdx = static_cast<int>(sections_.size());
-        sections_.push_back(Section{std::u16string(section), -1});
+        sections_.push_back(Section{std::u16string(section), -1, {}});
         sectionIndex_.emplace(AsciiLowered(section), newIdx);
         // Sections are kept apart by an empty line, as a person would write them.
         if (tail_ >= 0 && !lines_[static_cast<std::size_t>(tail_)].blank) {
@@ -579,7 +584,7 @@ bool TIniFile::WriteString(std::u16string_view section, std::u16string_view key,
         entryLine.section = newIdx;
         const std::int32_t at = AppendLine(std::move(entryLine));
         sections_[static_cast<std::size_t>(newIdx)].last = at;
-        entryIndex_.emplace(EntryKey(newIdx, key), at);
+        IndexEntry(newIdx, key, at);
         return true;
     }
 
@@ -588,7 +593,7 @@ bool TIniFile::WriteString(std::u16string_view section, std::u16string_view key,
     entryLine.section = idx;
     Section& s = sections_[static_cast<std::size_t>(idx)];
     s.last = InsertAfter(s.last, std::move(entryLine));
-    entryIndex_.emplace(EntryKey(idx, key), s.last);
+    IndexEntry(idx, key, s.last);
     return true;
 }
 

@@ -100,8 +100,9 @@ private:
         std::u16string value; // trimmed
     };
     struct Section {
-        std::u16string name;    // trimmed, first spelling seen
-        std::int32_t last = -1; // its last header or entry line in file order
+        std::u16string name;            // trimmed, first spelling seen
+        std::int32_t last = -1;         // its last header or entry line in file order
+        std::vector<std::int32_t> keys; // entry lines of its keys' first occurrences, in order
     };
 
     const Line* FindEntry(int section, std::u16string_view key) const;
@@ -112,6 +113,7 @@ private:
                    int& current);
     std::u16string TextOf(const Line& line) const;
     static std::u16string EntryKey(int section, std::u16string_view key);
+    void IndexEntry(int section, std::u16string_view key, std::int32_t line);
 
     std::string source_; // the file's bytes after the byte-order mark
     TIniEncoding sourceEncoding_ = TIniEncoding::Cp932;

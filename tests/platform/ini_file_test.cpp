@@ -269,6 +269,9 @@ TEST(IniFileWriting, LineEndsBecomeCrLfAndBlankRunsShrinkToOneLine)
         {"comments are not blank", ";\n;\n\n;\n", ";\r\n;\r\n\r\n;\r\n"},
         {"only line ends", std::string(100000, '\n'), "\r\n"},
         {"UTF-16", Utf16Bytes(u"[A]\n\n\nk=1\n", true), Utf16Bytes(u"[A]\r\n\r\nk=1\r\n", true)},
+        // The line end after the odd byte must stay on a unit boundary.
+        {"UTF-16 cut short in a unit", Utf16Bytes(u"[A]\nk=1", true) + "A",
+         Utf16Bytes(u"[A]\r\nk=1\uFFFD\r\n", true)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
