@@ -1,20 +1,11 @@
 #include "platform/ini_file.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/cp932.h"
 #include "platform/durable_file.h"
 #include "platform/utf.h"
 
 namespace {
-
-// A settings file far beyond any real one is treated as unreadable rather
-// than pulled into memory.
-constexpr off_t kMaxIniFileSize = 16 * 1024 * 1024;
 
 bool IsTrimmed(char16_t c)
 {
