@@ -55,11 +55,12 @@ void CheckRoundTrip(const TIniFile& ini)
 // Text for a change: a few letters that matter to the format.
 std::u16string Text(std::string_view bytes)
 {
-    static const char16_t alphabet[] = {u'a', u'B', u' ', u'=', u';', u'[', u']',
-                                        u'あ', u'é', u'1', u'\t', u'x'};
+    static const char16_t alphabet[] = {u'a', u'B',  u' ', u'=', u';',  u'[',
+                                        u']', u'あ', u'é', u'1', u'\t', u'x'};
     std::u16string s;
     for (char c : bytes)
-        s.push_back(alphabet[static_cast<unsigned char>(c) % (sizeof alphabet / sizeof alphabet[0])]);
+        s.push_back(
+            alphabet[static_cast<unsigned char>(c) % (sizeof alphabet / sizeof alphabet[0])]);
     return s;
 }
 

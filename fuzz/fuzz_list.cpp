@@ -71,8 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // the list.
     if (size < 8)
         return 0;
-    const std::uint32_t crc = static_cast<std::uint32_t>(data[0]) << 24 | data[1] << 16 |
-                              data[2] << 8 | data[3];
+    const std::uint32_t crc =
+        static_cast<std::uint32_t>(data[0]) << 24 | data[1] << 16 | data[2] << 8 | data[3];
     const std::uint32_t dosTime = static_cast<std::uint32_t>(data[4]) << 24 | data[5] << 16;
     const std::string list(reinterpret_cast<const char*>(data) + 8, size - 8);
     static const TScratchFolder scratch;
@@ -112,7 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               after.size() + 2 >= std::min(before.size() + 1, ORVEL_FILEINFO_MAX + 1),
           "saved list has a wrong number of lines");
     const std::string line = ConvInfo2String(info, dosTime);
-    const bool dropped = after.size() >= ORVEL_FILEINFO_MAX && !LessIgnoringCase(after.front(), line);
+    const bool dropped =
+        after.size() >= ORVEL_FILEINFO_MAX && !LessIgnoringCase(after.front(), line);
     Check(dropped || std::find(after.begin(), after.end(), line) != after.end(),
           "the saved record is missing");
     // Every line it had is kept, but for the one replaced and the one dropped.

@@ -201,6 +201,7 @@ TSmallFileStatus ReadSmallFile(const std::string& path, std::size_t maxSize, std
         static_cast<std::size_t>(st.st_size) > maxSize) {
         refuse(path + " is not a readable " + what);
     } else {
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
         char buf[16384];
         for (;;) {
             const ssize_t n = ::read(fd, buf, sizeof buf);

@@ -3,15 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
-#include <cstdio>
-#include <ctime>
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -164,9 +164,9 @@ TEST_F(DurableFileTest, SaveIntoAFolderThatCannotBeOpenedSucceeds)
                         fs::perm_options::replace);
         fs::permissions(target, fs::perms::all, fs::perm_options::replace);
         // 0733: others may write and enter, not read.
-        fs::permissions(folder, fs::perms::owner_all | fs::perms::group_write |
-                                    fs::perms::group_exec | fs::perms::others_write |
-                                    fs::perms::others_exec,
+        fs::permissions(folder,
+                        fs::perms::owner_all | fs::perms::group_write | fs::perms::group_exec |
+                            fs::perms::others_write | fs::perms::others_exec,
                         fs::perm_options::replace);
     } else {
         fs::permissions(folder, fs::perms::owner_write | fs::perms::owner_exec,
@@ -223,11 +223,11 @@ TEST_F(DurableFileTest, StaleTemporaryFilesOfKilledSavesAreRemoved)
     fs::create_symlink(target, dir_ / ".orvelflist.cfg.lnk456");
 
     EXPECT_EQ(RemoveStaleTemporaryFiles(target.string()), 2u);
-    EXPECT_EQ(Entries(dir_), (std::set<std::string>{
-                                 "orvelflist.cfg", ".orvelflist.cfg.q0q0q0",
-                                 ".orvelflist.cfg.toolong7", ".orvelflist.cfg.a-b_c.",
-                                 ".orvelview.ini.a1B2c3", "orvelflist.cfg.a1B2c3",
-                                 ".orvelflist.cfg.dir123", ".orvelflist.cfg.lnk456"}));
+    EXPECT_EQ(Entries(dir_),
+              (std::set<std::string>{"orvelflist.cfg", ".orvelflist.cfg.q0q0q0",
+                                     ".orvelflist.cfg.toolong7", ".orvelflist.cfg.a-b_c.",
+                                     ".orvelview.ini.a1B2c3", "orvelflist.cfg.a1B2c3",
+                                     ".orvelflist.cfg.dir123", ".orvelflist.cfg.lnk456"}));
     EXPECT_EQ(ReadAll(target), "list");
 
     // With no minimum age even the running one goes; a missing folder is no error.
