@@ -1,6 +1,9 @@
 #include "document/document_loader.h"
 
+#include <climits>
 #include <mutex>
+#include <new>
+#include <string>
 
 #include "document/emphasis.h"
 #include "document/external_chars.h"
@@ -67,6 +70,10 @@ std::int32_t TLineLoader::Append(const std::u16string& line, std::int32_t pos, T
 std::int32_t RunLoadingLoop(TLineReader& reader, TByteStream& F, std::uint32_t& crc,
                             const TCharClasses& classes, TOrvelList& OrvelList)
 {
+    // Offsets in the file and in the text are 32-bit; a longer file cannot be
+    // addressed, and reserving its lines alone could exhaust memory.
+    if (const std::int64_t size = F.SizeHint(); size > INT32_MAX)
+        throw TReadError("the file is too large to load (" + std::to_string(size) + " bytes)");
     TLineLoader loader(classes);
     // Paragraphs of real texts average a few hundred bytes; room for a line
     // every 128 bytes spares the growing list most of its copies.
@@ -97,6 +104,11 @@ bool LoadDocumentFile(const std::string& path, const TCharClasses& classes, TLoa
     } catch (const TReadError& e) {
         if (error)
             *error = e.what();
+        doc = TLoadedDocument{};
+        return false;
+    } catch (const std::bad_alloc&) {
+        if (error)
+            *error = "not enough memory to load the file";
         doc = TLoadedDocument{};
         return false;
     }

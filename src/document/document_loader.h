@@ -14,7 +14,8 @@
 
 // Reads F to its end through reader (InitReadStream already called) and appends
 // the logical lines to OrvelList; crc must hold the FileNameCrc seed and ends
-// as the document checksum. Returns FileAllChars. Throws TReadError.
+// as the document checksum. Returns FileAllChars. Throws TReadError, also
+// for a stream longer than 32-bit offsets can count.
 std::int32_t RunLoadingLoop(TLineReader& reader, TByteStream& F, std::uint32_t& crc,
                             const TCharClasses& classes, TOrvelList& OrvelList);
 
@@ -42,6 +43,6 @@ struct TLoadedDocument {
 
 // Opens path and loads it whole: the checksum seeded with its file name, every
 // line through the annotation steps. False (and *error) when the file cannot
-// be opened or read.
+// be opened or read, is too large to load, or memory runs out.
 bool LoadDocumentFile(const std::string& path, const TCharClasses& classes, TLoadedDocument& doc,
                       std::string* error = nullptr);

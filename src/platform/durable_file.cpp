@@ -1,9 +1,9 @@
 #include "platform/durable_file.h"
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,21 +15,6 @@ void SetError(std::string* error, const std::string& what, int err)
 {
     if (error)
         *error = what + ": " + std::strerror(err);
-}
-
-// The file the caller means: a symbolic link is replaced by writing to the
-// file it points to, so a settings file kept elsewhere stays linked.
-std::string ResolveTarget(const std::string& path)
-{
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            std::string resolved(real);
-            std::free(real);
-            return resolved;
-        }
-    }
-    return path;
 }
 
 std::string FolderOf(const std::string& path)
@@ -46,6 +31,32 @@ std::string BaseNameOf(const std::string& path)
 {
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Temporary files are hidden and named after the file they will replace; the
+// name must stay valid even beside a very long one.
+std::string TemporaryPrefix(const std::string& path)
+{
+    return "." + BaseNameOf(path).substr(0, 200) + ".";
+}
+
+// The six characters mkstemp puts in place of XXXXXX.
+bool IsTemporarySuffix(std::string_view s)
+{
+    if (s.size() != 6)
+        return false;
+    for (char c : s) {
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+// A file the user or the super-user has marked read-only is not ours to replace:
+// rename would do it silently, as it only needs the folder to be writable.
+bool IsReadOnlyFile(const std::string& path, const struct stat& st)
+{
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0;
 }
 
 bool WriteAll(int fd, std::string_view bytes)
@@ -65,22 +76,16 @@ bool WriteAll(int fd, std::string_view bytes)
     return true;
 }
 
-// Some file systems cannot sync a folder; that is no reason to fail a save
-// whose file is already in place.
-bool SyncFolder(const std::string& folder, int& err)
+// Makes the rename itself durable. Best effort: the new file is in place, so
+// a folder that cannot be opened (one this user may write but not read) or
+// synced is no reason to report the save as failed.
+void SyncFolder(const std::string& folder)
 {
     const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd < 0) {
-        err = errno;
-        return false;
-    }
-    bool ok = true;
-    if (::fsync(dfd) != 0 && errno != EINVAL && errno != EROFS) {
-        err = errno;
-        ok = false;
-    }
+    if (dfd < 0)
+        return;
+    ::fsync(dfd);
     ::close(dfd);
-    return ok;
 }
 
 } // namespace
@@ -91,11 +96,18 @@ bool WriteFileDurably(const std::string& path, std::string_view bytes, std::stri
         SetError(error, "empty file name", EINVAL);
         return false;
     }
-    const std::string target = ResolveTarget(path);
-    const std::string folder = FolderOf(target);
+    const std::string folder = FolderOf(path);
 
-    // The temporary name must stay a valid name even beside a very long one.
-    std::string pattern = folder + "/." + BaseNameOf(target).substr(0, 200) + ".XXXXXX";
+    struct stat st {};
+    const bool exists = ::lstat(path.c_str(), &st) == 0;
+    const bool regular = exists && S_ISREG(st.st_mode);
+    if (regular && IsReadOnlyFile(path, st)) {
+        if (error)
+            *error = path + " is read-only; it was left as it is";
+        return false;
+    }
+
+    std::string pattern = folder + "/" + TemporaryPrefix(path) + "XXXXXX";
     std::vector<char> tmpName(pattern.begin(), pattern.end());
     tmpName.push_back('\0');
     const int fd = ::mkostemp(tmpName.data(), O_CLOEXEC);
@@ -114,10 +126,9 @@ bool WriteFileDurably(const std::string& path, std::string_view bytes, std::stri
     };
 
     // mkstemp makes the file private; give it the old file's permissions, or
-    // what a plainly created file would get.
-    struct stat st {};
+    // what a plainly created file would get (also in place of a link).
     mode_t mode;
-    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (regular) {
         mode = st.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);
@@ -133,15 +144,36 @@ bool WriteFileDurably(const std::string& path, std::string_view bytes, std::stri
         return fail("cannot flush " + tmp, errno, true);
     if (::close(fd) != 0)
         return fail("cannot close " + tmp, errno, false);
-    if (::rename(tmp.c_str(), target.c_str()) != 0)
-        return fail("cannot replace " + target, errno, false);
-
-    int err = 0;
-    if (!SyncFolder(folder, err)) {
-        SetError(error, "cannot flush the folder " + folder, err);
-        return false;
-    }
+    // rename replaces a symbolic link itself, not the file it names.
+    if (::rename(tmp.c_str(), path.c_str()) != 0)
+        return fail("cannot replace " + path, errno, false);
+    SyncFolder(folder);
     return true;
+}
+
+std::size_t RemoveStaleTemporaryFiles(const std::string& path, std::chrono::seconds minAge)
+{
+    const std::string folder = FolderOf(path);
+    const std::string prefix = TemporaryPrefix(path);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    const std::time_t now = std::time(nullptr);
+    std::size_t removed = 0;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view name = e->d_name;
+        if (!name.starts_with(prefix) || !IsTemporarySuffix(name.substr(prefix.size())))
+            continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+            now - st.st_mtime <= static_cast<std::time_t>(minAge.count()))
+            continue;
+        if (::unlinkat(::dirfd(dir), e->d_name, 0) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 TSmallFileStatus ReadSmallFile(const std::string& path, std::size_t maxSize, std::string& bytes,
@@ -169,6 +201,7 @@ TSmallFileStatus ReadSmallFile(const std::string& path, std::size_t maxSize, std
         static_cast<std::size_t>(st.st_size) > maxSize) {
         refuse(path + " is not a readable " + what);
     } else {
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
         char buf[16384];
         for (;;) {
             const ssize_t n = ::read(fd, buf, sizeof buf);

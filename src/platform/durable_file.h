@@ -3,16 +3,28 @@
 // and reading that cannot hang on a pipe or swallow a huge file.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 // Writes bytes to a temporary file beside path, flushes it to disk, renames it
-// over path and flushes the folder. On any failure returns false with a
-// message in *error, removes the temporary file and leaves path untouched.
-// A symbolic link at path is followed, so the file it names is replaced.
+// over path and flushes the folder. The name path itself is replaced, never
+// written through: a symbolic link there becomes a regular file and the file it
+// named stays as it was. An existing file that may not be written (no write
+// permission bit at all, or none for this user) is left alone and refused.
+// On a failure before the rename returns false with a message in *error,
+// removes the temporary file and leaves path untouched. Once the rename has
+// happened the save is done, even when the folder cannot be flushed.
 bool WriteFileDurably(const std::string& path, std::string_view bytes,
                       std::string* error = nullptr);
+
+// Removes the temporary files that saves of path killed half-way left behind:
+// regular files of this user, named as WriteFileDurably names them, unchanged
+// for longer than minAge (a save running now in another process is younger).
+// Returns how many were removed.
+std::size_t RemoveStaleTemporaryFiles(const std::string& path,
+                                      std::chrono::seconds minAge = std::chrono::seconds(60));
 
 enum class TSmallFileStatus { Missing, Read, Failed };
 

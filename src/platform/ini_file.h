@@ -3,10 +3,12 @@
 // bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // How the file's text is stored. A file without a byte-order mark is code
@@ -39,13 +41,21 @@ public:
     // be read (not a regular file, an I/O error, unreasonably large).
     LoadStatus Load(const std::string& path, std::string* error = nullptr);
 
+    // Larger files are refused by Load, and so never written by Save.
+    static constexpr std::size_t kMaxFileSize = 16 * 1024 * 1024;
+
     std::string ToBytes() const;
-    // Replaces path durably; on failure path keeps its old content.
+    // Replaces path durably; on failure path keeps its old content. Content
+    // that Load would refuse to read back is not written.
     bool Save(const std::string& path, std::string* error = nullptr) const;
 
     TIniEncoding Encoding() const { return encoding_; }
 
     bool SectionExists(std::u16string_view section) const;
+    // Section names in the order of their first header, as first spelled.
+    std::vector<std::u16string> SectionNames() const;
+    // The keys of section in file order, each once, as first spelled.
+    std::vector<std::u16string> KeyNames(std::u16string_view section) const;
     // The value of the first entry of key in section, or nothing.
     std::optional<std::u16string> ReadValue(std::u16string_view section,
                                             std::u16string_view key) const;
@@ -58,6 +68,7 @@ public:
     bool ReadBool(std::u16string_view section, std::u16string_view key, bool def) const;
 
     // Sets the first entry of key in section to value, adding what is missing.
+    // All three are trimmed first, as reading the file would trim them.
     // False, and nothing changed, when the text cannot be kept on one line
     // (a CR or LF anywhere, an empty key or one holding "=").
     // A code page 932 file that has to take a character the code page cannot
@@ -70,25 +81,52 @@ public:
     void WriteBool(std::u16string_view section, std::u16string_view key, bool value);
 
 private:
-    enum class LineKind { Other, Section, Entry };
+    enum class LineKind : std::uint8_t { Other, Section, Entry };
+    // A line of the file or made by a change. Consecutive lines of the file
+    // that are neither headers nor entries share one Line: their bytes with
+    // their line ends.
     struct Line {
-        std::string raw;        // the line's bytes as found, without its line end
-        std::u16string text;    // the line decoded
-        bool rewritten = false; // text no longer matches raw
+        std::size_t rawBegin = 0;  // the bytes in source_; without the line end
+        std::size_t rawSize = 0;   // for headers and entries
+        std::int32_t next = -1;    // the line after this one in the file, -1 at the end
+        std::int32_t section = -1; // index into sections_, -1 before the first header
+        std::int32_t entry = -1;   // entries: index into entries_
         LineKind kind = LineKind::Other;
-        int section = -1;     // index into sections_, -1 before the first header
-        std::u16string key;   // entries: trimmed key
-        std::u16string value; // entries: trimmed value
+        bool rewritten = false; // made from its parts, not from its bytes
+        bool blank = false;     // nothing but white space (the last line of a run)
+    };
+    struct Entry {
+        std::u16string key;   // trimmed, as spelled in the file
+        std::u16string value; // trimmed
+    };
+    struct Section {
+        std::u16string name;            // trimmed, first spelling seen
+        std::int32_t last = -1;         // its last header or entry line in file order
+        std::vector<std::int32_t> keys; // entry lines of its keys' first occurrences, in order
     };
 
-    int FindSection(std::u16string_view name) const;
     const Line* FindEntry(int section, std::u16string_view key) const;
-    void ParseLine(Line& line, int& current);
-    void SwitchToUtf8();
+    int FindSection(std::u16string_view name) const;
+    std::int32_t AppendLine(Line line);
+    std::int32_t InsertAfter(std::int32_t after, Line line);
+    void ParseLine(std::size_t begin, std::size_t size, std::size_t next, std::u16string_view text,
+                   int& current);
+    std::u16string TextOf(const Line& line) const;
+    static std::u16string EntryKey(int section, std::u16string_view key);
+    void IndexEntry(int section, std::u16string_view key, std::int32_t line);
 
+    std::string source_; // the file's bytes after the byte-order mark
+    TIniEncoding sourceEncoding_ = TIniEncoding::Cp932;
     TIniEncoding encoding_ = TIniEncoding::Cp932;
+    // Lines in the order they were made; next links them in file order, so a
+    // line goes in anywhere without moving the others.
     std::vector<Line> lines_;
-    std::vector<std::u16string> sections_; // trimmed names, first spelling seen
+    std::int32_t head_ = -1;
+    std::int32_t tail_ = -1;
+    std::vector<Entry> entries_;
+    std::vector<Section> sections_;
+    std::unordered_map<std::u16string, std::int32_t> sectionIndex_; // lower-case name
+    std::unordered_map<std::u16string, std::int32_t> entryIndex_;   // see EntryKey; first line
 };
 
 // The integer form of a value: signed 32-bit decimal with an optional sign,

@@ -8,6 +8,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/durable_file.h"
+
 namespace {
 
 std::string Env(const char* name)
@@ -100,4 +102,19 @@ std::string ResolveConfigDir(const std::string& exeDir)
     // A folder that cannot be made shows up as a save failure at close.
     CreateFolders(user);
     return user;
+}
+
+TFileLock LockConfigFolderOf(const std::string& path, std::chrono::milliseconds timeout)
+{
+    const auto slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+    return TFileLock::Acquire(folder + ORVEL_LOCK_FILE_NAME, timeout);
+}
+
+std::size_t RemoveStaleSaveFiles(const std::string& dir)
+{
+    std::size_t removed = 0;
+    for (const char* name : {ORVEL_INI_FILE_NAME, ORVEL_FILEINFO_LIST_NAME})
+        removed += RemoveStaleTemporaryFiles(dir + "/" + name);
+    return removed;
 }

@@ -1,10 +1,18 @@
 // The folder that holds the settings file and the reading-position list.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <string>
+
+#include "platform/file_lock.h"
 
 inline constexpr char ORVEL_INI_FILE_NAME[] = "orvelview.ini";
 inline constexpr char ORVEL_FILEINFO_LIST_NAME[] = "orvelflist.cfg";
+// Beside both files; running copies of the reader take turns through it.
+inline constexpr char ORVEL_LOCK_FILE_NAME[] = "orvelview.lock";
+// How long a save waits for the saves of other running copies.
+inline constexpr std::chrono::milliseconds ORVEL_CONFIG_LOCK_TIMEOUT{3000};
 
 // The folder for both files, by the first rule that applies:
 //  1. $ORVEL_CONFIG_DIR, when set and not empty, as it stands;
@@ -17,3 +25,16 @@ inline constexpr char ORVEL_FILEINFO_LIST_NAME[] = "orvelflist.cfg";
 //  4. the user's folder, created (private to the user) when missing.
 // Without a home folder to name the user's folder, exeDir.
 std::string ResolveConfigDir(const std::string& exeDir);
+
+// The lock that every read-modify-write of the settings file and the list
+// holds: ORVEL_LOCK_FILE_NAME in the folder of path (either file). When it
+// cannot be had within timeout (a copy that hangs, a folder without write
+// permission) the result is not held and the caller goes on without it, as
+// a single running copy would.
+TFileLock LockConfigFolderOf(const std::string& path,
+                             std::chrono::milliseconds timeout = ORVEL_CONFIG_LOCK_TIMEOUT);
+
+// Removes the temporary files that saves killed half-way left in dir, for
+// both files, once they are more than a minute old. Called at start-up.
+// Returns how many were removed.
+std::size_t RemoveStaleSaveFiles(const std::string& dir);

@@ -1,30 +1,19 @@
 #include "storage/reading_positions.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <string_view>
 
 #include "platform/durable_file.h"
+#include "storage/config_dir.h"
 
 namespace {
 
-// A hand-edited list far beyond any real one is treated as unreadable rather
-// than pulled into memory.
-constexpr off_t kMaxListFileSize = 64 * 1024 * 1024;
-
 enum class ReadStatus { Missing, Read, Failed };
 
-ReadStatus ReadListFile(const std::string& fname, std::vector<std::string>& lines,
-                        std::string* error)
+ReadStatus ReadListFile(const std::string& fname, std::string& bytes, std::string* error)
 {
-    lines.clear();
-    std::string bytes;
-    switch (ReadSmallFile(fname, static_cast<std::size_t>(kMaxListFileSize), bytes, error,
-                          "list file")) {
+    switch (ReadSmallFile(fname, ORVEL_FILEINFO_LIST_MAX_BYTES, bytes, error, "list file")) {
     case TSmallFileStatus::Missing:
         return ReadStatus::Missing;
     case TSmallFileStatus::Failed:
@@ -32,11 +21,27 @@ ReadStatus ReadListFile(const std::string& fname, std::vector<std::string>& line
     case TSmallFileStatus::Read:
         break;
     }
-    lines = SplitListLines(bytes);
     return ReadStatus::Read;
 }
 
-bool ParseHex32(const std::string& s, std::uint32_t& value)
+// Calls visit(line) for every line of bytes: CR LF, LF and lone CR all end a
+// line; a final line end adds no empty line.
+template <typename Visit> void ForEachListLine(std::string_view bytes, Visit visit)
+{
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\r' && bytes[i] != '\n')
+            continue;
+        visit(bytes.substr(start, i - start));
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < bytes.size())
+        visit(bytes.substr(start));
+}
+
+bool ParseHex32(std::string_view s, std::uint32_t& value)
 {
     if (s.empty() || s.size() > 8)
         return false;
@@ -57,7 +62,7 @@ bool ParseHex32(const std::string& s, std::uint32_t& value)
     return true;
 }
 
-bool ParseDecimal32(const std::string& s, std::int32_t& value)
+bool ParseDecimal32(std::string_view s, std::int32_t& value)
 {
     std::size_t i = 0;
     const bool negative = !s.empty() && s[0] == '-';
@@ -90,20 +95,22 @@ struct ParsedLine {
     bool vert = false;
 };
 
-ParsedLine ParseListLine(const std::string& line)
+ParsedLine ParseListLine(std::string_view line)
 {
-    std::vector<std::string> fields;
+    std::string_view fields[4];
+    std::size_t count = 0;
     std::size_t start = 0;
     for (;;) {
         const auto colon = line.find(':', start);
-        fields.push_back(line.substr(start, colon - start));
+        fields[count++] =
+            line.substr(start, colon == std::string_view::npos ? colon : colon - start);
         // Text after a fourth colon belongs to no field.
-        if (colon == std::string::npos || fields.size() == 4)
+        if (colon == std::string_view::npos || count == 4)
             break;
         start = colon + 1;
     }
     ParsedLine p;
-    if (fields.size() < 4)
+    if (count < 4)
         return p;
     std::uint32_t pos = 0;
     std::int32_t vert = 0;
@@ -118,36 +125,46 @@ ParsedLine ParseListLine(const std::string& line)
     return p;
 }
 
-// Index of the line a lookup of crc finds, or -1.
-int FindRecord(const std::vector<std::string>& lines, std::uint32_t crc, ParsedLine* found)
-{
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const ParsedLine p = ParseListLine(lines[i]);
-        if (p.kind == LineKind::Short)
-            continue;
-        if (p.kind == LineKind::NotANumber)
-            return -1;
-        if (p.crc == crc) {
-            if (found)
-                *found = p;
-            return static_cast<int>(i);
-        }
+// Follows a lookup of crc line by line: the first record of crc is found; a
+// line that is not made of numbers ends the lookup with nothing found.
+class TLookup {
+public:
+    explicit TLookup(std::uint32_t crc) : crc_(crc) {}
+    // True when line is the one the lookup finds.
+    bool Matches(const ParsedLine& p)
+    {
+        if (done_ || p.kind == LineKind::Short)
+            return false;
+        done_ = p.kind == LineKind::NotANumber || p.crc == crc_;
+        return p.kind == LineKind::Record && p.crc == crc_;
     }
-    return -1;
-}
+    bool Done() const { return done_; }
+
+private:
+    std::uint32_t crc_;
+    bool done_ = false;
+};
 
 char AsciiLower(char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool LessIgnoringCase(const std::string& a, const std::string& b)
+bool LessIgnoringCase(std::string_view a, std::string_view b)
 {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
         return static_cast<unsigned char>(AsciiLower(x)) <
                static_cast<unsigned char>(AsciiLower(y));
     });
 }
+
+// A line of the list as a place in the bytes read (the list is at most
+// ORVEL_FILEINFO_LIST_MAX_BYTES long), so that a huge hand-made list costs
+// little more than its bytes.
+struct TLineRange {
+    std::uint32_t begin;
+    std::uint32_t size;
+};
 
 } // namespace
 
@@ -190,69 +207,118 @@ std::string ConvInfo2String(const TFileInfo& info)
 std::vector<std::string> SplitListLines(const std::string& bytes)
 {
     std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] != '\r' && bytes[i] != '\n')
-            continue;
-        lines.push_back(bytes.substr(start, i - start));
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < bytes.size())
-        lines.push_back(bytes.substr(start));
+    ForEachListLine(bytes, [&](std::string_view line) { lines.emplace_back(line); });
     return lines;
 }
 
 bool CheckFileInfo(const std::string& fname, std::uint32_t crc32, TFileInfo& info, bool defaultVert)
 {
     info = TFileInfo{-1, crc32, 0, defaultVert};
-    std::vector<std::string> lines;
-    ReadListFile(fname, lines, nullptr);
-    ParsedLine p;
-    const int idx = FindRecord(lines, crc32, &p);
-    if (idx < 0)
-        return false;
-    info = TFileInfo{idx, p.crc, p.readpos, p.vert};
-    return true;
+    std::string bytes;
+    ReadListFile(fname, bytes, nullptr);
+    TLookup lookup(crc32);
+    std::int32_t i = 0;
+    bool found = false;
+    ForEachListLine(bytes, [&](std::string_view line) {
+        if (!lookup.Done()) {
+            const ParsedLine p = ParseListLine(line);
+            if (lookup.Matches(p)) {
+                info = TFileInfo{i, p.crc, p.readpos, p.vert};
+                found = true;
+            }
+        }
+        ++i;
+    });
+    return found;
 }
 
 bool AddFileInfo(const std::string& fname, const TFileInfo& info, std::uint32_t dosTime,
                  std::string* error)
 {
-    std::vector<std::string> lines;
+    // Other running copies save too: the list is read and replaced under the
+    // lock, so that none of them loses a record another one added meanwhile.
+    const TFileLock lock = LockConfigFolderOf(fname);
+
+    std::string bytes;
     // Rewriting a list that exists but could not be read would throw every
     // other record away.
-    if (ReadListFile(fname, lines, error) == ReadStatus::Failed)
+    if (ReadListFile(fname, bytes, error) == ReadStatus::Failed)
         return false;
 
-    // The line number is only a hint: another running copy may have rewritten
-    // the file since the lookup, so the line must still hold this document.
-    int target = -1;
-    if (info.infoidx >= 0 && static_cast<std::size_t>(info.infoidx) < lines.size()) {
-        const ParsedLine p = ParseListLine(lines[static_cast<std::size_t>(info.infoidx)]);
-        if (p.kind == LineKind::Record && p.crc == info.filecrc)
-            target = info.infoidx;
-    }
-    if (target < 0)
-        target = FindRecord(lines, info.filecrc, nullptr);
+    // Empty lines hold nothing and are not written back. The line number is
+    // only a hint: another running copy may have rewritten the file since the
+    // lookup, so the line must still hold this document; otherwise the line a
+    // lookup finds now is replaced.
+    std::vector<TLineRange> lines;
+    std::ptrdiff_t hinted = -1;
+    std::ptrdiff_t looked = -1;
+    TLookup lookup(info.filecrc);
+    std::int32_t i = 0;
+    ForEachListLine(bytes, [&](std::string_view line) {
+        if (!line.empty()) {
+            const auto at = static_cast<std::ptrdiff_t>(lines.size());
+            if (i == info.infoidx || !lookup.Done()) {
+                const ParsedLine p = ParseListLine(line);
+                if (i == info.infoidx && p.kind == LineKind::Record && p.crc == info.filecrc)
+                    hinted = at;
+                if (lookup.Matches(p))
+                    looked = at;
+            }
+            lines.push_back(TLineRange{static_cast<std::uint32_t>(line.data() - bytes.data()),
+                                       static_cast<std::uint32_t>(line.size())});
+        }
+        ++i;
+    });
+    const std::ptrdiff_t target = hinted >= 0 ? hinted : looked;
 
-    std::string line = ConvInfo2String(info, dosTime);
+    // The new line goes at the end of the bytes, so that every line is a range.
+    const std::string newLine = ConvInfo2String(info, dosTime);
+    const TLineRange added{static_cast<std::uint32_t>(bytes.size()),
+                           static_cast<std::uint32_t>(newLine.size())};
+    bytes += newLine;
+    const auto text = [&](const TLineRange& r) {
+        return std::string_view(bytes).substr(r.begin, r.size);
+    };
+    const auto less = [&](const TLineRange& a, const TLineRange& b) {
+        return LessIgnoringCase(text(a), text(b));
+    };
+
+    // The saved line replaces its record (or is appended), then the lines are
+    // sorted stably. A list this program wrote is sorted already: the line
+    // then goes straight where the sort would put it, among equal lines after
+    // those that stood before it.
+    const auto place = static_cast<std::ptrdiff_t>(
+        target >= 0 ? target : static_cast<std::ptrdiff_t>(lines.size()));
     if (target >= 0)
-        lines[static_cast<std::size_t>(target)] = std::move(line);
-    else
-        lines.push_back(std::move(line));
-
-    std::stable_sort(lines.begin(), lines.end(), LessIgnoringCase);
+        lines.erase(lines.begin() + target);
+    if (std::is_sorted(lines.begin(), lines.end(), less)) {
+        const auto lo = std::lower_bound(lines.begin(), lines.end(), added, less) - lines.begin();
+        const auto hi = std::upper_bound(lines.begin(), lines.end(), added, less) - lines.begin();
+        lines.insert(lines.begin() + std::clamp(place, lo, hi), added);
+    } else {
+        lines.insert(lines.begin() + place, added);
+        std::stable_sort(lines.begin(), lines.end(), less);
+    }
     if (lines.size() > ORVEL_FILEINFO_MAX)
         lines.erase(lines.begin());
 
-    std::string bytes;
-    for (const auto& l : lines) {
-        bytes += l;
-        bytes += "\r\n";
+    std::size_t size = 0;
+    for (const TLineRange& r : lines)
+        size += r.size + 2;
+    // Written, it would be refused at the next lookup and every record lost.
+    if (size > ORVEL_FILEINFO_LIST_MAX_BYTES) {
+        if (error)
+            *error = "the reading positions would not fit in a readable list file (" +
+                     std::to_string(size) + " bytes); " + fname + " was left as it is";
+        return false;
     }
-    return WriteFileDurably(fname, bytes, error);
+    std::string out;
+    out.reserve(size);
+    for (const TLineRange& r : lines) {
+        out += text(r);
+        out += "\r\n";
+    }
+    return WriteFileDurably(fname, out, error);
 }
 
 bool AddFileInfo(const std::string& fname, const TFileInfo& info, std::string* error)

@@ -17,6 +17,9 @@ struct TFileInfo {
 
 // Records kept after a save; the oldest saves go first.
 constexpr std::size_t ORVEL_FILEINFO_MAX = 256;
+// A list file beyond this size is not read (as if unreadable), and a save
+// that would make one is refused.
+constexpr std::size_t ORVEL_FILEINFO_LIST_MAX_BYTES = 64 * 1024 * 1024;
 
 // Local date and time in the MS-DOS packed form: date in the high 16 bits,
 // time (seconds halved) in the low 16. Years are held to 1980..2107.
@@ -41,9 +44,13 @@ bool CheckFileInfo(const std::string& fname, std::uint32_t crc32, TFileInfo& inf
 // Stores info in the list file fname, stamped with dosTime: it replaces the
 // line infoidx when that line still holds info's checksum, otherwise the line
 // a lookup would now find for it, otherwise it is appended. The lines are then
-// sorted, the oldest dropped when more than ORVEL_FILEINFO_MAX remain, and the
-// file replaced durably. False (with *error) when the file could not be
-// written, or exists but could not be read; the old file is then untouched.
+// sorted, the oldest dropped when more than ORVEL_FILEINFO_MAX remain, empty
+// lines left out, and the file replaced durably. The list is read and written
+// under the config folder's lock (LockConfigFolderOf), so that running copies
+// saving at the same moment keep each other's records; a lock that cannot be
+// had in time is gone without. False (with *error) when the file could not be
+// written, exists but could not be read, or would grow too large to be read
+// again; the old file is then untouched.
 bool AddFileInfo(const std::string& fname, const TFileInfo& info, std::uint32_t dosTime,
                  std::string* error = nullptr);
 // The same stamped with the current local time.

@@ -1,9 +1,12 @@
 #include "storage/settings_file.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 
+#include "platform/case_fold.h"
 #include "platform/ini_file.h"
 #include "platform/utf.h"
+#include "storage/config_dir.h"
 
 namespace {
 
@@ -49,7 +52,45 @@ std::int32_t StateToInteger(TWindowState s)
     return 0;
 }
 
+// FILE1..FILE5 in order; missing or empty entries are skipped, so the ones
+// after them move up.
+std::vector<std::u16string> ReadRecentFiles(const TIniFile& ini)
+{
+    std::vector<std::u16string> files;
+    for (std::size_t k = 0; k < ORVEL_FILEHIST_MAX; ++k) {
+        std::u16string entry = ini.ReadString(kHistory, HistoryKey(k), u"");
+        if (!entry.empty())
+            files.push_back(std::move(entry));
+    }
+    return files;
+}
+
+bool FitsOnOneLine(std::u16string_view path)
+{
+    return path.find_first_of(u"\r\n") == std::u16string_view::npos;
+}
+
 } // namespace
+
+std::vector<std::u16string> MergeRecentFiles(const std::vector<std::u16string>& ours,
+                                             const std::vector<std::u16string>& stored)
+{
+    std::vector<std::u16string> merged;
+    for (const auto* list : {&ours, &stored}) {
+        for (const std::u16string& path : *list) {
+            if (merged.size() == ORVEL_FILEHIST_MAX)
+                return merged;
+            if (path.empty() || !FitsOnOneLine(path))
+                continue;
+            const bool known =
+                std::any_of(merged.begin(), merged.end(),
+                            [&](const std::u16string& m) { return EqualsIgnoringCase(m, path); });
+            if (!known)
+                merged.push_back(path);
+        }
+    }
+    return merged;
+}
 
 TSettings LoadSettings(const std::string& path, std::u16string_view fallbackFolder)
 {
@@ -85,17 +126,16 @@ TSettings LoadSettings(const std::string& path, std::u16string_view fallbackFold
     s.Size = ini.ReadInteger(kFont, u"Size", d.Size);
     s.ruby_mainfntratio = ini.ReadInteger(kFont, u"RubyRatio", d.ruby_mainfntratio);
 
-    // Missing or empty entries are skipped; the ones after them move up.
-    for (std::size_t k = 0; k < ORVEL_FILEHIST_MAX; ++k) {
-        std::u16string entry = ini.ReadString(kHistory, HistoryKey(k), u"");
-        if (!entry.empty())
-            s.FileHist.push_back(std::move(entry));
-    }
+    s.FileHist = ReadRecentFiles(ini);
     return s;
 }
 
 bool SaveSettings(const std::string& path, const TSettings& now, std::string* error)
 {
+    // Other running copies save too: the file is read and replaced under the
+    // lock, so that the recent files one of them stored meanwhile are merged.
+    const TFileLock lock = LockConfigFolderOf(path);
+
     TIniFile ini;
     // Rewriting a file that exists but could not be read would throw away
     // everything in it that this program does not write.
@@ -133,12 +173,12 @@ bool SaveSettings(const std::string& path, const TSettings& now, std::string* er
     ini.WriteString(kGeneric, u"Proh_LineTop", now.Proh_LineTop);
     ini.WriteString(kGeneric, u"Proh_LineEnd", now.Proh_LineEnd);
 
-    std::size_t n = 0;
-    for (const std::u16string& entry : now.FileHist) {
-        if (n == ORVEL_FILEHIST_MAX)
-            break;
-        if (ini.WriteString(kHistory, HistoryKey(n), entry))
-            ++n;
+    const std::vector<std::u16string> recent = MergeRecentFiles(now.FileHist, ReadRecentFiles(ini));
+    for (std::size_t k = 0; k < ORVEL_FILEHIST_MAX; ++k) {
+        if (k < recent.size())
+            ini.WriteString(kHistory, HistoryKey(k), recent[k]);
+        else if (ini.ReadValue(kHistory, HistoryKey(k)))
+            ini.WriteString(kHistory, HistoryKey(k), u"");
     }
 
     return ini.Save(path, error);

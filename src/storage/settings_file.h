@@ -55,12 +55,26 @@ struct TSettings {
 // (the executable's folder).
 TSettings LoadSettings(const std::string& path, std::u16string_view fallbackFolder);
 
+// The recent files to store when this copy's list is ours and the settings
+// file holds stored (another running copy may have saved its own since this
+// one started): ours first, then the entries of stored that ours lacks, each
+// in its order (most recent first); no two entries equal as the window
+// compares paths (letter case ignored, see EqualsIgnoringCase); at most
+// ORVEL_FILEHIST_MAX. A path holding a line break cannot be kept in the file
+// and is left out.
+std::vector<std::u16string> MergeRecentFiles(const std::vector<std::u16string>& ours,
+                                             const std::vector<std::u16string>& stored);
+
 // Writes now into the settings file at path: the existing file is read first
 // so that unknown sections and keys, comments and the values not written at
 // this exit stay. Top, Left, Width and Height are written only for a normal
 // window, so a minimised or maximised close keeps the stored normal geometry.
-// FILE1..FILEn are written for the n entries of FileHist (n at most 5); a
-// path holding a line break cannot be kept in the file and is left out.
-// False with a message in *error when the file could not be written, or
-// exists but could not be read; the old file is then untouched.
+// The History section gets MergeRecentFiles(now.FileHist, the file's list) as
+// FILE1..FILEn; FILE keys beyond n that the file holds are emptied (they held
+// entries the merge dropped as duplicates). The file is read and replaced
+// under the config folder's lock (LockConfigFolderOf), so that copies closing
+// at the same moment keep each other's recent files; a lock that cannot be had
+// in time is gone without. False with a message in *error when the file could
+// not be written, exists but could not be read, or would grow too large to be
+// read again; the old file is then untouched.
 bool SaveSettings(const std::string& path, const TSettings& now, std::string* error = nullptr);

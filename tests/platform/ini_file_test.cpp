@@ -15,6 +15,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+std::u16string U16(const std::string& ascii)
+{
+    return std::u16string(ascii.begin(), ascii.end());
+}
+
 // UTF-16 bytes of ASCII-and-BMP text, for building files by hand.
 std::string Utf16Bytes(std::u16string_view text, bool le)
 {
@@ -250,6 +255,92 @@ TEST(IniFileWriting, TextThatCannotStayOnOneLineIsRefused)
     }
 }
 
+TEST(IniFileWriting, LineEndsBecomeCrLfAndBlankRunsShrinkToOneLine)
+{
+    const struct {
+        const char* what;
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"LF and lone CR", "[A]\nk=1\rj=2", "[A]\r\nk=1\r\nj=2\r\n"},
+        {"runs of empty lines", "\n\n\n[A]\n\n\r\n\rk=1\n\n\n", "\r\n[A]\r\n\r\nk=1\r\n\r\n"},
+        {"white space counts as blank, the first of a run stays", "[A]\r\n  \r\n\t\r\n\r\nk=1",
+         "[A]\r\n  \r\nk=1\r\n"},
+        {"comments are not blank", ";\n;\n\n;\n", ";\r\n;\r\n\r\n;\r\n"},
+        {"only line ends", std::string(100000, '\n'), "\r\n"},
+        {"UTF-16", Utf16Bytes(u"[A]\n\n\nk=1\n", true), Utf16Bytes(u"[A]\r\n\r\nk=1\r\n", true)},
+        // The line end after the odd byte must stay on a unit boundary.
+        {"UTF-16 cut short in a unit", Utf16Bytes(u"[A]\nk=1", true) + "A",
+         Utf16Bytes(u"[A]\r\nk=1\uFFFD\r\n", true)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TIniFile ini = TIniFile::FromBytes(c.in);
+        EXPECT_EQ(ini.ToBytes(), c.out);
+        // Written once more, nothing changes.
+        EXPECT_EQ(TIniFile::FromBytes(ini.ToBytes()).ToBytes(), c.out);
+    }
+    // A new section after a blank run gets no second blank line.
+    TIniFile ini = TIniFile::FromBytes("[A]\nk=1\n\n\n");
+    ini.WriteString(u"B", u"j", u"2");
+    EXPECT_EQ(ini.ToBytes(), "[A]\r\nk=1\r\n\r\n[B]\r\nj=2\r\n");
+}
+
+TEST(IniFileWriting, WrittenNamesAndValuesReadBackAfterARewrite)
+{
+    TIniFile ini = TIniFile::FromBytes("[A]\r\nk=1\r\n");
+    ASSERT_TRUE(ini.WriteString(u" A ", u" k ", u" 2 "));
+    ASSERT_TRUE(ini.WriteString(u" New ", u"\tx", u"v w "));
+    EXPECT_EQ(ini.ToBytes(), "[A]\r\nk=2\r\n\r\n[New]\r\nx=v w\r\n");
+    const TIniFile back = TIniFile::FromBytes(ini.ToBytes());
+    for (const TIniFile* f : {static_cast<const TIniFile*>(&ini), &back}) {
+        EXPECT_EQ(f->ReadValue(u"a", u"K"), u"2");
+        EXPECT_EQ(f->ReadValue(u"new", u"X"), u"v w");
+    }
+}
+
+TEST(IniFileReading, NamesAreListedOnceInFileOrder)
+{
+    const TIniFile ini = TIniFile::FromBytes("x=0\r\n[B]\r\nk=1\r\nK=2\r\n[a]\r\nz=1\r\n[b]\r\n"
+                                             "j=3\r\n;c=4\r\n[A]\r\ny=5\r\n");
+    EXPECT_EQ(ini.SectionNames(), (std::vector<std::u16string>{u"B", u"a"}));
+    EXPECT_EQ(ini.KeyNames(u"b"), (std::vector<std::u16string>{u"k", u"j"}));
+    EXPECT_EQ(ini.KeyNames(u"A"), (std::vector<std::u16string>{u"z", u"y"}));
+    EXPECT_TRUE(ini.KeyNames(u"none").empty());
+}
+
+// Hundreds of thousands of sections and keys: seconds when the work grows
+// with the file, many minutes when every look-up walks it.
+TEST(IniFileScale, ManySectionsAndKeysAreReadAndWrittenInOnePass)
+{
+    constexpr int kSections = 200000;
+    std::string bytes;
+    for (int i = 0; i < kSections; ++i)
+        bytes += "[S" + std::to_string(i) + "]\r\nk=" + std::to_string(i) + "\r\n";
+    for (int i = 0; i < kSections; ++i)
+        bytes += "[s" + std::to_string(i) + "]\r\nk=dup\r\nextra" + std::to_string(i) + "=x\r\n";
+
+    TIniFile ini = TIniFile::FromBytes(bytes);
+    EXPECT_EQ(ini.SectionNames().size(), static_cast<std::size_t>(kSections));
+    for (int i = 0; i < kSections; ++i) {
+        const std::u16string section = u"s" + U16(std::to_string(i));
+        ASSERT_EQ(ini.ReadInteger(section, u"K", -1), i);
+        ini.WriteInteger(section, u"new", i);
+    }
+    ini.WriteString(u"last", u"k", u"v");
+
+    const TIniFile back = TIniFile::FromBytes(ini.ToBytes());
+    for (int i : {0, 1, kSections / 2, kSections - 1}) {
+        const std::u16string section = u"S" + U16(std::to_string(i));
+        EXPECT_EQ(back.ReadInteger(section, u"k", -1), i);
+        EXPECT_EQ(back.ReadInteger(section, u"new", -1), i);
+        EXPECT_EQ(back.ReadValue(section, u"extra" + U16(std::to_string(i))), u"x");
+        EXPECT_EQ(back.KeyNames(section),
+                  (std::vector<std::u16string>{u"k", u"extra" + U16(std::to_string(i)), u"new"}));
+    }
+    EXPECT_EQ(back.ReadValue(u"last", u"k"), u"v");
+}
+
 class IniFileOnDiskTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -298,6 +389,39 @@ TEST_F(IniFileOnDiskTest, SavedFileLoadsBackWithItsEncoding)
     std::string error;
     ASSERT_TRUE(ini.Save(path.string(), &error)) << error;
     EXPECT_EQ(ReadAll(path), Utf16Bytes(u"[A]\r\nk=あ\r\nn=5\r\n", true));
+}
+
+TEST_F(IniFileOnDiskTest, FileOfLineEndsIsWrittenBackSmall)
+{
+    // At the reading limit, all line feeds: rewritten with doubled line ends it
+    // could not be read again.
+    const fs::path path = dir_ / "orvelview.ini";
+    std::ofstream(path, std::ios::binary) << std::string(TIniFile::kMaxFileSize, '\n');
+    TIniFile ini;
+    ASSERT_EQ(ini.Load(path.string()), TIniFile::LoadStatus::Read);
+    ini.WriteInteger(u"Font", u"Size", 20);
+    std::string error;
+    ASSERT_TRUE(ini.Save(path.string(), &error)) << error;
+    EXPECT_EQ(ReadAll(path), "\r\n[Font]\r\nSize=20\r\n");
+}
+
+TEST_F(IniFileOnDiskTest, ContentTooLargeToReadBackIsNotWritten)
+{
+    // Short lines under the limit grow past it when their line ends become CR LF.
+    const fs::path path = dir_ / "orvelview.ini";
+    std::string lines;
+    lines.reserve(TIniFile::kMaxFileSize);
+    while (lines.size() + 2 <= TIniFile::kMaxFileSize)
+        lines += "x\n";
+    std::ofstream(path, std::ios::binary) << lines;
+    TIniFile ini;
+    ASSERT_EQ(ini.Load(path.string()), TIniFile::LoadStatus::Read);
+    ini.WriteInteger(u"Font", u"Size", 20);
+    std::string error;
+    EXPECT_FALSE(ini.Save(path.string(), &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(ReadAll(path), lines);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
 } // namespace

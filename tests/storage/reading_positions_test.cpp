@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -9,10 +12,14 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
+#include <set>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
+
+#include "storage/config_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -55,6 +62,13 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
     std::vector<std::string> ReadLines() const { return SplitListLines(ReadList()); }
+    std::set<std::string> Entries() const
+    {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_))
+            names.insert(e.path().filename().string());
+        return names;
+    }
 
     fs::path dir_;
     std::string list_;
@@ -359,7 +373,150 @@ TEST_F(ReadingPositionsTest, FailedWriteKeepsTheOldList)
     EXPECT_FALSE(saved);
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(ReadList(), old);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+    EXPECT_EQ(Entries(), (std::set<std::string>{"orvelflist.cfg", "orvelview.lock"}));
+}
+
+TEST_F(ReadingPositionsTest, LineEndsBecomeCrLfAndEmptyLinesAreLeftOut)
+{
+    WriteList("\n\n" + Line(1, 0xA, 1, 1) + "\r\r\n" + Line(2, 0xB, 2, 0) + "\nx\r\n\n");
+    TFileInfo info;
+    ASSERT_TRUE(CheckFileInfo(list_, 0xB, info, true));
+    EXPECT_EQ(info.infoidx, 4); // counted in the file as it stands
+    info.readpos = 7;
+    ASSERT_TRUE(AddFileInfo(list_, info, 3));
+    EXPECT_EQ(ReadList(), Line(1, 0xA, 1, 1) + "\r\n" + Line(3, 0xB, 7, 0) + "\r\nx\r\n");
+}
+
+// The save keeps the sorted list sorted without sorting it again; the result
+// must be what replacing the line and sorting stably gives, for every list.
+TEST_F(ReadingPositionsTest, SaveAgreesWithReplaceThenStableSortOnRandomLists)
+{
+    std::mt19937 random(12345);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const auto lessIgnoringCase = [](const std::string& a, const std::string& b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                            [](char x, char y) {
+                                                return std::tolower(static_cast<unsigned char>(x)) <
+                                                       std::tolower(static_cast<unsigned char>(y));
+                                            });
+    };
+    for (int round = 0; round < 600; ++round) {
+        // Few distinct values, hex letters in either case: many lines equal
+        // but for case, and many records of one checksum.
+        struct Made {
+            std::string text;
+            std::uint32_t crc; // 0 = no record
+        };
+        std::vector<Made> made(static_cast<std::size_t>(pick(8)));
+        for (Made& m : made) {
+            const int kind = pick(10);
+            if (kind == 0) {
+                m = {"", 0};
+            } else if (kind == 1) {
+                m = {"x", 0};
+            } else {
+                m.crc = 0xA + static_cast<std::uint32_t>(pick(3));
+                m.text = Line(0xA + static_cast<std::uint32_t>(pick(3)), m.crc,
+                              static_cast<std::uint32_t>(pick(2)), pick(2));
+                for (char& c : m.text) {
+                    if (c >= 'A' && c <= 'F' && pick(2))
+                        c = static_cast<char>(c - 'A' + 'a');
+                }
+            }
+        }
+        if (pick(2))
+            std::stable_sort(made.begin(), made.end(), [&](const Made& a, const Made& b) {
+                return lessIgnoringCase(a.text, b.text);
+            });
+        TFileInfo info{pick(10) - 1, 0xA + static_cast<std::uint32_t>(pick(3)),
+                       static_cast<std::int32_t>(pick(2)), pick(2) == 1};
+        const std::uint32_t dosTime = 0xA + static_cast<std::uint32_t>(pick(3));
+
+        std::vector<std::string> expected;
+        int target = -1;
+        if (info.infoidx >= 0 && static_cast<std::size_t>(info.infoidx) < made.size() &&
+            made[static_cast<std::size_t>(info.infoidx)].crc == info.filecrc)
+            target = info.infoidx;
+        for (std::size_t k = 0; k < made.size() && target < 0; ++k) {
+            if (made[k].crc == info.filecrc)
+                target = static_cast<int>(k);
+        }
+        for (const Made& m : made)
+            expected.push_back(m.text);
+        if (target >= 0)
+            expected[static_cast<std::size_t>(target)] = ConvInfo2String(info, dosTime);
+        else
+            expected.push_back(ConvInfo2String(info, dosTime));
+        std::erase(expected, std::string());
+        std::stable_sort(expected.begin(), expected.end(), lessIgnoringCase);
+
+        std::string bytes;
+        for (const Made& m : made)
+            bytes += m.text + "\r\n";
+        WriteList(bytes);
+        ASSERT_TRUE(AddFileInfo(list_, info, dosTime));
+        ASSERT_EQ(ReadLines(), expected) << "list:\n" << bytes << "infoidx " << info.infoidx;
+    }
+}
+
+// Files of this size took seconds and gigabytes when every line was a string.
+TEST_F(ReadingPositionsTest, HugeHandMadeListsAreReadInOnePassAndNeverWrittenUnreadable)
+{
+    // All line feeds: written back as the one record.
+    WriteList(std::string(34 * 1024 * 1024, '\n') + Line(1, 0xA, 1, 1));
+    TFileInfo info;
+    ASSERT_TRUE(CheckFileInfo(list_, 0xA, info, true));
+    EXPECT_EQ(info.infoidx, 34 * 1024 * 1024);
+    ASSERT_TRUE(AddFileInfo(list_, info, 2));
+    EXPECT_EQ(ReadList(), Line(2, 0xA, 1, 1) + "\r\n");
+
+    // Short lines at the reading limit would grow past it with CR LF: refused.
+    const std::string full(ORVEL_FILEINFO_LIST_MAX_BYTES / 8 * 8, '\n');
+    std::string lines = full;
+    for (std::size_t k = 0; k < lines.size(); k += 8)
+        lines.replace(k, 7, "1:2:3:4");
+    WriteList(lines);
+    ASSERT_FALSE(CheckFileInfo(list_, 0xA, info, true));
+    std::string error;
+    EXPECT_FALSE(AddFileInfo(list_, info, 3, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(fs::file_size(list_), lines.size());
+    EXPECT_EQ(Entries(), (std::set<std::string>{"orvelflist.cfg", "orvelview.lock"}));
+}
+
+TEST_F(ReadingPositionsTest, LinkAtTheListIsReplacedAndReadOnlyListKept)
+{
+    const fs::path elsewhere = dir_ / "elsewhere.cfg";
+    const std::string theirs = Line(1, 0xA, 1, 1) + "\r\n";
+    std::ofstream(elsewhere, std::ios::binary) << theirs;
+    fs::create_symlink(elsewhere, list_);
+    ASSERT_TRUE(AddFileInfo(list_, TFileInfo{-1, 0xB, 2, true}, 2));
+    EXPECT_FALSE(fs::is_symlink(list_));
+    // The records seen through the link are carried over; its target is untouched.
+    EXPECT_EQ(ReadList(), theirs + Line(2, 0xB, 2, 1) + "\r\n");
+    std::ifstream in(elsewhere, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), theirs);
+
+    fs::permissions(list_, fs::perms::owner_read | fs::perms::group_read,
+                    fs::perm_options::replace);
+    std::string error;
+    EXPECT_FALSE(AddFileInfo(list_, TFileInfo{-1, 0xC, 3, true}, 3, &error));
+    EXPECT_NE(error.find("read-only"), std::string::npos) << error;
+    fs::permissions(list_, fs::perms::owner_all, fs::perm_options::replace);
+    EXPECT_EQ(ReadList(), theirs + Line(2, 0xB, 2, 1) + "\r\n");
+}
+
+TEST_F(ReadingPositionsTest, SaveGoesAheadWhenTheLockIsNotFreedInTime)
+{
+    const TFileLock held = LockConfigFolderOf(list_);
+    ASSERT_TRUE(held.Held());
+    const auto start = std::chrono::steady_clock::now();
+    std::string error;
+    EXPECT_TRUE(AddFileInfo(list_, TFileInfo{-1, 0xA, 1, true}, 1, &error)) << error;
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, ORVEL_CONFIG_LOCK_TIMEOUT);
+    EXPECT_LT(waited, ORVEL_CONFIG_LOCK_TIMEOUT + std::chrono::seconds(3));
+    EXPECT_EQ(ReadList(), Line(1, 0xA, 1, 1) + "\r\n");
 }
 
 } // namespace

@@ -1,9 +1,11 @@
+#include "platform/ini_file.h"
 #include "storage/config_dir.h"
 #include "storage/settings_file.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -52,6 +55,13 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
     TSettings Load() const { return LoadSettings(ini_, exeDir_); }
+    std::set<std::string> Entries() const
+    {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_))
+            names.insert(e.path().filename().string());
+        return names;
+    }
 
     fs::path dir_;
     std::string ini_;
@@ -281,25 +291,52 @@ TEST_F(SettingsFileTest, UnknownKeysSectionsAndCommentsSurviveTheRewrite)
     EXPECT_NE(written.find("\r\n[Extra]\r\nfoo=bar\r\n; note\r\n"), std::string::npos) << written;
 }
 
-TEST_F(SettingsFileTest, ShorterHistoryLeavesLaterEntriesOfAnEarlierExit)
+// Another running copy may have stored its recent files since this one
+// started: the saving copy's list comes first, then what the file holds.
+TEST_F(SettingsFileTest, SavedRecentFilesMergeWithTheFilesList)
 {
     const struct {
+        const char* stored;
         std::vector<std::u16string> hist;
         std::vector<std::u16string> expected;
     } cases[] = {
-        {{}, {u"/a", u"/b", u"/c"}},
-        {{u"/x"}, {u"/x", u"/b", u"/c"}},
-        {{u"/1", u"/2", u"/3", u"/4", u"/5", u"/6"}, {u"/1", u"/2", u"/3", u"/4", u"/5"}},
+        {"FILE1=/a\r\nFILE2=/b\r\nFILE3=/c", {}, {u"/a", u"/b", u"/c"}},
+        {"FILE1=/a\r\nFILE2=/b\r\nFILE3=/c", {u"/x"}, {u"/x", u"/a", u"/b", u"/c"}},
+        // Paths compare as the recent-files menu compares them.
+        {"FILE1=/a\r\nFILE2=/b\r\nFILE3=/Café", {u"/B", u"/CAFÉ"}, {u"/B", u"/CAFÉ", u"/a"}},
+        {"FILE1=/a\r\nFILE2=/b\r\nFILE3=/c",
+         {u"/x", u"/X", u"/y"},
+         {u"/x", u"/y", u"/a", u"/b", u"/c"}},
+        {"FILE1=/a\r\nFILE2=/b\r\nFILE3=/c",
+         {u"/1", u"/2", u"/3", u"/4", u"/5", u"/6"},
+         {u"/1", u"/2", u"/3", u"/4", u"/5"}},
+        {"FILE1=/a\r\nFILE2=/b\r\nFILE3=/c",
+         {u"/1", u"/2", u"/3", u"/a"},
+         {u"/1", u"/2", u"/3", u"/a", u"/b"}},
         // A path with a line break cannot be kept; the next one takes its place.
-        {{u"/new\nline", u"/y"}, {u"/y", u"/b", u"/c"}},
+        {"FILE1=/a\r\nFILE2=/b\r\nFILE3=/c", {u"/new\nline", u"/y"}, {u"/y", u"/a", u"/b", u"/c"}},
+        // Duplicates the file held are dropped, and their keys emptied.
+        {"FILE1=/a\r\nFILE2=/A\r\nFILE3=/b\r\nFILE5=/b", {}, {u"/a", u"/b"}},
+        {"FILE2=/b\r\nFILE4=/d", {u"/x"}, {u"/x", u"/b", u"/d"}},
     };
     for (const auto& c : cases) {
-        WriteIni("[History]\r\nFILE1=/a\r\nFILE2=/b\r\nFILE3=/c\r\n");
+        SCOPED_TRACE(c.stored);
+        // UTF-8, so that paths outside code page 932 can be stored.
+        WriteIni(std::string("\xEF\xBB\xBF[History]\r\n") + c.stored + "\r\n");
         TSettings s;
         s.FileHist = c.hist;
-        ASSERT_TRUE(SaveSettings(ini_, s));
+        std::string error;
+        ASSERT_TRUE(SaveSettings(ini_, s, &error)) << error;
+        const TSettings back = Load();
+        EXPECT_EQ(back.FileHist, c.expected);
+        // Loaded and saved again by the same copy, nothing changes.
+        ASSERT_TRUE(SaveSettings(ini_, back));
         EXPECT_EQ(Load().FileHist, c.expected);
     }
+    WriteIni("[History]\r\nFILE1=/a\r\nFILE2=/A\r\nFILE3=/b\r\n");
+    ASSERT_TRUE(SaveSettings(ini_, TSettings{}));
+    EXPECT_NE(ReadIni().find("[History]\r\nFILE1=/a\r\nFILE2=/b\r\nFILE3=\r\n"), std::string::npos)
+        << ReadIni();
 }
 
 TEST_F(SettingsFileTest, EmptyHistoryWritesNoHistorySection)
@@ -321,7 +358,44 @@ TEST_F(SettingsFileTest, FailedWriteKeepsTheOldFile)
     }
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(ReadIni(), old);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+    EXPECT_EQ(Entries(), (std::set<std::string>{"orvelview.ini", "orvelview.lock"}));
+}
+
+TEST_F(SettingsFileTest, LinkAtTheFileIsReplacedAndReadOnlyFileKept)
+{
+    const fs::path elsewhere = dir_ / "shared.ini";
+    const std::string theirs = "[Font]\r\nSize=30\r\n";
+    std::ofstream(elsewhere, std::ios::binary) << theirs;
+    fs::create_symlink(elsewhere, ini_);
+    TSettings s;
+    s.Size = 12;
+    ASSERT_TRUE(SaveSettings(ini_, s));
+    EXPECT_FALSE(fs::is_symlink(ini_));
+    EXPECT_EQ(Load().Size, 12);
+    std::ifstream in(elsewhere, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), theirs);
+
+    const std::string before = ReadIni();
+    fs::permissions(ini_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+                    fs::perm_options::replace);
+    s.Size = 40;
+    std::string error;
+    EXPECT_FALSE(SaveSettings(ini_, s, &error));
+    EXPECT_NE(error.find("read-only"), std::string::npos) << error;
+    EXPECT_EQ(ReadIni(), before);
+}
+
+TEST_F(SettingsFileTest, SettingsTooLargeToReadBackAreNotWritten)
+{
+    // Under the reading limit as it stands; CR LF line ends would take it over.
+    std::string lines;
+    while (lines.size() + 3 <= TIniFile::kMaxFileSize)
+        lines += ";x\n";
+    WriteIni(lines);
+    std::string error;
+    EXPECT_FALSE(SaveSettings(ini_, TSettings{}, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(ReadIni(), lines);
 }
 
 TEST_F(SettingsFileTest, UnreadableFileIsNotReplaced)
@@ -457,6 +531,29 @@ TEST_F(ConfigDirTest, ConfigDirVariableOverridesBoth)
     // An empty value counts as unset.
     env_.Set("ORVEL_CONFIG_DIR", "");
     EXPECT_EQ(ResolveConfigDir(exe_), user_);
+}
+
+TEST_F(ConfigDirTest, StartUpRemovesWhatKilledSavesLeft)
+{
+    const fs::path config = dir_ / "config";
+    fs::create_directory(config);
+    const auto make = [&](const std::string& name, int ageSeconds) {
+        std::ofstream(config / name) << "part";
+        fs::last_write_time(config / name,
+                            fs::file_time_type::clock::now() - std::chrono::seconds(ageSeconds));
+    };
+    make(ORVEL_INI_FILE_NAME, 3600);
+    make(std::string(".") + ORVEL_INI_FILE_NAME + ".Ab3dE5", 3600);
+    make(std::string(".") + ORVEL_FILEINFO_LIST_NAME + ".x1y2z3", 120);
+    make(std::string(".") + ORVEL_FILEINFO_LIST_NAME + ".n0w0n0", 2);
+    make(".notes.txt.Ab3dE5", 3600);
+    EXPECT_EQ(RemoveStaleSaveFiles(config.string()), 2u);
+    std::set<std::string> left;
+    for (const auto& e : fs::directory_iterator(config))
+        left.insert(e.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{ORVEL_INI_FILE_NAME,
+                                           std::string(".") + ORVEL_FILEINFO_LIST_NAME + ".n0w0n0",
+                                           ".notes.txt.Ab3dE5"}));
 }
 
 } // namespace

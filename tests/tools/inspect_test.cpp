@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -15,9 +16,11 @@ struct ToolRun {
     std::string out;
 };
 
-ToolRun Inspect(const std::string& args)
+// stdout, or stderr when asked for.
+ToolRun Inspect(const std::string& args, bool errors = false)
 {
-    const std::string command = std::string(ORVEL_INSPECT_BIN) + " " + args + " 2>/dev/null";
+    const std::string command = std::string(ORVEL_INSPECT_BIN) + " " + args +
+                                (errors ? " 2>&1 >/dev/null" : " 2>/dev/null");
     FILE* pipe = ::popen(command.c_str(), "r");
     ToolRun run{-1, {}};
     if (!pipe)
@@ -87,6 +90,34 @@ TEST_F(InspectTool, StatsAndLayoutAndErrors)
     EXPECT_NE(Inspect("load " + (dir_ / "missing.txt").string()).status, 0);
     EXPECT_NE(Inspect("layout " + File()).status, 0);  // no width
     EXPECT_NE(Inspect("frobnicate " + File()).status, 0);
+}
+
+// Sparse files: no disk space, but far more than the reader can address.
+TEST_F(InspectTool, FileTooLargeToLoadIsAnErrorNotACrash)
+{
+    const struct {
+        const char* name;
+        std::uintmax_t size;
+    } cases[] = {
+        {"terabyte.txt", std::uintmax_t{1} << 40},
+        {"just-over.txt", (std::uintmax_t{1} << 31)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path big = dir_ / c.name;
+        std::ofstream(big, std::ios::binary) << "x";
+        std::error_code ec;
+        std::filesystem::resize_file(big, c.size, ec);
+        if (ec)
+            GTEST_SKIP() << "no sparse file of that size here: " << ec.message();
+        for (const char* command : {"stats ", "load "}) {
+            ToolRun run = Inspect(command + big.string(), true);
+            ASSERT_TRUE(WIFEXITED(run.status));
+            EXPECT_EQ(WEXITSTATUS(run.status), 1);
+            EXPECT_NE(run.out.find("too large"), std::string::npos) << run.out;
+        }
+        std::filesystem::remove(big);
+    }
 }
 
 } // namespace
