@@ -96,7 +96,7 @@ void BM_ListOfLineFeedsLookupAndSave(benchmark::State& state)
         file.Reset();
         state.ResumeTiming();
         TFileInfo info;
-        CheckFileInfo(file.Path(), 0x1234, info, true);
+        FindFileInfo(file.Path(), 0x1234, info, true);
         benchmark::DoNotOptimize(AddFileInfo(file.Path(), info));
     }
 }

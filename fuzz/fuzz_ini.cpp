@@ -69,7 +69,8 @@ std::string Enlarge(std::string_view bytes, int copies)
 {
     std::string out;
     for (int i = 0; i < copies; ++i) {
-        const std::string tag = "#" + std::to_string(i);
+        std::string tag = "#";
+        tag += std::to_string(i);
         for (char c : bytes) {
             if (c == ']' || c == '=')
                 out += tag;

@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::erase(before, std::string());
 
     TFileInfo info;
-    const bool found = CheckFileInfo(path, crc, info, data[6] & 1);
+    const bool found = FindFileInfo(path, crc, info, data[6] & 1);
     Check(info.filecrc == crc, "lookup changed the checksum");
     Check(found == (info.infoidx >= 0), "lookup result and line disagree");
     info.readpos = static_cast<std::int32_t>(data[7]) * 1000 + 7;
@@ -125,6 +125,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(lost.size() <= 2, "the save lost lines");
 
     TFileInfo again;
-    CheckFileInfo(path, crc, again, true);
+    FindFileInfo(path, crc, again, true);
     return 0;
 }

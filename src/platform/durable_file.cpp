@@ -37,7 +37,10 @@ std::string BaseNameOf(const std::string& path)
 // name must stay valid even beside a very long one.
 std::string TemporaryPrefix(const std::string& path)
 {
-    return "." + BaseNameOf(path).substr(0, 200) + ".";
+    std::string prefix = ".";
+    prefix += BaseNameOf(path).substr(0, 200);
+    prefix += '.';
+    return prefix;
 }
 
 // The six characters mkstemp puts in place of XXXXXX.

@@ -70,7 +70,7 @@ TReadingSession::OpenResult TReadingSession::Open(const std::string& path,
     if (listPath_.empty())
         record_ = TFileInfo{-1, loaded.checksum, 0, defaultVertical};
     else
-        CheckFileInfo(listPath_, loaded.checksum, record_, defaultVertical);
+        FindFileInfo(listPath_, loaded.checksum, record_, defaultVertical);
 
     engine_.isvertwrite = record_.is_vertmode;
     metrics_.SetWritingDirection(record_.is_vertmode);

@@ -21,7 +21,7 @@ public:
     void Assign(const std::vector<std::u16string>& paths);
 
     // Whether a and b name the same path for the list: equal but for the case
-    // of letters.
+    // of letters (as the window's own lists compare them).
     static bool SamePath(std::u16string_view a, std::u16string_view b);
 
 private:

@@ -167,6 +167,8 @@ ReaderWindow::ReaderWindow(const QString& configDir, QWidget* parent)
     // fonts and pen.
     session_.SetListener(this);
     session_.SetRecordList(LocalPath(readingPositionsPath()));
+    // Saves killed half-way (a crash, a power cut) leave temporary files.
+    RemoveStaleSaveFiles(LocalPath(configDir_));
     loadSettings();
     pageViewResized();
     setAcceptDrops(true);

@@ -211,7 +211,7 @@ std::vector<std::string> SplitListLines(const std::string& bytes)
     return lines;
 }
 
-bool CheckFileInfo(const std::string& fname, std::uint32_t crc32, TFileInfo& info, bool defaultVert)
+bool FindFileInfo(const std::string& fname, std::uint32_t crc32, TFileInfo& info, bool defaultVert)
 {
     info = TFileInfo{-1, crc32, 0, defaultVert};
     std::string bytes;

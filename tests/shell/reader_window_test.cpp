@@ -497,7 +497,7 @@ TEST_F(ReaderWindowTest, FailedOpenChangesNothing)
         // The document that stayed is the one stored at the close.
         EXPECT_TRUE(window.close());
         TFileInfo stored;
-        ASSERT_TRUE(CheckFileInfo(ListPath(), Checksum(good, kShortSjis), stored, true));
+        ASSERT_TRUE(FindFileInfo(ListPath(), Checksum(good, kShortSjis), stored, true));
         EXPECT_EQ(stored.readpos, 4);
         EXPECT_FALSE(stored.is_vertmode);
         EXPECT_EQ(window.messages.size(), 1u);
@@ -730,7 +730,7 @@ TEST_F(ReaderWindowTest, ClosingTheWindowStoresTheRecordAndTheSettingsAndDiscard
         EXPECT_FALSE(window.isVisible());
         EXPECT_FALSE(window.session().HasDocument());
         TFileInfo stored;
-        ASSERT_TRUE(CheckFileInfo(ListPath(), Checksum(path, kShortSjis), stored, true));
+        ASSERT_TRUE(FindFileInfo(ListPath(), Checksum(path, kShortSjis), stored, true));
         EXPECT_EQ(stored.infoidx, 0);
         EXPECT_EQ(stored.readpos, 4);
         EXPECT_FALSE(stored.is_vertmode);

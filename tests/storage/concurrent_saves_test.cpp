@@ -92,7 +92,7 @@ TEST(ConcurrentSaves, CopiesClosingAtOnceKeepEveryRecordAndRecentFile)
         const TSettings stored = LoadSettings(ini, u"/");
         for (int copy = 0; copy < kCopies; ++copy) {
             TFileInfo info;
-            EXPECT_TRUE(CheckFileInfo(list, RecordOf(copy, round), info, true))
+            EXPECT_TRUE(FindFileInfo(list, RecordOf(copy, round), info, true))
                 << "copy " << copy << " round " << round;
             EXPECT_NE(
                 std::find(stored.FileHist.begin(), stored.FileHist.end(), RecentOf(copy, round)),
@@ -113,7 +113,7 @@ TEST(ConcurrentSaves, CopiesClosingAtOnceKeepEveryRecordAndRecentFile)
     for (int copy = 0; copy < kCopies; ++copy) {
         for (int round = 0; round < kRounds; ++round) {
             TFileInfo info;
-            ASSERT_TRUE(CheckFileInfo(list, RecordOf(copy, round), info, false));
+            ASSERT_TRUE(FindFileInfo(list, RecordOf(copy, round), info, false));
             EXPECT_EQ(info.readpos, round);
             EXPECT_EQ(info.is_vertmode, copy == 0);
         }

@@ -181,7 +181,7 @@ TEST_F(ReadingPositionsTest, LookupReadsTheListAsWritten)
         SCOPED_TRACE(c.what);
         WriteList(c.list);
         TFileInfo info{99, 0, 77, false};
-        EXPECT_EQ(CheckFileInfo(list_, c.crc, info, true), c.found);
+        EXPECT_EQ(FindFileInfo(list_, c.crc, info, true), c.found);
         EXPECT_EQ(info.infoidx, c.expected.infoidx);
         EXPECT_EQ(info.filecrc, c.expected.filecrc);
         EXPECT_EQ(info.readpos, c.expected.readpos);
@@ -193,7 +193,7 @@ TEST_F(ReadingPositionsTest, WithoutAListTheFreshRecordTakesTheDefaultDirection)
 {
     for (bool defaultVert : {true, false}) {
         TFileInfo info;
-        EXPECT_FALSE(CheckFileInfo(list_, 0x1234, info, defaultVert));
+        EXPECT_FALSE(FindFileInfo(list_, 0x1234, info, defaultVert));
         EXPECT_EQ(info.infoidx, -1);
         EXPECT_EQ(info.filecrc, 0x1234u);
         EXPECT_EQ(info.readpos, 0);
@@ -211,7 +211,7 @@ TEST_F(ReadingPositionsTest, SavedRecordReplacesItsLineAndSortsToTheEnd)
 {
     WriteLines({Line(1, 0xA, 1, 1), Line(2, 0xB, 2, 1), Line(3, 0xC, 3, 1)});
     TFileInfo info;
-    ASSERT_TRUE(CheckFileInfo(list_, 0xB, info, true));
+    ASSERT_TRUE(FindFileInfo(list_, 0xB, info, true));
     EXPECT_EQ(info.infoidx, 1);
 
     info.readpos = 500;
@@ -221,7 +221,7 @@ TEST_F(ReadingPositionsTest, SavedRecordReplacesItsLineAndSortsToTheEnd)
                                                      Line(4, 0xB, 500, 0)}));
 
     TFileInfo again;
-    ASSERT_TRUE(CheckFileInfo(list_, 0xB, again, true));
+    ASSERT_TRUE(FindFileInfo(list_, 0xB, again, true));
     EXPECT_EQ(again.infoidx, 2);
     EXPECT_EQ(again.readpos, 500);
     EXPECT_FALSE(again.is_vertmode);
@@ -250,7 +250,7 @@ TEST_F(ReadingPositionsTest, FullListDropsTheOldestSaveForANewDocument)
     EXPECT_EQ(after.front(), lines[1]);
     EXPECT_EQ(after.back(), Line(0x200, 0xFFFF, 5, 0));
     TFileInfo info;
-    EXPECT_FALSE(CheckFileInfo(list_, 0x1000, info, true));
+    EXPECT_FALSE(FindFileInfo(list_, 0x1000, info, true));
 }
 
 TEST_F(ReadingPositionsTest, OverlongListShrinksByOneLineAtMostPerSave)
@@ -266,7 +266,7 @@ TEST_F(ReadingPositionsTest, OverlongListShrinksByOneLineAtMostPerSave)
 
     // A known document: replaced in place, then the oldest line goes.
     TFileInfo info;
-    ASSERT_TRUE(CheckFileInfo(list_, 0x1000 + 150, info, true));
+    ASSERT_TRUE(FindFileInfo(list_, 0x1000 + 150, info, true));
     ASSERT_TRUE(AddFileInfo(list_, info, 0x1001));
     const auto after = ReadLines();
     EXPECT_EQ(after.size(), 299u);
@@ -310,7 +310,7 @@ TEST_F(ReadingPositionsTest, RecordAfterABadLineIsAppendedNotReplaced)
     // bad line stays in the list.
     WriteLines({"1:zz:1:1", Line(2, 0xB, 2, 1)});
     TFileInfo info;
-    ASSERT_FALSE(CheckFileInfo(list_, 0xB, info, true));
+    ASSERT_FALSE(FindFileInfo(list_, 0xB, info, true));
     info.readpos = 40;
     ASSERT_TRUE(AddFileInfo(list_, info, 3));
     EXPECT_EQ(ReadLines(),
@@ -342,7 +342,7 @@ TEST_F(ReadingPositionsTest, UnreadableListIsNeitherFoundNorOverwritten)
         fs::remove_all(list_);
         c.make();
         TFileInfo info;
-        EXPECT_FALSE(CheckFileInfo(list_, 0xA, info, false));
+        EXPECT_FALSE(FindFileInfo(list_, 0xA, info, false));
         EXPECT_FALSE(info.is_vertmode);
 
         std::string error;
@@ -380,7 +380,7 @@ TEST_F(ReadingPositionsTest, LineEndsBecomeCrLfAndEmptyLinesAreLeftOut)
 {
     WriteList("\n\n" + Line(1, 0xA, 1, 1) + "\r\r\n" + Line(2, 0xB, 2, 0) + "\nx\r\n\n");
     TFileInfo info;
-    ASSERT_TRUE(CheckFileInfo(list_, 0xB, info, true));
+    ASSERT_TRUE(FindFileInfo(list_, 0xB, info, true));
     EXPECT_EQ(info.infoidx, 4); // counted in the file as it stands
     info.readpos = 7;
     ASSERT_TRUE(AddFileInfo(list_, info, 3));
@@ -465,7 +465,7 @@ TEST_F(ReadingPositionsTest, HugeHandMadeListsAreReadInOnePassAndNeverWrittenUnr
     // All line feeds: written back as the one record.
     WriteList(std::string(34 * 1024 * 1024, '\n') + Line(1, 0xA, 1, 1));
     TFileInfo info;
-    ASSERT_TRUE(CheckFileInfo(list_, 0xA, info, true));
+    ASSERT_TRUE(FindFileInfo(list_, 0xA, info, true));
     EXPECT_EQ(info.infoidx, 34 * 1024 * 1024);
     ASSERT_TRUE(AddFileInfo(list_, info, 2));
     EXPECT_EQ(ReadList(), Line(2, 0xA, 1, 1) + "\r\n");
@@ -476,7 +476,7 @@ TEST_F(ReadingPositionsTest, HugeHandMadeListsAreReadInOnePassAndNeverWrittenUnr
     for (std::size_t k = 0; k < lines.size(); k += 8)
         lines.replace(k, 7, "1:2:3:4");
     WriteList(lines);
-    ASSERT_FALSE(CheckFileInfo(list_, 0xA, info, true));
+    ASSERT_FALSE(FindFileInfo(list_, 0xA, info, true));
     std::string error;
     EXPECT_FALSE(AddFileInfo(list_, info, 3, &error));
     EXPECT_FALSE(error.empty());
