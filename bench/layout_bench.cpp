@@ -17,7 +17,8 @@ namespace {
 TOrvelList MakeDocument(std::size_t targetUnits)
 {
     static const std::u16string kanji = u"漢字東京都雨門下人老婆羅生楼上梯子死骸";
-    static const std::u16string kana = u"あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめも";
+    static const std::u16string kana =
+        u"あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめも";
     TCharClasses classes;
     TLineLoader loader(classes);
     TOrvelList list;
@@ -71,7 +72,7 @@ TOrvelList MakeDocument(std::size_t targetUnits)
 
 TOrvelList& Document()
 {
-    static TOrvelList doc = MakeDocument(3u << 20);  // ~3M units, ~6 MB in Shift_JIS
+    static TOrvelList doc = MakeDocument(3u << 20); // ~3M units, ~6 MB in Shift_JIS
     return doc;
 }
 

@@ -55,7 +55,8 @@ const std::string& CorpusBytes()
 const std::string& CorpusFile()
 {
     static const std::string path = [] {
-        std::string p = (std::filesystem::temp_directory_path() / "orvel-bench-corpus.txt").string();
+        std::string p =
+            (std::filesystem::temp_directory_path() / "orvel-bench-corpus.txt").string();
         std::ofstream(p, std::ios::binary) << CorpusBytes();
         return p;
     }();
@@ -158,7 +159,7 @@ void BM_AnnotateLines(benchmark::State& state)
     for (auto _ : state) {
         TLineLoader loader(classes);
         TOrvelList list;
-        list.reserve(CorpusBytes().size() / 128);  // as loading a file does
+        list.reserve(CorpusBytes().size() / 128); // as loading a file does
         std::int32_t pos = 0;
         for (const std::u16string& line : lines)
             pos += loader.Append(line, pos, list);
@@ -184,7 +185,7 @@ void BM_IconvDecode(benchmark::State& state)
             if (iconv(cd, &in, &inLeft, &o, &outLeft) == static_cast<std::size_t>(-1)) {
                 if (errno == E2BIG)
                     break;
-                ++in;  // skip a byte without a mapping, as a lenient decoder would
+                ++in; // skip a byte without a mapping, as a lenient decoder would
                 --inLeft;
             }
         }

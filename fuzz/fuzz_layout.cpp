@@ -42,9 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     size -= 4;
 
     static const char16_t alphabet[] = {
-        u' ',  u'　', u'a',  u'b',  u'1',  u'.',  u')',  u'(',  u'あ', u'漢', u'字', u'、',
-        u'。', u'「', u'」', u'ー', u'《', u'》', u'｜', u'\n', u'※', u'［', u'＃', u'］',
-        u'傍', u'点', u'に', u'水', u'準', u'-',  u'２', 0xD840, 0xDC89, u'，', u'ｱ', u'\t'};
+        u' ',  u'　', u'a',  u'b',  u'1',  u'.',  u')',  u'(',   u'あ',  u'漢', u'字', u'、',
+        u'。', u'「', u'」', u'ー', u'《', u'》', u'｜', u'\n',  u'※',   u'［', u'＃', u'］',
+        u'傍', u'点', u'に', u'水', u'準', u'-',  u'２', 0xD840, 0xDC89, u'，', u'ｱ',  u'\t'};
     std::u16string text;
     for (std::size_t i = 0; i < size; ++i) {
         if ((data[i] & 0x80) && i + 1 < size) {
@@ -93,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(li.LineCount >= 1, "at least one display line", i);
         Check(li.LineIndex[0] == 0, "the first display line starts at cell 0", i);
         if (line.IsEmptyLine()) {
-            Check(li.MaxVramCount == 0 && li.LineCount == 1, "an empty line is one empty display line", i);
+            Check(li.MaxVramCount == 0 && li.LineCount == 1,
+                  "an empty line is one empty display line", i);
             continue;
         }
         Check(li.MaxVramCount == line.linesize, "one cell a unit", i);
@@ -101,13 +102,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const int s = li.LineIndex[l];
             Check(s > li.LineIndex[l - 1], "display lines start in order", i, l);
             Check(s <= li.MaxVramCount, "display lines start inside the line", i, l);
-            Check((li.LineVramInfo[s - 1].attr & ATTR_LINE_END) != 0, "the cell before a start ends a line", i, l);
+            Check((li.LineVramInfo[s - 1].attr & ATTR_LINE_END) != 0,
+                  "the cell before a start ends a line", i, l);
             if (s < li.MaxVramCount)
                 Check(!(li.LineVramInfo[s].attr & ATTR_PAIR_TAIL), "no start inside a pair", i, l);
         }
         if (li.MaxVramCount > 0) {
             const std::uint16_t last = li.LineVramInfo[li.MaxVramCount - 1].attr;
-            Check((last & ATTR_LOGICAL_END) && (last & ATTR_LINE_END), "the last cell ends the line", i);
+            Check((last & ATTR_LOGICAL_END) && (last & ATTR_LINE_END),
+                  "the last cell ends the line", i);
         }
         // Every display line maps to its first offset and back.
         for (int l = 0; l < li.LineCount; ++l) {
@@ -116,14 +119,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 continue; // an empty last display line has no offset of its own
             std::int32_t idx = -1;
             const std::int32_t back = model.GetLineOffset(offset, idx);
-            Check(idx == static_cast<std::int32_t>(i) && back == l, "offsets and display lines agree", i, l);
+            Check(idx == static_cast<std::int32_t>(i) && back == l,
+                  "offsets and display lines agree", i, l);
         }
     }
     // Steps by display lines reach both ends and come back.
     if (!doc.empty()) {
         std::int32_t idx = 0;
         const std::int32_t line = model.DisplayLinesForward(0, 0, 1 << 20, idx);
-        Check(idx == static_cast<std::int32_t>(doc.size() - 1), "a long step forward ends at the last line", 0);
+        Check(idx == static_cast<std::int32_t>(doc.size() - 1),
+              "a long step forward ends at the last line", 0);
         std::int32_t back = -1;
         const std::int32_t first = model.DisplayLinesBack(idx, line, 1 << 20, back);
         Check(back == 0 && first == 0, "a long step back ends at the top", 0);

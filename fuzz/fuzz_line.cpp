@@ -13,9 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const TCharClasses classes;
     // Bytes map onto a small alphabet of the notation's characters so the
     // fuzzer reaches annotations quickly; the high bit selects a raw unit.
-    static const char16_t alphabet[] = {u'《', u'》', u'｜', u'※', u'［', u'＃', u'］', u'「',
-                                        u'」', u'に', u'傍', u'点', u'水', u'準', u'1', u'-',
-                                        u'２', u'漢', u'か', u'a', u'、', 0xD840, 0xDC89, u'－'};
+    static const char16_t alphabet[] = {u'《', u'》', u'｜', u'※',  u'［', u'＃',  u'］',  u'「',
+                                        u'」', u'に', u'傍', u'点', u'水', u'準',  u'1',   u'-',
+                                        u'２', u'漢', u'か', u'a',  u'、', 0xD840, 0xDC89, u'－'};
     std::u16string line;
     for (std::size_t i = 0; i < size; ++i) {
         if ((data[i] & 0x80) && i + 1 < size) {

@@ -24,8 +24,8 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
     iconLabel->setGeometry(8, 16, 64, 64);
     PlaceControl(titleLabel, 104, 16);
     // The second line stays right-aligned under the first, as drawn.
-    const int versionX =
-        std::max(104, std::min(291, titleLabel->geometry().right() + 1 - versionLabel->sizeHint().width()));
+    const int versionX = std::max(
+        104, std::min(291, titleLabel->geometry().right() + 1 - versionLabel->sizeHint().width()));
     PlaceControl(versionLabel, versionX, std::max(41, titleLabel->geometry().bottom() + 4));
     PlaceControl(okButton, 208, 91, 75, 25);
     FixDialogSize(this, 497, 124);

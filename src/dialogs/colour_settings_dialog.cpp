@@ -6,8 +6,8 @@
 #include <QPixmap>
 #include <QPushButton>
 
-#include "render/font_set.h"
 #include "dialogs/dialog_layout.h"
+#include "render/font_set.h"
 
 namespace {
 
@@ -170,7 +170,8 @@ ColourSettingsDialog::ColourSettingsDialog(QWidget* parent) : QDialog(parent)
     PlaceControl(textColourLabel, 16, 8);
     PlaceControl(textColourBox, 40, 27, 145, 22);
     PlaceControl(backgroundColourLabel, 16, 55);
-    PlaceControl(backgroundColourBox, 40, std::max(74, backgroundColourLabel->geometry().bottom() + 4), 145, 22);
+    PlaceControl(backgroundColourBox, 40,
+                 std::max(74, backgroundColourLabel->geometry().bottom() + 4), 145, 22);
     const int buttonsY = std::max(113, backgroundColourBox->geometry().bottom() + 16);
     PlaceControl(okButton, 177, buttonsY, 75, 25);
     PlaceControl(cancelButton, std::max(266, okButton->geometry().right() + 14), buttonsY, 75, 25);

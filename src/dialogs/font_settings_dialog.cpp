@@ -80,7 +80,8 @@ FontSettingsDialog::FontSettingsDialog(QWidget* parent) : QDialog(parent)
     separator = new QFrame(this);
     separator->setFrameShape(QFrame::HLine);
     separator->setFrameShadow(QFrame::Sunken);
-    rubyTitleLabel = new QLabel(QStringLiteral("ルビに使用するフォントの本文フォントに対するサイズ"), this);
+    rubyTitleLabel =
+        new QLabel(QStringLiteral("ルビに使用するフォントの本文フォントに対するサイズ"), this);
     rubyTitleLabel->setFont(bold);
     rubyRatioLabel = new QLabel(this);
     rubyRatioLabel->setFont(DialogFont(21));
@@ -109,8 +110,8 @@ FontSettingsDialog::FontSettingsDialog(QWidget* parent) : QDialog(parent)
     PlaceControl(changeFontButton, right - 75, 56, 75, 25);
     PlaceControl(separator, 8, 87, right - 8, 2);
     PlaceControl(cancelButton, right - 76, 144, 75, 25);
-    PlaceControl(okButton, cancelButton->x() - 6 - std::max(75, okButton->sizeHint().width()), 144, 75,
-                 25);
+    PlaceControl(okButton, cancelButton->x() - 6 - std::max(75, okButton->sizeHint().width()), 144,
+                 75, 25);
     // The sample runs up to the change button; its height fits 16 points.
     fontSampleLabel->setGeometry(32, 27, changeFontButton->x() - 40, 28);
     FixDialogSize(this, 377, 177);
@@ -131,7 +132,8 @@ void FontSettingsDialog::setFontParams(const TFontDesc& F, int RubyRatio)
     sample.setPointSize(16);
     fontSampleLabel->setFont(sample);
     fontSampleLabel->resize(fontSampleLabel->width(), std::max(28, QFontMetrics(sample).height()));
-    fontSampleLabel->setText(F.Name + QString::asprintf(" %d ", F.Size) + QStringLiteral("ポイント"));
+    fontSampleLabel->setText(F.Name + QString::asprintf(" %d ", F.Size) +
+                             QStringLiteral("ポイント"));
     // The chooser lists real faces only: open it on the face actually used.
     QFont current = toQFont(selectedFont);
     const QFontInfo used(current);

@@ -20,7 +20,8 @@ GeneralSettingsDialog::GeneralSettingsDialog(QWidget* parent) : QDialog(parent)
     changeFolderButton = new QPushButton(QStringLiteral("変更"), this);
     defaultVerticalBox = new QCheckBox(QStringLiteral("初回オープン時の表示を縦書きにする"), this);
     justifyBox = new QCheckBox(QStringLiteral("行端揃えを行う"), this);
-    savePositionBox = new QCheckBox(QStringLiteral("終了時にファイル単位で読了位置を記憶する"), this);
+    savePositionBox =
+        new QCheckBox(QStringLiteral("終了時にファイル単位で読了位置を記憶する"), this);
     okButton = new QPushButton(QStringLiteral("OK"), this);
     okButton->setDefault(true);
     cancelButton = new QPushButton(QStringLiteral("キャンセル"), this);
@@ -57,5 +58,6 @@ void GeneralSettingsDialog::chooseFolder()
     }
     if (browser.exec() != QDialog::Accepted || browser.selectedFiles().isEmpty())
         return;
-    folderEdit->setText(QDir::toNativeSeparators(QDir(browser.selectedFiles().first()).absolutePath()));
+    folderEdit->setText(
+        QDir::toNativeSeparators(QDir(browser.selectedFiles().first()).absolutePath()));
 }

@@ -28,8 +28,9 @@ LineBreakingSettingsDialog::LineBreakingSettingsDialog(QWidget* parent) : QDialo
     PlaceControl(prohibitBox, 8, 8, 97, 17);
     PlaceControl(lineStartLabel, 41, 31, 72, 13);
     // The fields start after their captions, whatever width those took.
-    const int fieldX =
-        std::max(119, std::max(lineStartLabel->geometry().right(), lineEndLabel->sizeHint().width() + 41) + 6);
+    const int fieldX = std::max(
+        119,
+        std::max(lineStartLabel->geometry().right(), lineEndLabel->sizeHint().width() + 41) + 6);
     PlaceControl(lineStartEdit, fieldX, 28, 393 - fieldX, 21);
     PlaceControl(lineEndLabel, 41, 59, 72, 13);
     PlaceControl(lineEndEdit, fieldX, 55, 393 - fieldX, 21);

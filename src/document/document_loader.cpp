@@ -53,7 +53,7 @@ std::int32_t TLineLoader::Append(const std::u16string& line, std::int32_t pos, T
         text = expanded_;
     }
     std::string_view flags;
-    if (annotated && Contains(text, u'傍')) {  // every recognised annotation holds 」に傍点
+    if (annotated && Contains(text, u'傍')) { // every recognised annotation holds 」に傍点
         plain_ = ExtractPointCode(text, ptstr_);
         text = plain_;
         flags = ptstr_;

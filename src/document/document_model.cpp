@@ -1,7 +1,7 @@
 #include "document/document_model.h"
 
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <sys/mman.h>
 

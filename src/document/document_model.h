@@ -76,8 +76,8 @@ public:
     // ruby strings otherwise. Owned by the document's arena.
     const TLineAtoms* atoms = nullptr;
 
-    std::int32_t Position = 0;  // character offset of the line's first unit
-    std::int32_t linesize = 0;  // character-offset units the line covers
+    std::int32_t Position = 0; // character offset of the line's first unit
+    std::int32_t linesize = 0; // character-offset units the line covers
 
     bool IsEmptyLine() const { return atoms == nullptr; }
 };

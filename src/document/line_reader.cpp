@@ -172,7 +172,7 @@ std::int32_t TLineReader::ReadLine(TByteStream& F, std::u16string& s, std::int32
             if (maxbuffersize == 0) {
                 if (size == 0)
                     return -1;
-                break;  // last line without a line feed
+                break; // last line without a line feed
             }
         }
         // Consume up to and including the next line feed in this block; the

@@ -39,5 +39,5 @@ public:
 
 private:
     void FillBuffer(TByteStream& F);
-    std::string line_;  // bytes of the line being built, reused between lines
+    std::string line_; // bytes of the line being built, reused between lines
 };

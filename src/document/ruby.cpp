@@ -8,12 +8,18 @@
 
 namespace {
 
-constexpr char16_t kRubyOpen = 0x300A;   // 《
-constexpr char16_t kRubyClose = 0x300B;  // 》
-constexpr char16_t kBarUnit = 0xFF5C;    // ｜
+constexpr char16_t kRubyOpen = 0x300A;  // 《
+constexpr char16_t kRubyClose = 0x300B; // 》
+constexpr char16_t kBarUnit = 0xFF5C;   // ｜
 
-bool IsSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool IsSurrogate(char16_t c)
+{
+    return c >= 0xD800 && c <= 0xDFFF;
+}
+bool IsLowSurrogate(char16_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 std::size_t Find(std::u16string_view s, char16_t c, std::size_t from)
 {
@@ -104,7 +110,7 @@ void ExtractRubyCode(std::u16string_view s, TLineText& out, std::string_view pts
         // since the previous group, looked up only when needed).
         std::ptrdiff_t k = static_cast<std::ptrdiff_t>(p) - 1;
         const auto lo = static_cast<std::ptrdiff_t>(done);
-        std::ptrdiff_t bar = -2;  // -2: not looked up yet; -1: none
+        std::ptrdiff_t bar = -2; // -2: not looked up yet; -1: none
         bool stopped = false;
         while (k >= lo) {
             const char16_t u = s[k];
@@ -138,8 +144,8 @@ void ExtractRubyCode(std::u16string_view s, TLineText& out, std::string_view pts
         }
         const auto baseIndex = static_cast<std::int32_t>(out.Str.size());
         const auto rubyIndex = static_cast<std::int32_t>(out.Ruby.size());
-        emit(out.Str, baseStart, p,
-             TRubyInfo{rubyIndex, static_cast<std::int32_t>(baseStart + 1)}, false);
+        emit(out.Str, baseStart, p, TRubyInfo{rubyIndex, static_cast<std::int32_t>(baseStart + 1)},
+             false);
         emit(out.Ruby, p + 1, q, TRubyInfo{baseIndex, -1}, true);
         done = q + 1;
     }

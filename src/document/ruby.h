@@ -15,8 +15,8 @@ constexpr std::uint8_t WDRP_EMPHASIS = 0x20;
 // the unit's code under the kinsoku table in force, and two flags.
 class TUnitClasses {
 public:
-    static constexpr std::uint8_t kKanji = 0x80;  // IsKanjiSjis of the unit's code
-    static constexpr std::uint8_t kBar = 0x40;    // the unit's code is 0x8162 (｜)
+    static constexpr std::uint8_t kKanji = 0x80; // IsKanjiSjis of the unit's code
+    static constexpr std::uint8_t kBar = 0x40;   // the unit's code is 0x8162 (｜)
     static constexpr std::uint8_t kClassBits = 0x0F;
 
     explicit TUnitClasses(const TCharClasses& classes);

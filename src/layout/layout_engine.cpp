@@ -6,8 +6,14 @@
 
 namespace {
 
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool IsHighSurrogate(char16_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLowSurrogate(char16_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 // Length in units of the character at s[i]: 2 for a surrogate pair, else 1.
 std::size_t CharLength(std::u16string_view s, std::size_t i)
@@ -91,7 +97,8 @@ void TLayoutEngine::WriteRubyCells(int firstOfs, std::u16string_view rubystr,
         c.attr = static_cast<std::uint16_t>(attr | (first ? ATTR_OFS : 0) |
                                             (len == 2 ? ATTR_PAIR_HEAD : 0));
         if (len == 2)
-            cells[vramcount++] = TVramInfo{0, 0, ch[1], static_cast<std::uint16_t>(attr | ATTR_PAIR_TAIL)};
+            cells[vramcount++] =
+                TVramInfo{0, 0, ch[1], static_cast<std::uint16_t>(attr | ATTR_PAIR_TAIL)};
         first = false;
         i += len;
     }
@@ -112,7 +119,8 @@ void TLayoutEngine::WriteMainBaseCode(int x, TLineLayout& li, std::u16string_vie
         c.CharWidth = U16(metrics_->GetFontWidth(ch, attr));
         c.CharOfs = 0;
         c.Code = ch[0];
-        c.attr = static_cast<std::uint16_t>(attr | ATTR_RUBY_BASE | (len == 2 ? ATTR_PAIR_HEAD : 0));
+        c.attr =
+            static_cast<std::uint16_t>(attr | ATTR_RUBY_BASE | (len == 2 ? ATTR_PAIR_HEAD : 0));
         if (len == 2)
             cells[vramcount++] = TVramInfo{
                 0, 0, ch[1], static_cast<std::uint16_t>(attr | ATTR_RUBY_BASE | ATTR_PAIR_TAIL)};
@@ -140,7 +148,8 @@ void TLayoutEngine::WriteRubyBaseCode(int x, TLineLayout& li, std::u16string_vie
         int width = metrics_->GetFontWidth(ch, attr) + q;
         c.CharOfs = 0;
         c.Code = ch[0];
-        c.attr = static_cast<std::uint16_t>(attr | ATTR_RUBY_BASE | (len == 2 ? ATTR_PAIR_HEAD : 0));
+        c.attr =
+            static_cast<std::uint16_t>(attr | ATTR_RUBY_BASE | (len == 2 ? ATTR_PAIR_HEAD : 0));
         if (first) {
             c.attr |= ATTR_OFS;
             int ofs = q;
@@ -196,8 +205,7 @@ TBreakClass TLayoutEngine::CheckTermChar(const TLineLayout& li, int idx) const
     return TBreakClass::Allowed;
 }
 
-int TLayoutEngine::CheckFeedPoint(TLineLayout& li, int nowst, int pos, int ptr,
-                                  int lineStart)
+int TLayoutEngine::CheckFeedPoint(TLineLayout& li, int nowst, int pos, int ptr, int lineStart)
 {
     TVramInfo* cells = li.LineVramInfo;
     int ext = nowst;
@@ -207,8 +215,7 @@ int TLayoutEngine::CheckFeedPoint(TLineLayout& li, int nowst, int pos, int ptr,
             const int candidate = k + 1;
             // A break that cannot advance ends the display line after the
             // cell just written, so no display line is empty or goes back.
-            if (candidate < lineStart ||
-                (candidate == lineStart && !IsSpaceCell(cells[candidate])))
+            if (candidate < lineStart || (candidate == lineStart && !IsSpaceCell(cells[candidate])))
                 break;
             return CheckWordWrap(li, candidate, ptr + 1);
         }
@@ -466,7 +473,8 @@ void TLayoutEngine::RebuildVramData(int lw, const TLogicalLineInfo& line, TLineL
             c = TVramInfo{U16(adv), 0, ch[0], attr};
             if (len == 2) {
                 c.attr |= ATTR_PAIR_HEAD;
-                cells[count++] = TVramInfo{0, 0, ch[1], static_cast<std::uint16_t>(attr | ATTR_PAIR_TAIL)};
+                cells[count++] =
+                    TVramInfo{0, 0, ch[1], static_cast<std::uint16_t>(attr | ATTR_PAIR_TAIL)};
             }
             x += adv;
             if (x > lw)

@@ -13,10 +13,10 @@
 
 // How a break after a cell stands, as CheckTermChar answers it.
 enum class TBreakClass {
-    Allowed,     // a display line may end after the cell
-    Space,       // white space: a line may end after it, the run hanging
-    Prohibited,  // kinsoku, a word or a ruby group holds the next cell to it
-    InsidePair,  // the high half of a surrogate pair
+    Allowed,    // a display line may end after the cell
+    Space,      // white space: a line may end after it, the run hanging
+    Prohibited, // kinsoku, a word or a ruby group holds the next cell to it
+    InsidePair, // the high half of a surrogate pair
 };
 
 class TLayoutEngine {
@@ -26,10 +26,10 @@ public:
     void SetMetrics(TGlyphMetrics& metrics) { metrics_ = &metrics; }
 
     // Options read at every build.
-    bool is_prohibit = true;      // kinsoku for characters other than single-byte Latin
-    bool is_prohibit_alp = true;  // kinsoku for single-byte Latin characters
-    bool is_justify = true;       // stretch every display line but a logical line's last
-    bool isvertwrite = false;     // writing direction (which side of the page is the line)
+    bool is_prohibit = true;     // kinsoku for characters other than single-byte Latin
+    bool is_prohibit_alp = true; // kinsoku for single-byte Latin characters
+    bool is_justify = true;      // stretch every display line but a logical line's last
+    bool isvertwrite = false;    // writing direction (which side of the page is the line)
 
     // The paint area's client size, given by the owner of the page.
     void SetPaintArea(int clientWidth, int clientHeight)
@@ -79,8 +79,8 @@ private:
     TGlyphMetrics* metrics_;
     int clientWidth_ = 0;
     int clientHeight_ = 0;
-    std::vector<std::int32_t> starts_;      // display-line starts of the build in progress
-    std::vector<std::int32_t> rubyOfAtom_;  // first ruby string of each atom, or -1
+    std::vector<std::int32_t> starts_;     // display-line starts of the build in progress
+    std::vector<std::int32_t> rubyOfAtom_; // first ruby string of each atom, or -1
     // The white-space run squeezed at the last break of the build in progress
     // (cells lastRunStart_ .. lastRunEnd_ - 1); -1 when none.
     int lastRunStart_ = -1;

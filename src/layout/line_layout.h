@@ -20,9 +20,9 @@ struct TLineLayout {
     std::unique_ptr<TVramInfo[]> ownedVram;
     std::unique_ptr<std::int32_t[]> ownedIndex;
 
-    std::int32_t LineCount = 0;     // display lines
-    std::int32_t DrawWidth = -1;    // line length the layout was made for; -1 = stale
-    std::int32_t MaxVramCount = 0;  // cells
+    std::int32_t LineCount = 0;    // display lines
+    std::int32_t DrawWidth = -1;   // line length the layout was made for; -1 = stale
+    std::int32_t MaxVramCount = 0; // cells
 
     // Frees the cells; the line will be laid out again when next needed.
     void Drop()

@@ -69,10 +69,9 @@ std::int32_t TPositionModel::GetLineOffset(std::int32_t charpos, std::int32_t& i
         return 0;
     // Positions never decrease, so the only line that can hold charpos is the
     // last one starting at or before it: the same answer as a walk from the top.
-    auto after = std::upper_bound(list_->begin(), list_->end(), charpos,
-                                  [](std::int32_t pos, const TLogicalLineInfo& li) {
-                                      return pos < li.Position;
-                                  });
+    auto after = std::upper_bound(
+        list_->begin(), list_->end(), charpos,
+        [](std::int32_t pos, const TLogicalLineInfo& li) { return pos < li.Position; });
     if (after != list_->begin()) {
         const TLogicalLineInfo& li = *(after - 1);
         const std::int64_t r = std::int64_t(charpos) - li.Position;
@@ -113,8 +112,8 @@ std::int32_t TPositionModel::DisplayLinesForward(std::int32_t idx, std::int32_t 
     }
 }
 
-std::int32_t TPositionModel::DisplayLinesBack(std::int32_t idx, std::int32_t line,
-                                              std::int32_t n, std::int32_t& ridx)
+std::int32_t TPositionModel::DisplayLinesBack(std::int32_t idx, std::int32_t line, std::int32_t n,
+                                              std::int32_t& ridx)
 {
     EnsureLaidOut(static_cast<std::size_t>(idx));
     if (line >= n) {

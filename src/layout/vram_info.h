@@ -3,23 +3,23 @@
 
 #include <cstdint>
 
-constexpr std::uint16_t ATTR_ALPHA = 0x0001;        // word character: no break inside a word
-constexpr std::uint16_t ATTR_PROH_TOP = 0x0002;     // may not begin a display line
-constexpr std::uint16_t ATTR_PROH_END = 0x0004;     // may not end a display line
-constexpr std::uint16_t ATTR_LOGICAL_END = 0x0010;  // last cell of the logical line
-constexpr std::uint16_t ATTR_LINE_END = 0x0020;     // last cell of a display line
-constexpr std::uint16_t ATTR_RUBY_BASE = 0x0040;    // base character of a ruby group
-constexpr std::uint16_t ATTR_RUBY = 0x0080;         // ruby character: no length on the line
-constexpr std::uint16_t ATTR_OFS = 0x0200;          // CharOfs holds an offset
-constexpr std::uint16_t ATTR_FILLER = 0x0400;       // placeholder of an empty line
-constexpr std::uint16_t ATTR_PAIR_HEAD = 0x0800;    // high surrogate of a character
-constexpr std::uint16_t ATTR_PAIR_TAIL = 0x1000;    // low surrogate of a character
-constexpr std::uint16_t ATTR_VERTFORM = 0x2000;     // vertical-form glyph in vertical writing
-constexpr std::uint16_t ATTR_EMPHASIS = 0x8000;     // emphasis dot beside the glyph
+constexpr std::uint16_t ATTR_ALPHA = 0x0001;       // word character: no break inside a word
+constexpr std::uint16_t ATTR_PROH_TOP = 0x0002;    // may not begin a display line
+constexpr std::uint16_t ATTR_PROH_END = 0x0004;    // may not end a display line
+constexpr std::uint16_t ATTR_LOGICAL_END = 0x0010; // last cell of the logical line
+constexpr std::uint16_t ATTR_LINE_END = 0x0020;    // last cell of a display line
+constexpr std::uint16_t ATTR_RUBY_BASE = 0x0040;   // base character of a ruby group
+constexpr std::uint16_t ATTR_RUBY = 0x0080;        // ruby character: no length on the line
+constexpr std::uint16_t ATTR_OFS = 0x0200;         // CharOfs holds an offset
+constexpr std::uint16_t ATTR_FILLER = 0x0400;      // placeholder of an empty line
+constexpr std::uint16_t ATTR_PAIR_HEAD = 0x0800;   // high surrogate of a character
+constexpr std::uint16_t ATTR_PAIR_TAIL = 0x1000;   // low surrogate of a character
+constexpr std::uint16_t ATTR_VERTFORM = 0x2000;    // vertical-form glyph in vertical writing
+constexpr std::uint16_t ATTR_EMPHASIS = 0x8000;    // emphasis dot beside the glyph
 
 struct TVramInfo {
-    std::uint16_t CharWidth = 0;  // advance along the display line, pixels
-    std::uint16_t CharOfs = 0;    // with ATTR_OFS: a base's leading gap or a ruby string's start
-    std::uint16_t Code = 0;       // one UTF-16 unit
+    std::uint16_t CharWidth = 0; // advance along the display line, pixels
+    std::uint16_t CharOfs = 0;   // with ATTR_OFS: a base's leading gap or a ruby string's start
+    std::uint16_t Code = 0;      // one UTF-16 unit
     std::uint16_t attr = 0;
 };

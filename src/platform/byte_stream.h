@@ -44,9 +44,9 @@ private:
     static constexpr std::size_t kReadAhead = 256 * 1024;
     int fd_;
     std::int64_t size_;
-    std::unique_ptr<std::uint8_t[]> ahead_;  // read-ahead buffer, made on first use
-    std::size_t have_ = 0;                   // bytes in ahead_
-    std::size_t used_ = 0;                   // of them already delivered
+    std::unique_ptr<std::uint8_t[]> ahead_; // read-ahead buffer, made on first use
+    std::size_t have_ = 0;                  // bytes in ahead_
+    std::size_t used_ = 0;                  // of them already delivered
     std::int64_t pos_ = 0;
 };
 

@@ -72,7 +72,7 @@ static_assert(CP932_UNMAPPED == 0, "the pair table marks unmapped pairs with 0")
 // pair survives. Every byte that yields no character yields one U+FFFD.
 void DecodeCp932Append(const std::uint8_t* bytes, std::size_t n, std::u16string& out)
 {
-    static const PairTable pairs;  // 128 KiB, in static storage
+    static const PairTable pairs; // 128 KiB, in static storage
     const std::size_t start = out.size();
     out.resize(start + n); // at most one unit per byte
     char16_t* o = out.data() + start;

@@ -1,6 +1,5 @@
 #include "platform/ini_file.h"
 
-
 #include "platform/cp932.h"
 #include "platform/durable_file.h"
 #include "platform/utf.h"

@@ -19,7 +19,8 @@ inline std::size_t FindUnit2(const char16_t* s, std::size_t from, std::size_t n,
     const __m128i vb = _mm_set1_epi16(static_cast<short>(b));
     for (; i + 8 <= n; i += 8) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        const int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(x, va), _mm_cmpeq_epi16(x, vb)));
+        const int m =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(x, va), _mm_cmpeq_epi16(x, vb)));
         if (m)
             return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(m))) / 2;
     }

@@ -54,7 +54,8 @@ TGestureAction TGestureInterpreter::Interpret(const TGestureEventInfo& event, in
         } else if (event.begin) {
             drag_.Begin(TDragTracker::LineSlot(event.x, event.y, width, feed, vertical));
         } else if (drag_.Active()) {
-            action.lines = drag_.MoveTo(TDragTracker::LineSlot(event.x, event.y, width, feed, vertical));
+            action.lines =
+                drag_.MoveTo(TDragTracker::LineSlot(event.x, event.y, width, feed, vertical));
         }
         break;
     case TGestureKind::Zoom: {

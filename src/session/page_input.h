@@ -42,8 +42,8 @@ private:
 
 // What a touch gesture asks of the reading session.
 struct TGestureAction {
-    int lines = 0;           // display lines forward (positive) or back
-    int zoom = 0;            // +1 zoom in, -1 zoom out
+    int lines = 0; // display lines forward (positive) or back
+    int zoom = 0;  // +1 zoom in, -1 zoom out
     bool switchDirection = false;
     bool handled = false;
 };

@@ -64,7 +64,8 @@ TReadingSession::OpenResult TReadingSession::Open(const std::string& path,
     // reopening the same document finds where it was just left.
     StoreRecord();
     position_.SetDocument(nullptr);
-    document_.emplace(OpenDocument{std::move(loaded.lines), loaded.FileAllChars, FileNameOf(display)});
+    document_.emplace(
+        OpenDocument{std::move(loaded.lines), loaded.FileAllChars, FileNameOf(display)});
     position_.SetDocument(&document_->lines);
 
     if (listPath_.empty())
@@ -151,9 +152,10 @@ bool TReadingSession::StepLines(int n)
     if (!document_ || document_->lines.empty() || n == 0)
         return false;
     std::int32_t idx = 0;
-    const std::int32_t line =
-        n > 0 ? position_.DisplayLinesForward(position_.displstartidx, position_.displstartline, n, idx)
-              : position_.DisplayLinesBack(position_.displstartidx, position_.displstartline, -n, idx);
+    const std::int32_t line = n > 0 ? position_.DisplayLinesForward(
+                                          position_.displstartidx, position_.displstartline, n, idx)
+                                    : position_.DisplayLinesBack(position_.displstartidx,
+                                                                 position_.displstartline, -n, idx);
     if (idx == position_.displstartidx && line == position_.displstartline)
         return false;
     SetPageStartAtLine(idx, line);
@@ -179,34 +181,60 @@ std::int32_t TReadingSession::ResolveScroll(TScrollBarKind bar, TScrollRequest r
     if (horizontalBar) {
         // Its left end and left arrow lead forward through the text.
         switch (request) {
-        case TScrollRequest::LineUp: request = TScrollRequest::LineDown; break;
-        case TScrollRequest::LineDown: request = TScrollRequest::LineUp; break;
-        case TScrollRequest::PageUp: request = TScrollRequest::PageDown; break;
-        case TScrollRequest::PageDown: request = TScrollRequest::PageUp; break;
-        case TScrollRequest::Top: request = TScrollRequest::Bottom; break;
-        case TScrollRequest::Bottom: request = TScrollRequest::Top; break;
-        default: break;
+        case TScrollRequest::LineUp:
+            request = TScrollRequest::LineDown;
+            break;
+        case TScrollRequest::LineDown:
+            request = TScrollRequest::LineUp;
+            break;
+        case TScrollRequest::PageUp:
+            request = TScrollRequest::PageDown;
+            break;
+        case TScrollRequest::PageDown:
+            request = TScrollRequest::PageUp;
+            break;
+        case TScrollRequest::Top:
+            request = TScrollRequest::Bottom;
+            break;
+        case TScrollRequest::Bottom:
+            request = TScrollRequest::Top;
+            break;
+        default:
+            break;
         }
     }
     const auto offsetAfter = [this](int n) {
         std::int32_t idx = 0;
         const std::int32_t line =
-            n > 0 ? position_.DisplayLinesForward(position_.displstartidx,
-                                                  position_.displstartline, n, idx)
-                  : position_.DisplayLinesBack(position_.displstartidx,
-                                               position_.displstartline, -n, idx);
+            n > 0 ? position_.DisplayLinesForward(position_.displstartidx, position_.displstartline,
+                                                  n, idx)
+                  : position_.DisplayLinesBack(position_.displstartidx, position_.displstartline,
+                                               -n, idx);
         return position_.GetCharOffset(idx, line);
     };
     const std::int32_t length = document_->FileAllChars;
     std::int32_t pos = proposed;
     switch (request) {
-    case TScrollRequest::LineUp: pos = offsetAfter(-1); break;
-    case TScrollRequest::LineDown: pos = offsetAfter(1); break;
-    case TScrollRequest::PageUp: pos = offsetAfter(-PageLines()); break;
-    case TScrollRequest::PageDown: pos = offsetAfter(PageLines()); break;
-    case TScrollRequest::Top: pos = horizontalBar ? -length : 0; break;
-    case TScrollRequest::Bottom: pos = horizontalBar ? 0 : length; break;
-    default: break; // the thumb: its position stands
+    case TScrollRequest::LineUp:
+        pos = offsetAfter(-1);
+        break;
+    case TScrollRequest::LineDown:
+        pos = offsetAfter(1);
+        break;
+    case TScrollRequest::PageUp:
+        pos = offsetAfter(-PageLines());
+        break;
+    case TScrollRequest::PageDown:
+        pos = offsetAfter(PageLines());
+        break;
+    case TScrollRequest::Top:
+        pos = horizontalBar ? -length : 0;
+        break;
+    case TScrollRequest::Bottom:
+        pos = horizontalBar ? 0 : length;
+        break;
+    default:
+        break; // the thumb: its position stands
     }
     if (horizontalBar && request != TScrollRequest::Top && request != TScrollRequest::Bottom &&
         pos >= 0)

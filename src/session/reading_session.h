@@ -50,10 +50,10 @@ struct TPageStart {
 // What the status bar shows of the open document.
 struct TSessionStatus {
     bool hasDocument = false;
-    std::u16string fileName;   // the document's name without its folder
-    std::int32_t offset = 0;   // character offset of the page start
-    std::int32_t line = 0;     // logical line of the page start, from 1
-    std::int64_t lines = 0;    // logical lines of the document
+    std::u16string fileName; // the document's name without its folder
+    std::int32_t offset = 0; // character offset of the page start
+    std::int32_t line = 0;   // logical line of the page start, from 1
+    std::int64_t lines = 0;  // logical lines of the document
 };
 
 class TReadingSessionListener {
@@ -177,7 +177,6 @@ public:
     TPageMetrics& Metrics() { return metrics_; }
 
 private:
-
     // Lays every line out anew and draws the page from the same offset.
     void Relayout();
     void SetPageStartAtOffset(std::int32_t offset);

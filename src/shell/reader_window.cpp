@@ -111,7 +111,6 @@ std::string LocalPath(const QString& path)
 
 } // namespace
 
-
 PageView::PageView(ReaderWindow& window, QWidget* parent) : QWidget(parent), window_(window)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -220,7 +219,8 @@ void ReaderWindow::createToolBar()
     };
     openButton = makeButton("openButton", ":/icons/open_document.svg", "開く");
     fontButton = makeButton("fontButton", ":/icons/font.svg", "フォント");
-    directionButton = makeButton("directionButton", ":/icons/writing_direction.svg", "縦書き・横書き");
+    directionButton =
+        makeButton("directionButton", ":/icons/writing_direction.svg", "縦書き・横書き");
     connect(openButton, &QToolButton::clicked, this, &ReaderWindow::openDocumentFromDialog);
     connect(fontButton, &QToolButton::clicked, this, &ReaderWindow::showFontSettings);
     connect(directionButton, &QToolButton::clicked, this, &ReaderWindow::toggleWritingDirection);
@@ -349,7 +349,8 @@ void ReaderWindow::createMenus()
     settingsMenu = menu("settingsMenu", "設定");
     generalSettingsAction = item(settingsMenu, "generalSettingsAction", "一般");
     fontSettingsAction = item(settingsMenu, "fontSettingsAction", "フォント");
-    lineBreakingSettingsAction = item(settingsMenu, "lineBreakingSettingsAction", "禁則・ワードラップ");
+    lineBreakingSettingsAction =
+        item(settingsMenu, "lineBreakingSettingsAction", "禁則・ワードラップ");
     colourSettingsAction = item(settingsMenu, "colourSettingsAction", "配色");
     connect(generalSettingsAction, &QAction::triggered, this, &ReaderWindow::showGeneralSettings);
     connect(fontSettingsAction, &QAction::triggered, this, &ReaderWindow::showFontSettings);
@@ -507,7 +508,8 @@ void ReaderWindow::StatusChanged(const TSessionStatus& status)
         QStringLiteral("ファイル名: %1").arg(QString::fromStdU16String(status.fileName)));
     statusPanels[1]->setText(QStringLiteral("表示位置: %1 バイト").arg(status.offset));
     statusPanels[2]->setText(QStringLiteral("表示行: %1 行").arg(status.line));
-    statusPanels[3]->setText(QStringLiteral("全行数: %1 行").arg(static_cast<qlonglong>(status.lines)));
+    statusPanels[3]->setText(
+        QStringLiteral("全行数: %1 行").arg(static_cast<qlonglong>(status.lines)));
 }
 
 void ReaderWindow::RecordNotStored(const std::string& listPath, const std::string& error)

@@ -12,8 +12,7 @@ void ReaderWindow::refreshRecentFilesMenu()
         // A path may hold '&', which a menu caption would take for a mnemonic.
         QString path = QString::fromStdU16String(entries[k]);
         path.replace(QLatin1Char('&'), QStringLiteral("&&"));
-        QAction* action =
-            recentFilesMenu->addAction(QStringLiteral("%1. %2").arg(k + 1).arg(path));
+        QAction* action = recentFilesMenu->addAction(QStringLiteral("%1. %2").arg(k + 1).arg(path));
         const int index = static_cast<int>(k);
         connect(action, &QAction::triggered, this, [this, index] { openRecentFile(index); });
     }

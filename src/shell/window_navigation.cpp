@@ -17,14 +17,22 @@ namespace {
 std::optional<TScrollRequest> RequestOfAction(int action)
 {
     switch (action) {
-    case QAbstractSlider::SliderSingleStepSub: return TScrollRequest::LineUp;
-    case QAbstractSlider::SliderSingleStepAdd: return TScrollRequest::LineDown;
-    case QAbstractSlider::SliderPageStepSub: return TScrollRequest::PageUp;
-    case QAbstractSlider::SliderPageStepAdd: return TScrollRequest::PageDown;
-    case QAbstractSlider::SliderToMinimum: return TScrollRequest::Top;
-    case QAbstractSlider::SliderToMaximum: return TScrollRequest::Bottom;
-    case QAbstractSlider::SliderMove: return TScrollRequest::ThumbTrack;
-    default: return std::nullopt;
+    case QAbstractSlider::SliderSingleStepSub:
+        return TScrollRequest::LineUp;
+    case QAbstractSlider::SliderSingleStepAdd:
+        return TScrollRequest::LineDown;
+    case QAbstractSlider::SliderPageStepSub:
+        return TScrollRequest::PageUp;
+    case QAbstractSlider::SliderPageStepAdd:
+        return TScrollRequest::PageDown;
+    case QAbstractSlider::SliderToMinimum:
+        return TScrollRequest::Top;
+    case QAbstractSlider::SliderToMaximum:
+        return TScrollRequest::Bottom;
+    case QAbstractSlider::SliderMove:
+        return TScrollRequest::ThumbTrack;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -33,14 +41,21 @@ std::optional<TScrollRequest> RequestOfKey(int key)
 {
     switch (key) {
     case Qt::Key_Up:
-    case Qt::Key_Left: return TScrollRequest::LineUp;
+    case Qt::Key_Left:
+        return TScrollRequest::LineUp;
     case Qt::Key_Down:
-    case Qt::Key_Right: return TScrollRequest::LineDown;
-    case Qt::Key_PageUp: return TScrollRequest::PageUp;
-    case Qt::Key_PageDown: return TScrollRequest::PageDown;
-    case Qt::Key_Home: return TScrollRequest::Top;
-    case Qt::Key_End: return TScrollRequest::Bottom;
-    default: return std::nullopt;
+    case Qt::Key_Right:
+        return TScrollRequest::LineDown;
+    case Qt::Key_PageUp:
+        return TScrollRequest::PageUp;
+    case Qt::Key_PageDown:
+        return TScrollRequest::PageDown;
+    case Qt::Key_Home:
+        return TScrollRequest::Top;
+    case Qt::Key_End:
+        return TScrollRequest::Bottom;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -50,11 +65,16 @@ int KeyForBar(TScrollBarKind bar, int key)
     if (bar != TScrollBarKind::Horizontal)
         return key;
     switch (key) {
-    case Qt::Key_PageUp: return Qt::Key_PageDown;
-    case Qt::Key_PageDown: return Qt::Key_PageUp;
-    case Qt::Key_Up: return Qt::Key_Down;
-    case Qt::Key_Down: return Qt::Key_Up;
-    default: return key;
+    case Qt::Key_PageUp:
+        return Qt::Key_PageDown;
+    case Qt::Key_PageDown:
+        return Qt::Key_PageUp;
+    case Qt::Key_Up:
+        return Qt::Key_Down;
+    case Qt::Key_Down:
+        return Qt::Key_Up;
+    default:
+        return key;
     }
 }
 
@@ -93,13 +113,26 @@ bool ReaderWindow::scrollBarKeyPressed(QScrollBar* bar, QKeyEvent* event)
         return false;
     int pos = bar->value();
     switch (*request) {
-    case TScrollRequest::LineUp: pos -= bar->singleStep(); break;
-    case TScrollRequest::LineDown: pos += bar->singleStep(); break;
-    case TScrollRequest::PageUp: pos -= bar->pageStep(); break;
-    case TScrollRequest::PageDown: pos += bar->pageStep(); break;
-    case TScrollRequest::Top: pos = bar->minimum(); break;
-    case TScrollRequest::Bottom: pos = bar->maximum(); break;
-    default: break;
+    case TScrollRequest::LineUp:
+        pos -= bar->singleStep();
+        break;
+    case TScrollRequest::LineDown:
+        pos += bar->singleStep();
+        break;
+    case TScrollRequest::PageUp:
+        pos -= bar->pageStep();
+        break;
+    case TScrollRequest::PageDown:
+        pos += bar->pageStep();
+        break;
+    case TScrollRequest::Top:
+        pos = bar->minimum();
+        break;
+    case TScrollRequest::Bottom:
+        pos = bar->maximum();
+        break;
+    default:
+        break;
     }
     pos = std::clamp(pos, bar->minimum(), bar->maximum());
     bar->setValue(session_.ResolveScroll(kind, *request, pos));

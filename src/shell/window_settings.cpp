@@ -98,8 +98,8 @@ bool ReaderWindow::saveSettings()
     std::string error;
     if (SaveSettings(QFile::encodeName(settingsPath()).toStdString(), now, &error))
         return true;
-    showMessageBox(QMessageBox::Warning,
-                   QStringLiteral("設定を保存できませんでした。\n%1\n%2")
-                       .arg(QDir::toNativeSeparators(settingsPath()), QString::fromStdString(error)));
+    showMessageBox(QMessageBox::Warning, QStringLiteral("設定を保存できませんでした。\n%1\n%2")
+                                             .arg(QDir::toNativeSeparators(settingsPath()),
+                                                  QString::fromStdString(error)));
     return false;
 }

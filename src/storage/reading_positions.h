@@ -38,8 +38,7 @@ std::string ConvInfo2String(const TFileInfo& info);
 // line, offset 0, direction defaultVert). A line with fewer than four fields
 // is skipped; a line whose checksum, offset or direction is not a number ends
 // the lookup as not found.
-bool FindFileInfo(const std::string& fname, std::uint32_t crc32, TFileInfo& info,
-                   bool defaultVert);
+bool FindFileInfo(const std::string& fname, std::uint32_t crc32, TFileInfo& info, bool defaultVert);
 
 // Stores info in the list file fname, stamped with dosTime: it replaces the
 // line infoidx when that line still holds info's checksum, otherwise the line

@@ -35,9 +35,9 @@ public:
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        std::vector<std::string> env = {"ORVEL_CONFIG_DIR=" + configDir, "QT_QPA_PLATFORM=offscreen",
-                                        "QT_LOGGING_RULES=orvel.documents.debug=true",
-                                        "XDG_RUNTIME_DIR=" + configDir};
+        std::vector<std::string> env = {
+            "ORVEL_CONFIG_DIR=" + configDir, "QT_QPA_PLATFORM=offscreen",
+            "QT_LOGGING_RULES=orvel.documents.debug=true", "XDG_RUNTIME_DIR=" + configDir};
         for (const char* keep : {"HOME", "PATH", "LANG"}) {
             if (const char* v = std::getenv(keep))
                 env.push_back(std::string(keep) + "=" + v);

@@ -138,8 +138,10 @@ TEST_F(Dialogs, KinsokuOkWithoutChangesSetsNothing)
 {
     const TWdrp_tbl before = Session().CharClasses().WDRPTBL2;
     WhenModal<LineBreakingSettingsDialog>([](LineBreakingSettingsDialog& d) {
-        EXPECT_EQ(d.lineStartEdit->text().toStdU16String(), GetProhibitString(true, WDRPTBL_DEFAULT));
-        EXPECT_EQ(d.lineEndEdit->text().toStdU16String(), GetProhibitString(false, WDRPTBL_DEFAULT));
+        EXPECT_EQ(d.lineStartEdit->text().toStdU16String(),
+                  GetProhibitString(true, WDRPTBL_DEFAULT));
+        EXPECT_EQ(d.lineEndEdit->text().toStdU16String(),
+                  GetProhibitString(false, WDRPTBL_DEFAULT));
         EXPECT_TRUE(d.prohibitBox->isChecked());
         EXPECT_TRUE(d.prohibitLatinBox->isChecked());
         d.okButton->click();
@@ -515,7 +517,8 @@ TEST_F(Dialogs, AboutBoxClosesWithItsButton)
     WhenModal<AboutDialog>([&shown](AboutDialog& d) {
         shown = true;
         EXPECT_EQ(d.windowTitle(), QStringLiteral("About"));
-        EXPECT_EQ(d.titleLabel->text(), QStringLiteral("Orvel File Viewer for Windows7 version 0.1"));
+        EXPECT_EQ(d.titleLabel->text(),
+                  QStringLiteral("Orvel File Viewer for Windows7 version 0.1"));
         EXPECT_EQ(d.versionLabel->text(), QStringLiteral("Multi-touch system Ready"));
         EXPECT_FALSE(d.iconLabel->pixmap().isNull());
         d.okButton->click();

@@ -28,9 +28,9 @@ TEST(CharClasses, KanjiTest)
         std::uint16_t code;
         bool kanji;
     } cases[] = {
-        {0x8158, true},  {0x8396, true},  {0x815A, false}, {0x8395, false}, {0x8890, true},
-        {0x8157, true},  {0x8159, true},  {0x8740, true},  {0x87FC, true},  {0x888F, false},
-        {0xEEEC, true},  {0xEEED, false}, {0xF040, true},  {0xFCFC, true},  {0x0041, false},
+        {0x8158, true}, {0x8396, true},  {0x815A, false}, {0x8395, false}, {0x8890, true},
+        {0x8157, true}, {0x8159, true},  {0x8740, true},  {0x87FC, true},  {0x888F, false},
+        {0xEEEC, true}, {0xEEED, false}, {0xF040, true},  {0xFCFC, true},  {0x0041, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsKanjiSjis(c.code), c.kanji) << std::hex << c.code;
@@ -41,8 +41,8 @@ TEST(CharClasses, WhiteSpace)
     for (char16_t c : {u'\t', u'\n', u'\r', u' ', char16_t(0x85), char16_t(0xA0), u'\u3000',
                        u'\u2003', u'\u2028', u'\u2029', u'\u1680', u'\u205F'})
         EXPECT_TRUE(IsSpaceChar(c)) << std::hex << int(c);
-    for (char16_t c : {u'a', char16_t(0x08), char16_t(0x1F), u'\u200B', u'\u00AD', u'\uFEFF',
-                       u'漢'})
+    for (char16_t c :
+         {u'a', char16_t(0x08), char16_t(0x1F), u'\u200B', u'\u00AD', u'\uFEFF', u'漢'})
         EXPECT_FALSE(IsSpaceChar(c)) << std::hex << int(c);
 }
 
@@ -50,7 +50,7 @@ TEST(CharClasses, SjisCodeOfConvertedCharacter)
 {
     EXPECT_EQ(CharToSjisCode(""), 0);
     EXPECT_EQ(CharToSjisCode("a"), 0x61);
-    EXPECT_EQ(CharToSjisCode("ab"), 0x6162);  // no lead-byte test
+    EXPECT_EQ(CharToSjisCode("ab"), 0x6162); // no lead-byte test
     EXPECT_EQ(CharToSjisCode("\x88\x9f"), 0x889F);
 }
 
@@ -72,7 +72,7 @@ TEST(KinsokuTable, SettingBitsFromAString)
 
     SetProhibitTable(U16("、、abc「"), true, tbl);
     for (std::size_t i = 0; i < tbl.size(); ++i) {
-        bool expected = i == 0x01 || i == 0x35;  // 0x8141 、 and 0x8175 「
+        bool expected = i == 0x01 || i == 0x35; // 0x8141 、 and 0x8175 「
         EXPECT_EQ((tbl[i] & CLS_LINETOP) != 0, expected) << i;
         EXPECT_EQ(tbl[i] & ~CLS_LINETOP, WDRPTBL_DEFAULT[i] & ~CLS_LINETOP) << i;
     }

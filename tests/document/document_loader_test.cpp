@@ -66,8 +66,8 @@ TEST(Loading, AnnotationStepsRunInOrder)
 {
     // The external character resolves first, so it can take ruby; the emphasis
     // annotation goes before ruby is split off.
-    TLoadedDocument doc = LoadBytes(
-        Sjis("｜※［＃「日＋向」、第3水準1-85-25］《あした》と晴［＃「晴」に傍点］\r\n"));
+    TLoadedDocument doc =
+        LoadBytes(Sjis("｜※［＃「日＋向」、第3水準1-85-25］《あした》と晴［＃「晴」に傍点］\r\n"));
     ASSERT_EQ(doc.lines.size(), 1u);
     const TLineAtoms& t = *doc.lines[0].atoms;
     ASSERT_EQ(t.Str.size(), 3u);
@@ -98,7 +98,7 @@ TEST(Loading, ArbitraryBytesLoad)
     std::string bytes;
     for (int i = 0; i < 1 << 16; ++i)
         bytes += static_cast<char>((i * 2654435761u) >> 24);
-    bytes += '\x81';  // lone lead byte at the very end
+    bytes += '\x81'; // lone lead byte at the very end
     TLoadedDocument doc = LoadBytes(bytes);
     EXPECT_FALSE(doc.lines.empty());
 }
@@ -106,7 +106,8 @@ TEST(Loading, ArbitraryBytesLoad)
 TEST(Loading, PathologicalLinesLoad)
 {
     // Each of these makes a literal reading of the annotation rules quadratic.
-    for (const char* unit : {"《", "［＃「", "※［＃", "※［＃］", "｜", "》", "［＃「あ」に傍点］"}) {
+    for (const char* unit :
+         {"《", "［＃「", "※［＃", "※［＃］", "｜", "》", "［＃「あ」に傍点］"}) {
         std::string line;
         for (int i = 0; i < 100000; ++i)
             line += unit;
@@ -123,7 +124,7 @@ TEST(Loading, FileThatCannotBeReadGivesNoDocument)
     std::string error;
     EXPECT_FALSE(LoadDocumentFile((dir / "missing.txt").string(), classes, doc, &error));
     EXPECT_FALSE(error.empty());
-    EXPECT_FALSE(LoadDocumentFile(dir.path(), classes, doc, &error));  // a folder
+    EXPECT_FALSE(LoadDocumentFile(dir.path(), classes, doc, &error)); // a folder
     EXPECT_TRUE(doc.lines.empty());
 
     std::string path = dir.Write("abc.txt", "abc\r\n");

@@ -254,7 +254,9 @@ struct HeavyLine {
 const HeavyLine kHeavyLines[] = {
     {"unclosed openings", [](std::size_t n) { return Repeat(u"［＃「", n / 3); }},
     {"openings sharing one close",
-     [](std::size_t n) { return std::u16string(u"い") + Repeat(u"［＃", n / 2) + u"「あ」に傍点］"; }},
+     [](std::size_t n) {
+         return std::u16string(u"い") + Repeat(u"［＃", n / 2) + u"「あ」に傍点］";
+     }},
     {"every other annotation accepted",
      [](std::size_t n) { return std::u16string(u"あ") + Repeat(u"［＃「あ」に傍点］", n / 9); }},
     {"quotes absent from a long text",

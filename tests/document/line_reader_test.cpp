@@ -96,7 +96,7 @@ TEST(LineReader, CutsLinesAtLineFeedsOnlyAndDropsControlBytes)
         {"", {}},
         {"abc\r\n", {{0, u"abc", 5}}},
         {"x\ny", {{0, u"x", 2}, {2, u"y", 1}}},
-        {"a\rb\rc\r", {{0, u"abc", 6}}},  // bare CR files are one line
+        {"a\rb\rc\r", {{0, u"abc", 6}}}, // bare CR files are one line
         {"one\ttwo\n", {{0, u"onetwo", 8}}},
         {"end\n\x1A", {{0, u"end", 4}, {4, u"", 1}}},
         {"\t\r\n\n", {{0, u"", 3}, {3, u"", 1}}},
@@ -138,7 +138,7 @@ TEST(LineReader, LinesLongerThanABlockComeBackWholeAtTheirTrueOffsets)
     std::string first(100, 'a');
     std::string longLine;
     for (int i = 0; i < 5000; ++i)
-        longLine += "\x88\x9f";  // 亜, double-byte across every block boundary
+        longLine += "\x88\x9f"; // 亜, double-byte across every block boundary
     std::string bytes = first + "\r\n" + longLine + "\r\n" + "z";
     std::uint32_t crc = 0xFFFFFFFF;
     std::vector<ReadResult> got = ReadAll(bytes, crc);
@@ -198,8 +198,8 @@ TEST(Checksum, BlockUpdateMatchesByteSteps)
         bytes += static_cast<char>(seed >> 24);
     }
     const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    for (std::size_t len : {0, 1, 15, 16, 63, 64, 65, 79, 80, 127, 128, 129, 200, 1000, 4096,
-                            5000}) {
+    for (std::size_t len :
+         {0, 1, 15, 16, 63, 64, 65, 79, 80, 127, 128, 129, 200, 1000, 4096, 5000}) {
         for (std::size_t offset : {0, 1, 3}) {
             if (offset + len > bytes.size())
                 continue;

@@ -76,10 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
         RubyCase{"ひらがな《ruby》", "ひらがな(-1,1) (0,5)", "ruby(1,-1)"},
         // The first 》 closes; later ones are text.
         RubyCase{"漢《か《ん》》", "漢(0,1) 》(-1,-1)", "か《ん(0,-1)"},
-        RubyCase{"漢《かん", "漢《かん(-1,-1)", ""},
-        RubyCase{"漢《》", "漢(0,1)", "(0,-1)"},
-        RubyCase{"《》", "(0,1)", "(0,-1)"},
-        RubyCase{"｜《》", "(-1,1) (0,2)", "(1,-1)"},
+        RubyCase{"漢《かん", "漢《かん(-1,-1)", ""}, RubyCase{"漢《》", "漢(0,1)", "(0,-1)"},
+        RubyCase{"《》", "(0,1)", "(0,-1)"}, RubyCase{"｜《》", "(-1,1) (0,2)", "(1,-1)"},
         RubyCase{"》stray", "》stray(-1,-1)", ""},
         // The implicit base never reaches back past the previous group.
         RubyCase{"漢《かん》字《じ》", "漢(0,1) 字(1,6)", "かん(0,-1) じ(1,-1)"},
@@ -97,7 +95,8 @@ TEST(RubyAttributes, ClassBitsAndEmphasisPerUnit)
     // 、 is line-head prohibited and vertical-form; 「 line-end and vertical-form.
     TLineText t = Extract("「漢、A」", "01000");
     ASSERT_EQ(t.Str.size(), 1u);
-    EXPECT_EQ(Hex(t, t.Str[0]), "0a2009" "0409");
+    EXPECT_EQ(Hex(t, t.Str[0]), "0a2009"
+                                "0409");
 
     // Emphasis on a kanji, a kana and a surrogate pair outside ruby text.
     t = Extract("漢か𠀋", "1111");

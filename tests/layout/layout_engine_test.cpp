@@ -82,11 +82,16 @@ TEST_F(Layout, AttributeWordFromSourceByte)
         bool prohibit, prohibitAlp;
         std::uint16_t word;
     } cases[] = {
-        {u"A", 0x04, true, true, 0x0001},   {u"(", 0x02, true, true, 0x0004},
-        {u"(", 0x02, true, false, 0x0000},  {u"(", 0x02, false, true, 0x0004},
-        {u"」", 0x09, true, true, 0x2002},  {u"」", 0x09, false, true, 0x2000},
-        {u"\U00020089", 0x20, true, true, 0x8000}, {u"\U00020089", 0x01, true, true, 0},
-        {u" ", 0x00, true, true, 0},        {u"、", 0x29, true, true, 0xA002},
+        {u"A", 0x04, true, true, 0x0001},
+        {u"(", 0x02, true, true, 0x0004},
+        {u"(", 0x02, true, false, 0x0000},
+        {u"(", 0x02, false, true, 0x0004},
+        {u"」", 0x09, true, true, 0x2002},
+        {u"」", 0x09, false, true, 0x2000},
+        {u"\U00020089", 0x20, true, true, 0x8000},
+        {u"\U00020089", 0x01, true, true, 0},
+        {u" ", 0x00, true, true, 0},
+        {u"、", 0x29, true, true, 0xA002},
     };
     for (const Case& c : cases) {
         engine_.is_prohibit = c.prohibit;
@@ -179,7 +184,7 @@ TEST_F(Layout, RubyLongerThanItsBaseSpreadsTheBase)
     EXPECT_EQ(c[1].CharOfs, 5);
     EXPECT_EQ(c[1].CharWidth, 22);
     EXPECT_EQ(c[1].attr, ATTR_RUBY_BASE | ATTR_OFS);
-    EXPECT_EQ(c[2].CharOfs, 17);  // the ruby starts where its base run starts
+    EXPECT_EQ(c[2].CharOfs, 17); // the ruby starts where its base run starts
     EXPECT_EQ(c[2].attr, ATTR_RUBY | ATTR_OFS);
     EXPECT_EQ(c[3].CharOfs, 0);
 
@@ -378,7 +383,7 @@ TEST_F(Layout, JustifiedLinesFillTheLineLength)
     EXPECT_EQ(std::count(w.begin(), w.begin() + 10, 21), 10);
     EXPECT_EQ(std::count(w.begin() + 10, w.begin() + 40, 20), 30);
     EXPECT_EQ(Extent(li, 0), 810);
-    EXPECT_EQ(w[40], 20);  // the last display line is never stretched
+    EXPECT_EQ(w[40], 20); // the last display line is never stretched
 
     // Pushed out by kinsoku: 40 characters on 850 gain 50, q 1, r 10.
     std::string pushed = forty.substr(0, 41 * 3) + "。。ああ";
@@ -413,8 +418,8 @@ TEST(LayoutCorpus, RealTextsLayOutConsistentlyAtAnyWidth)
     if (!std::filesystem::is_directory(dir))
         GTEST_SKIP() << "corpus not present";
     TCharClasses classes;
-    for (const char* name : {"rashomon.txt", "ainu_shinyoshu.txt", "shina_kodo.txt",
-                             "hida_kaidan.txt"}) {
+    for (const char* name :
+         {"rashomon.txt", "ainu_shinyoshu.txt", "shina_kodo.txt", "hida_kaidan.txt"}) {
         TLoadedDocument doc;
         if (!LoadDocumentFile((dir / name).string(), classes, doc))
             continue;
@@ -425,7 +430,8 @@ TEST(LayoutCorpus, RealTextsLayOutConsistentlyAtAnyWidth)
                 for (const TLogicalLineInfo& line : doc.lines) {
                     TLineLayout li;
                     engine.RebuildVramData(lw, line, li, false);
-                    ASSERT_EQ(li.MaxVramCount, line.linesize == 1 && !line.atoms ? 0 : line.linesize);
+                    ASSERT_EQ(li.MaxVramCount,
+                              line.linesize == 1 && !line.atoms ? 0 : line.linesize);
                     ASSERT_GE(li.LineCount, 1);
                     ASSERT_LE(li.LineCount, li.MaxVramCount + 1);
                     for (int l = 1; l < li.LineCount; ++l)

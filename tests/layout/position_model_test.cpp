@@ -49,7 +49,7 @@ protected:
 TEST_F(Positions, StepsByDisplayLinesStopAtTheEnds)
 {
     engine_.SetPaintArea(34, 100);
-    Load({"ああああああ", "ああああ"});  // 3 and 2 display lines
+    Load({"ああああああ", "ああああ"}); // 3 and 2 display lines
     using P = std::pair<int, int>;
     EXPECT_EQ(Inc(0, 1, 1), P(0, 2));
     EXPECT_EQ(Inc(0, 1, 2), P(1, 0));
@@ -69,15 +69,15 @@ TEST_F(Positions, OffsetsAndDisplayPositionsConvert)
     Load({"ああああああ", "", "《》", "ああああ"});
     using P = std::pair<int, int>;
     EXPECT_EQ(model_.GetCharOffset(0, 1), 2);
-    EXPECT_EQ(model_.GetCharOffset(0, 99), 4);   // the last display line
-    EXPECT_EQ(model_.GetCharOffset(1, 0), 6);    // an empty line's Position
-    EXPECT_EQ(model_.GetCharOffset(4, 0), -1);   // no such line
-    EXPECT_EQ(At(3), P(0, 1));                   // mid display line
+    EXPECT_EQ(model_.GetCharOffset(0, 99), 4); // the last display line
+    EXPECT_EQ(model_.GetCharOffset(1, 0), 6);  // an empty line's Position
+    EXPECT_EQ(model_.GetCharOffset(4, 0), -1); // no such line
+    EXPECT_EQ(At(3), P(0, 1));                 // mid display line
     EXPECT_EQ(model_.GetCharOffset(0, At(3).second), 2);
     EXPECT_EQ(At(6), P(1, 0));
-    EXPECT_EQ(At(7), P(3, 0));                   // the 《》 line holds no offset
+    EXPECT_EQ(At(7), P(3, 0)); // the 《》 line holds no offset
     EXPECT_EQ(At(10), P(3, 1));
-    EXPECT_EQ(At(11), P(3, 1));                  // FileAllChars: the last display line
+    EXPECT_EQ(At(11), P(3, 1)); // FileAllChars: the last display line
     EXPECT_EQ(At(1000), P(3, 1));
 }
 

@@ -5,15 +5,15 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 TEST(FileStream, OnlyRegularFilesOpen)
 {
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("orvel-stream-test-" + std::to_string(::getpid()));
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                ("orvel-stream-test-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "doc.txt") << "abc";
@@ -28,8 +28,8 @@ TEST(FileStream, OnlyRegularFilesOpen)
     EXPECT_EQ(stream->Read(buf, sizeof buf), 0u);
 
     // None of these may open, and none may block.
-    for (const std::filesystem::path& p : {dir / "missing.txt", dir, dir / "pipe.txt",
-                                           std::filesystem::path("/dev/zero")}) {
+    for (const std::filesystem::path& p :
+         {dir / "missing.txt", dir, dir / "pipe.txt", std::filesystem::path("/dev/zero")}) {
         error.clear();
         EXPECT_FALSE(TFileStream::Open(p.string(), &error)) << p;
         EXPECT_FALSE(error.empty()) << p;
@@ -43,8 +43,8 @@ namespace {
 
 TEST(FileStream, ReadsDeliverTheFileInOrderWhateverTheirSize)
 {
-    std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                 ("orvel-stream-big-" + std::to_string(::getpid()));
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("orvel-stream-big-" + std::to_string(::getpid()));
     std::string bytes;
     std::uint32_t seed = 9;
     for (int i = 0; i < 700000; ++i) {

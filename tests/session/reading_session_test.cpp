@@ -4,8 +4,8 @@
 
 #include <fstream>
 #include <sstream>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "layout/test_metrics.h"
@@ -217,7 +217,7 @@ TEST_F(Session, PageStartsMoveByDisplayLinesAndStopAtTheEnds)
 TEST_F(Session, ScrollRequestsOfBothBars)
 {
     ASSERT_TRUE(Open(Document("book.txt")).ok); // 60 display lines of 10 offsets (25 per line)
-    session_.JumpTo(35);                         // line 1, display line 1
+    session_.JumpTo(35);                        // line 1, display line 1
     using B = TScrollBarKind;
     using R = TScrollRequest;
     const struct {
@@ -225,15 +225,22 @@ TEST_F(Session, ScrollRequestsOfBothBars)
         R request;
         std::int32_t proposed, expected;
     } cases[] = {
-        {B::Vertical, R::LineDown, 0, 45},    {B::Vertical, R::LineUp, 0, 25},
-        {B::Vertical, R::PageDown, 0, 120},   {B::Vertical, R::PageUp, 0, 0},
-        {B::Vertical, R::Top, 77, 0},         {B::Vertical, R::Bottom, 77, 500},
-        {B::Vertical, R::ThumbTrack, 77, 77}, {B::Vertical, R::ThumbPosition, 78, 78},
+        {B::Vertical, R::LineDown, 0, 45},
+        {B::Vertical, R::LineUp, 0, 25},
+        {B::Vertical, R::PageDown, 0, 120},
+        {B::Vertical, R::PageUp, 0, 0},
+        {B::Vertical, R::Top, 77, 0},
+        {B::Vertical, R::Bottom, 77, 500},
+        {B::Vertical, R::ThumbTrack, 77, 77},
+        {B::Vertical, R::ThumbPosition, 78, 78},
         // The horizontal bar leads forward leftwards: its requests are
         // exchanged and its positions negated.
-        {B::Horizontal, R::LineUp, 0, -45},   {B::Horizontal, R::LineDown, 0, -25},
-        {B::Horizontal, R::PageUp, 0, -120},  {B::Horizontal, R::PageDown, 0, 0},
-        {B::Horizontal, R::Top, 0, 0},        {B::Horizontal, R::Bottom, 0, -500},
+        {B::Horizontal, R::LineUp, 0, -45},
+        {B::Horizontal, R::LineDown, 0, -25},
+        {B::Horizontal, R::PageUp, 0, -120},
+        {B::Horizontal, R::PageDown, 0, 0},
+        {B::Horizontal, R::Top, 0, 0},
+        {B::Horizontal, R::Bottom, 0, -500},
         {B::Horizontal, R::ThumbTrack, -77, -77},
     };
     for (const auto& c : cases) {
@@ -318,8 +325,9 @@ TEST_F(Session, SettingsGoInAndComeBack)
     session_.CharClasses().WDRPTBL2[1] ^= CLS_LINETOP;
     session_.ApplySettings(in);
     EXPECT_EQ(session_.CharClasses().WDRPTBL2, WDRPTBL_DEFAULT);
-    EXPECT_EQ(session_.RecentFiles().Entries(),
-              (std::vector<std::u16string>{u"/a/B.txt", u"/c.txt", u"/d.txt", u"/e.txt", u"/f.txt"}))
+    EXPECT_EQ(
+        session_.RecentFiles().Entries(),
+        (std::vector<std::u16string>{u"/a/B.txt", u"/c.txt", u"/d.txt", u"/e.txt", u"/f.txt"}))
         << "a repeated path is listed once, five at most";
 
     TSettings out;
@@ -432,11 +440,17 @@ TEST(WindowPlacement, StoredGeometryIsBroughtOntoTheScreens)
         {"on screen: unchanged", {100, 50, 600, 400}, one, {100, 50, 600, 400}},
         {"far left", {-100000, 50, 600, 400}, one, {-400, 50, 600, 400}},
         {"far right and down", {100000, 100000, 600, 400}, one, {1720, 930, 600, 400}},
-        {"above the top: the title bar comes back", {100, -30000, 600, 400}, one, {100, 0, 600, 400}},
+        {"above the top: the title bar comes back",
+         {100, -30000, 600, 400},
+         one,
+         {100, 0, 600, 400}},
         {"huge: the screen's size", {0, 0, 99999, 99999}, one, {0, 0, 1920, 1080}},
         {"tiny: the smallest size", {10, 10, 5, 0}, one, {10, 10, 100, 100}},
         {"on the second screen: stays there", {2000, 100, 800, 600}, two, {2000, 100, 800, 600}},
-        {"bigger than the second screen it is on", {2000, 0, 3000, 3000}, two, {2000, 0, 1280, 1024}},
+        {"bigger than the second screen it is on",
+         {2000, 0, 3000, 3000},
+         two,
+         {2000, 0, 1280, 1024}},
         {"no screens: sizes only", {-5, -5, 50, 50}, {}, {-5, -5, 100, 100}},
     };
     for (const auto& c : cases)

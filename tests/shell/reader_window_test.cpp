@@ -377,8 +377,8 @@ TEST_F(ReaderWindowTest, OpeningAShiftJisFileLoadsItAsANewDocument)
     EXPECT_EQ((*session.Document())[1].Position, 3);
     EXPECT_EQ((*session.Document())[1].linesize, 2);
     EXPECT_EQ(session.FileAllChars(), 5);
-    EXPECT_EQ(driver.status(),
-              (QStringList{"ファイル名: doc.txt", "表示位置: 0 バイト", "表示行: 1 行", "全行数: 2 行"}));
+    EXPECT_EQ(driver.status(), (QStringList{"ファイル名: doc.txt", "表示位置: 0 バイト",
+                                            "表示行: 1 行", "全行数: 2 行"}));
     EXPECT_EQ(driver.recentFiles(), QStringList{path});
 
     // No record yet: offset 0, vertical writing by default.
@@ -613,12 +613,14 @@ TEST_F(ReaderWindowTest, RecentFilesKeepFiveNewestFirstIgnoringCase)
 
     // Reopening the third moves it to the top.
     ASSERT_TRUE(driver.open(opened[2]));
-    EXPECT_EQ(driver.recentFiles(), (QStringList{opened[2], opened[0], opened[1], opened[3], opened[4]}));
+    EXPECT_EQ(driver.recentFiles(),
+              (QStringList{opened[2], opened[0], opened[1], opened[3], opened[4]}));
 
     // A path differing only in case replaces the entry, spelled as opened now.
     const QString upper = Doc("DOC6.TXT");
     ASSERT_TRUE(driver.open(upper));
-    EXPECT_EQ(driver.recentFiles(), (QStringList{upper, opened[2], opened[1], opened[3], opened[4]}));
+    EXPECT_EQ(driver.recentFiles(),
+              (QStringList{upper, opened[2], opened[1], opened[3], opened[4]}));
 }
 
 TEST_F(ReaderWindowTest, DropOpensOnlyTheFirstTextFile)
@@ -752,7 +754,8 @@ TEST_F(ReaderWindowTest, ListThatCannotBeWrittenIsReportedOnceAndTheWindowStillC
     EXPECT_TRUE(window.close());
     ASSERT_EQ(window.messages.size(), 1u);
     EXPECT_EQ(window.messages[0].icon, QMessageBox::Warning);
-    EXPECT_TRUE(window.messages[0].text.contains(QDir::toNativeSeparators(window.readingPositionsPath())))
+    EXPECT_TRUE(
+        window.messages[0].text.contains(QDir::toNativeSeparators(window.readingPositionsPath())))
         << window.messages[0].text.toStdString();
     EXPECT_FALSE(window.session().HasDocument());
     EXPECT_TRUE(QFileInfo(QString::fromStdString(ListPath())).isDir());

@@ -26,7 +26,10 @@ class RecentFilesTest : public ::testing::Test {
 protected:
     void SetUp() override { EnsureApplication(); }
 
-    QString Doc(const QString& name) const { return WriteDocument(docs_.qFile(name), kShortDocument); }
+    QString Doc(const QString& name) const
+    {
+        return WriteDocument(docs_.qFile(name), kShortDocument);
+    }
 
     // The settings the next window starts from list paths as its recent files.
     void StoreHistory(const QStringList& paths) const

@@ -103,11 +103,10 @@ constexpr int kPage = 1000;
 // Columns run right to left: in vertical writing Left leads on, and the
 // horizontal bar's page keys are turned round to match its arrows.
 constexpr KeyCase kKeyCases[] = {
-    {false, Qt::Key_Down, 1},        {false, Qt::Key_Up, -1},   {false, Qt::Key_Right, 1},
-    {false, Qt::Key_Left, -1},       {false, Qt::Key_PageDown, kPage},
-    {false, Qt::Key_PageUp, -kPage}, {true, Qt::Key_Left, 1},   {true, Qt::Key_Down, 1},
-    {true, Qt::Key_PageDown, kPage}, {true, Qt::Key_Right, -1}, {true, Qt::Key_Up, -1},
-    {true, Qt::Key_PageUp, -kPage},
+    {false, Qt::Key_Down, 1},  {false, Qt::Key_Up, -1},          {false, Qt::Key_Right, 1},
+    {false, Qt::Key_Left, -1}, {false, Qt::Key_PageDown, kPage}, {false, Qt::Key_PageUp, -kPage},
+    {true, Qt::Key_Left, 1},   {true, Qt::Key_Down, 1},          {true, Qt::Key_PageDown, kPage},
+    {true, Qt::Key_Right, -1}, {true, Qt::Key_Up, -1},           {true, Qt::Key_PageUp, -kPage},
 };
 
 // A key moves the page the same wherever it lands in the window: on the bar
@@ -128,8 +127,9 @@ TEST_F(Navigation, KeysMoveByDisplayLinesAndPagesWhereverTheFocusIs)
             if (c.vertical != vertical)
                 continue;
             for (const auto& [where, target] : targets) {
-                SCOPED_TRACE(testing::Message() << (vertical ? "vertical, key " : "horizontal, key ")
-                                                << c.key << " at " << where);
+                SCOPED_TRACE(testing::Message()
+                             << (vertical ? "vertical, key " : "horizontal, key ") << c.key
+                             << " at " << where);
                 ToTheMiddle();
                 const int n = c.lines == kPage ? page : c.lines == -kPage ? -page : c.lines;
                 const Pos expected = D().after(n);
@@ -152,7 +152,8 @@ TEST_F(Navigation, KeysFollowTheDirectionAfterASwitch)
         std::function<void()> switchDirection;
     } switches[] = {
         {"tool button", [&] { window.directionButton->click(); }},
-        {"menu", [&] {
+        {"menu",
+         [&] {
              (window.session().Vertical() ? window.horizontalWritingAction
                                           : window.verticalWritingAction)
                  ->trigger();
@@ -220,7 +221,8 @@ TEST_F(Navigation, HomeAndEndReachTheEndsInBothDirections)
         D().press(Qt::Key_End);
         EXPECT_EQ(D().offset(), session.FileAllChars());
         EXPECT_EQ(D().start().first, static_cast<int>(session.Document()->size()) - 1);
-        EXPECT_EQ(D().status()[1], QStringLiteral("表示位置: %1 バイト").arg(session.FileAllChars()));
+        EXPECT_EQ(D().status()[1],
+                  QStringLiteral("表示位置: %1 バイト").arg(session.FileAllChars()));
         D().press(Qt::Key_Home);
         EXPECT_EQ(D().start(), Pos(0, 0));
         EXPECT_EQ(D().offset(), 0);
@@ -257,8 +259,8 @@ TEST_F(Navigation, WheelStepsAccumulateToDisplayLinesAnywhereInTheWindow)
     EXPECT_EQ(D().start(), expected);
 
     // Over the bar and the tool bar too: display lines, not the bar's own steps.
-    for (QWidget* over : {static_cast<QWidget*>(window.verticalScrollBar),
-                          static_cast<QWidget*>(window.toolBar)}) {
+    for (QWidget* over :
+         {static_cast<QWidget*>(window.verticalScrollBar), static_cast<QWidget*>(window.toolBar)}) {
         SCOPED_TRACE(over->objectName().toStdString());
         expected = D().after(3);
         D().wheel(-360, over);
@@ -388,16 +390,16 @@ TEST(GlideSpeed, TurnsIntoDisplayLinesAcrossTheWritingDirection)
         std::int16_t y;
         int lines;
     } cases[] = {
-        {false, 0, -23, 4},  // upwards: later text comes up
-        {false, 0, 23, -4},  {false, 0, -5, 1}, {false, 0, 5, -1},
-        {false, 0, 4, 0},    // too slow to move
-        {false, 0, -4, 0},   {false, -40, 0, 0}, // along the lines: nothing
-        {true, 23, 0, 4},    // to the right: later columns come in from the left
-        {true, -23, 0, -4},  {true, 0, -40, 0},
+        {false, 0, -23, 4}, // upwards: later text comes up
+        {false, 0, 23, -4}, {false, 0, -5, 1},
+        {false, 0, 5, -1},  {false, 0, 4, 0},   // too slow to move
+        {false, 0, -4, 0},  {false, -40, 0, 0}, // along the lines: nothing
+        {true, 23, 0, 4},                       // to the right: later columns come in from the left
+        {true, -23, 0, -4}, {true, 0, -40, 0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.vertical ? "vertical " : "horizontal ") << c.x << ","
-                                        << c.y);
+        SCOPED_TRACE(testing::Message()
+                     << (c.vertical ? "vertical " : "horizontal ") << c.x << "," << c.y);
         TGestureInterpreter interpreter;
         TGestureEventInfo glide;
         glide.kind = TGestureKind::Pan;
@@ -452,8 +454,8 @@ TEST_F(Navigation, ZoomStopsAtItsLimits)
         int from;
         bool in;
         int to;
-    } cases[] = {{64, true, 65}, {65, true, 65}, {9, false, 8}, {8, false, 8}, {70, false, 69},
-                 {5, true, 6}};
+    } cases[] = {{64, true, 65}, {65, true, 65},  {9, false, 8},
+                 {8, false, 8},  {70, false, 69}, {5, true, 6}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.from);
         TFontDesc font = window.fonts().MainFont;

@@ -76,7 +76,8 @@ inline std::string NovelText(int lines)
 {
     std::string text;
     for (int i = 0; i < lines; ++i) {
-        text += "　吾輩《わがはい》は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。\r\n";
+        text +=
+            "　吾輩《わがはい》は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。\r\n";
         if (i % 7 == 0)
             text += "\r\n";
     }

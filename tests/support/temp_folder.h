@@ -20,7 +20,8 @@ class TempFolder {
 public:
     TempFolder()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orvel-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "orvel-test-XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             throw std::runtime_error("no temporary folder could be made from " + pattern);
         path_ = pattern;
@@ -44,7 +45,10 @@ public:
     }
 
 #ifdef ORVEL_TEMP_FOLDER_WITH_QT
-    QString qPath() const { return QFile::decodeName(path_.c_str()); }
+    QString qPath() const
+    {
+        return QFile::decodeName(path_.c_str());
+    }
     QString qFile(const QString& name) const
     {
         return QFile::decodeName(file(QFile::encodeName(name).toStdString()).c_str());

@@ -100,7 +100,8 @@ public:
     {
         QMimeData mime;
         mime.setUrls(urls);
-        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton,
+                              Qt::NoModifier);
         QApplication::sendEvent(&window_, &enter);
         QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&window_, &dropped);
@@ -120,7 +121,8 @@ public:
     // The bar that serves the writing direction in force.
     QScrollBar* bar() const
     {
-        return window_.session().Vertical() ? window_.horizontalScrollBar : window_.verticalScrollBar;
+        return window_.session().Vertical() ? window_.horizontalScrollBar
+                                            : window_.verticalScrollBar;
     }
     QStringList recentFiles() const
     {

@@ -58,16 +58,17 @@ TEST_F(InspectTool, LoadPrintsTheDocumentAsJson)
 {
     ToolRun run = Inspect("load " + File());
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out,
-              "{\"checksum\": \"EB520DD5\", \"file_all_chars\": 8, \"lines\": [\n"
-              "{\"position\": 0, \"linesize\": 5, \"atoms\": [{\"text\": \"漢\", \"index\": 0, "
-              "\"stridx\": 1, \"attr\": \"00\"}, {\"text\": \"\\\"x\", \"index\": -1, \"stridx\": -1, "
-              "\"attr\": \"0104\"}], \"ruby\": [{\"text\": \"かん\", \"index\": 0, \"stridx\": -1, "
-              "\"attr\": \"0000\"}]},\n"
-              "{\"position\": 5, \"linesize\": 1, \"atoms\": null, \"ruby\": null},\n"
-              "{\"position\": 6, \"linesize\": 2, \"atoms\": [{\"text\": \"𠂉\", \"index\": -1, "
-              "\"stridx\": -1, \"attr\": \"0000\"}], \"ruby\": []}\n"
-              "]}\n");
+    EXPECT_EQ(
+        run.out,
+        "{\"checksum\": \"EB520DD5\", \"file_all_chars\": 8, \"lines\": [\n"
+        "{\"position\": 0, \"linesize\": 5, \"atoms\": [{\"text\": \"漢\", \"index\": 0, "
+        "\"stridx\": 1, \"attr\": \"00\"}, {\"text\": \"\\\"x\", \"index\": -1, \"stridx\": -1, "
+        "\"attr\": \"0104\"}], \"ruby\": [{\"text\": \"かん\", \"index\": 0, \"stridx\": -1, "
+        "\"attr\": \"0000\"}]},\n"
+        "{\"position\": 5, \"linesize\": 1, \"atoms\": null, \"ruby\": null},\n"
+        "{\"position\": 6, \"linesize\": 2, \"atoms\": [{\"text\": \"𠂉\", \"index\": -1, "
+        "\"stridx\": -1, \"attr\": \"0000\"}], \"ruby\": []}\n"
+        "]}\n");
 }
 
 TEST_F(InspectTool, StatsAndLayoutAndErrors)
@@ -88,7 +89,7 @@ TEST_F(InspectTool, StatsAndLayoutAndErrors)
               "]}\n");
 
     EXPECT_NE(Inspect("load " + (dir_ / "missing.txt").string()).status, 0);
-    EXPECT_NE(Inspect("layout " + File()).status, 0);  // no width
+    EXPECT_NE(Inspect("layout " + File()).status, 0); // no width
     EXPECT_NE(Inspect("frobnicate " + File()).status, 0);
 }
 

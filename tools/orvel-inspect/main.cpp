@@ -80,7 +80,8 @@ int Finish(const std::string& out)
 int PrintLoad(const TLoadedDocument& doc)
 {
     char head[96];
-    std::snprintf(head, sizeof head, "{\"checksum\": \"%08X\", \"file_all_chars\": %d, \"lines\": [",
+    std::snprintf(head, sizeof head,
+                  "{\"checksum\": \"%08X\", \"file_all_chars\": %d, \"lines\": [",
                   static_cast<unsigned>(doc.checksum), static_cast<int>(doc.FileAllChars));
     std::string out = head;
     bool first = true;

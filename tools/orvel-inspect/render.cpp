@@ -123,7 +123,7 @@ int RunRender(int argc, char** argv)
     }
     return 0;
 #else
-    (void)offset, (void)vertical, (void)justify;  // read only to check the arguments
+    (void)offset, (void)vertical, (void)justify; // read only to check the arguments
     std::fputs("orvel-inspect: this build has no fonts and cannot draw pages\n", stderr);
     return 2;
 #endif
