@@ -16,13 +16,21 @@ std::int64_t Overlap(const TScreenRect& a, const TScreenRect& b)
     return w > 0 && h > 0 ? w * h : 0;
 }
 
-// Moves [pos, pos + size) so that at least `need` of it lies in
-// [start, start + extent); with keepHead, its start too (the title bar).
-int PlaceAlong(int pos, int size, int start, int extent, int need, bool keepHead)
+// Whether at least `need` of [pos, pos + size) lies in [start, start + extent),
+// with keepHead its start too (where the title bar is).
+bool ShowsEnough(int pos, int size, int start, int extent, int need, bool keepHead)
 {
-    const std::int64_t lowest = keepHead ? std::int64_t{start} : std::int64_t{start} + need - size;
-    const std::int64_t highest = std::int64_t{start} + extent - need;
-    return static_cast<int>(std::clamp<std::int64_t>(pos, std::min(lowest, highest), highest));
+    const std::int64_t end = std::int64_t{pos} + size;
+    const std::int64_t visible = std::min<std::int64_t>(end, std::int64_t{start} + extent) -
+                                 std::max<std::int64_t>(pos, start);
+    return visible >= need && (!keepHead || (pos >= start && pos < std::int64_t{start} + extent));
+}
+
+// [pos, pos + size) moved the least it takes to lie wholly in [start, start + extent).
+int Inside(int pos, int size, int start, int extent)
+{
+    return static_cast<int>(
+        std::clamp<std::int64_t>(pos, start, std::int64_t{start} + extent - size));
 }
 
 } // namespace
@@ -45,7 +53,14 @@ TScreenRect FitOnScreens(TScreenRect window, const std::vector<TScreenRect>& scr
     window.height = std::min(window.height, std::max(screen->height, kMinWindowSize));
     const int needW = std::min(window.width, kMinVisibleWidth);
     const int needH = std::min(window.height, kMinVisibleHeight);
-    window.x = PlaceAlong(window.x, window.width, screen->x, screen->width, needW, false);
-    window.y = PlaceAlong(window.y, window.height, screen->y, screen->height, needH, true);
+    // A window that shows enough stays where it is; one that does not is
+    // brought wholly onto the screen, not left peeking in at an edge.
+    const bool enough =
+        ShowsEnough(window.x, window.width, screen->x, screen->width, needW, false) &&
+        ShowsEnough(window.y, window.height, screen->y, screen->height, needH, true);
+    if (!enough) {
+        window.x = Inside(window.x, window.width, screen->x, screen->width);
+        window.y = Inside(window.y, window.height, screen->y, screen->height);
+    }
     return window;
 }

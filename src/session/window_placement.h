@@ -19,10 +19,10 @@ inline constexpr int kMinVisibleHeight = 150;
 inline constexpr int kMinWindowSize = 100;
 
 // The window rectangle (outer frame) brought onto one of the available screen
-// areas: at most that screen's size, at least kMinWindowSize each way, and
-// moved (as little as it takes) until at least kMinVisibleWidth x
-// kMinVisibleHeight of it, or all of it when smaller, lies on the screen with
-// its top edge (where the title bar is) on the screen too. The
+// areas: at most that screen's size, at least kMinWindowSize each way. When
+// less than kMinVisibleWidth x kMinVisibleHeight of it (or of a smaller
+// window, all of it) lies on the screen, or its top edge (where the title bar
+// is) does not, it is moved the least it takes to lie wholly on it. The
 // screen is the one the window overlaps most, else the first. Without
 // screens only the sizes are bounded below.
 TScreenRect FitOnScreens(TScreenRect window, const std::vector<TScreenRect>& screens);

@@ -256,6 +256,26 @@ TEST_F(PageRendererTest, VerticalFormsAreSetForAColumn)
     }
 }
 
+// Commas and full stops, the full-width ones too, take their vertical forms
+// in a column: the mark sits in the upper right of its cell, where the
+// horizontal glyph would leave it at the lower left.
+TEST_F(PageRendererTest, PunctuationTakesItsVerticalFormInAColumn)
+{
+    for (const char* mark : {"、", "。", "，", "．"}) {
+        SCOPED_TRACE(mark);
+        Page(32, true, 200, 400);
+        Load({std::string("あ") + mark});
+        Draw(0);
+        const int cell = fonts_.TextHeight(FONT_NORMAL) + 1;
+        const QRect band(Wc() - 1 - F(), 0, F() - R(), 400);
+        const QRect ink = InkBox(Bitmap(), band & QRect(0, cell, 200, cell));
+        ASSERT_FALSE(ink.isEmpty());
+        const QPoint centre = band.center();
+        EXPECT_GT(ink.center().x(), centre.x()) << "right of the column's axis";
+        EXPECT_LT(ink.center().y(), cell + cell / 2) << "in the upper half of its cell";
+    }
+}
+
 TEST_F(PageRendererTest, FirstColumnKeepsItsInkInsideItsBand)
 {
     Page(16, true, 400, 600);

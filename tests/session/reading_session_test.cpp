@@ -438,8 +438,11 @@ TEST(WindowPlacement, StoredGeometryIsBroughtOntoTheScreens)
         TScreenRect out;
     } cases[] = {
         {"on screen: unchanged", {100, 50, 600, 400}, one, {100, 50, 600, 400}},
-        {"far left", {-100000, 50, 600, 400}, one, {-400, 50, 600, 400}},
-        {"far right and down", {100000, 100000, 600, 400}, one, {1720, 930, 600, 400}},
+        {"far left", {-100000, 50, 600, 400}, one, {0, 50, 600, 400}},
+        {"far right and down", {100000, 100000, 600, 400}, one, {1320, 680, 600, 400}},
+        {"partly off at the left, enough showing", {-350, 50, 600, 400}, one, {-350, 50, 600, 400}},
+        {"too little showing at the right", {1800, 50, 600, 400}, one, {1320, 50, 600, 400}},
+        {"title bar just above the top", {100, -5, 600, 400}, one, {100, 0, 600, 400}},
         {"above the top: the title bar comes back",
          {100, -30000, 600, 400},
          one,
