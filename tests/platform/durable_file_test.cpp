@@ -19,20 +19,14 @@
 
 #include "../support/file_size_limit.h"
 
+#include "../support/temp_folder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 class DurableFileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string tmpl = (fs::temp_directory_path() / "orvel-durable-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     static std::string ReadAll(const fs::path& p)
     {
         std::ifstream in(p, std::ios::binary);
@@ -42,15 +36,10 @@ protected:
     {
         std::ofstream(p, std::ios::binary) << bytes;
     }
-    std::set<std::string> Entries(const fs::path& folder) const
-    {
-        std::set<std::string> names;
-        for (const auto& e : fs::directory_iterator(folder))
-            names.insert(e.path().filename().string());
-        return names;
-    }
+    std::set<std::string> Entries(const fs::path& folder) const { return FolderEntries(folder); }
 
-    fs::path dir_;
+    TempFolder folder_;
+    fs::path dir_{folder_.path()};
 };
 
 TEST_F(DurableFileTest, CreatesThenReplacesTheWholeFile)

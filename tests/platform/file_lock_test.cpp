@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "../support/temp_folder.h"
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -16,16 +18,10 @@ namespace {
 
 class FileLockTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string tmpl = (fs::temp_directory_path() / "orvel-lock-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        lock_ = (dir_ / "orvelview.lock").string();
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    void SetUp() override { lock_ = (dir_ / "orvelview.lock").string(); }
 
-    fs::path dir_;
+    TempFolder folder_;
+    fs::path dir_{folder_.path()};
     std::string lock_;
 };
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "../support/temp_folder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -343,21 +345,14 @@ TEST(IniFileScale, ManySectionsAndKeysAreReadAndWrittenInOnePass)
 
 class IniFileOnDiskTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string tmpl = (fs::temp_directory_path() / "orvel-ini-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     static std::string ReadAll(const fs::path& p)
     {
         std::ifstream in(p, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    fs::path dir_;
+    TempFolder folder_;
+    fs::path dir_{folder_.path()};
 };
 
 TEST_F(IniFileOnDiskTest, LoadTellsMissingFromUnreadable)

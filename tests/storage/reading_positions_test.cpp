@@ -21,6 +21,8 @@
 
 #include "storage/config_dir.h"
 
+#include "../support/temp_folder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -36,14 +38,7 @@ std::string Line(std::uint32_t time, std::uint32_t crc, std::uint32_t pos, int v
 
 class ReadingPositionsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string tmpl = (fs::temp_directory_path() / "orvel-positions-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        list_ = (dir_ / "orvelflist.cfg").string();
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    void SetUp() override { list_ = (dir_ / "orvelflist.cfg").string(); }
 
     void WriteList(const std::string& bytes) const
     {
@@ -62,15 +57,10 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
     std::vector<std::string> ReadLines() const { return SplitListLines(ReadList()); }
-    std::set<std::string> Entries() const
-    {
-        std::set<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir_))
-            names.insert(e.path().filename().string());
-        return names;
-    }
+    std::set<std::string> Entries() const { return FolderEntries(dir_); }
 
-    fs::path dir_;
+    TempFolder folder_;
+    fs::path dir_{folder_.path()};
     std::string list_;
 };
 

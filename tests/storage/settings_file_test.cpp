@@ -21,6 +21,8 @@
 
 #include "../support/file_size_limit.h"
 
+#include "../support/temp_folder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -37,13 +39,9 @@ class SettingsFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string tmpl = (fs::temp_directory_path() / "orvel-settings-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
         ini_ = (dir_ / "orvelview.ini").string();
         exeDir_ = U16(dir_.string());
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     void WriteIni(const std::string& bytes) const
     {
@@ -55,15 +53,10 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
     TSettings Load() const { return LoadSettings(ini_, exeDir_); }
-    std::set<std::string> Entries() const
-    {
-        std::set<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir_))
-            names.insert(e.path().filename().string());
-        return names;
-    }
+    std::set<std::string> Entries() const { return FolderEntries(dir_); }
 
-    fs::path dir_;
+    TempFolder folder_;
+    fs::path dir_{folder_.path()};
     std::string ini_;
     std::u16string exeDir_;
 };
