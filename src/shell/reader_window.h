@@ -128,6 +128,7 @@ protected:
     virtual void showMessageBox(QMessageBox::Icon icon, const QString& text);
 
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -176,6 +177,9 @@ private:
     QString configDir_;
     bool closed_ = false;
     QString documentFolder_; // where the open dialog starts
+    // The outer size the settings stored, until the window frame is known and
+    // the window can be given exactly that size; empty once done.
+    QSize storedFrameSize_;
 
     TFontSet fonts_;
     TReadingSession session_{fonts_};

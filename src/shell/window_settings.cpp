@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QToolBar>
 #include <algorithm>
 
@@ -20,6 +21,9 @@ QString FromU16(const std::u16string& s)
 {
     return QString::fromStdU16String(s);
 }
+
+// How long a window manager may take to put its frame round a new window.
+constexpr int kFrameSettleMs = 100;
 
 // The areas of the screens there are now, for placing the window.
 std::vector<TScreenRect> AvailableScreens()
@@ -55,6 +59,7 @@ void ReaderWindow::loadSettings()
     const TScreenRect placed = FitOnScreens({s.Left, s.Top, s.Width, s.Height}, AvailableScreens());
     move(placed.x, placed.y);
     resize(placed.width, placed.height);
+    storedFrameSize_ = QSize(placed.width, placed.height);
     if (s.State == TWindowState::wsMinimized)
         setWindowState(Qt::WindowMinimized);
     else if (s.State == TWindowState::wsMaximized)
@@ -72,6 +77,23 @@ void ReaderWindow::loadSettings()
     font.Name = FromU16(s.FontName);
     font.Size = std::clamp(s.Size, TReadingSession::kMinZoomSize, TReadingSession::kMaxZoomSize);
     fonts_.FontChange(font, std::clamp(s.ruby_mainfntratio, kMinRubyRatio, kMaxRubyRatio));
+}
+
+// The frame a window manager draws is known only once the window is on the
+// screen: the window is then made as large as the settings say its outside
+// was, so that it does not grow by its frame at every start.
+void ReaderWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (storedFrameSize_.isEmpty())
+        return;
+    QTimer::singleShot(kFrameSettleMs, this, [this] {
+        const QSize frame = frameGeometry().size() - geometry().size();
+        if (!storedFrameSize_.isEmpty() && !isMaximized() && !isMinimized() &&
+            (frame.width() > 0 || frame.height() > 0))
+            resize((storedFrameSize_ - frame).expandedTo(QSize(kMinWindowSize, kMinWindowSize)));
+        storedFrameSize_ = QSize();
+    });
 }
 
 bool ReaderWindow::saveSettings()
