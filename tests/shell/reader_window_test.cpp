@@ -11,9 +11,12 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QToolBar>
@@ -799,6 +802,56 @@ TEST_F(ReaderWindowTest, OpenCommandStartsInTheDocumentFolderAndOpensTheChoice)
         EXPECT_EQ(driver.recentFiles(), QStringList{path});
         EXPECT_TRUE(window.messages.empty());
     }
+}
+
+} // namespace
+
+namespace {
+
+// A settings file edited by hand, or written on another desktop, may hold
+// any number: the window still opens on the screen with a usable font.
+TEST_F(ReaderWindowTest, HostileSettingsAreBroughtWithinWhatTheWindowCanUse)
+{
+    const struct {
+        const char* size;
+        const char* ratio;
+        int expectedSize;
+        int expectedRatio;
+    } cases[] = {{"0", "-5", 8, 0}, {"99999", "500", 65, 100}, {"12", "40", 12, 40}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        WriteBytes(
+            config_.file("orvelview.ini"),
+            std::string("[Window]\r\nLeft=-100000\r\nTop=100000\r\nWidth=99999\r\nHeight=99999\r\n"
+                        "[Font]\r\nSize=") +
+                c.size + "\r\nRubyRatio=" + c.ratio + "\r\n");
+        RecordingWindow window(config_.qPath());
+        EXPECT_EQ(window.fonts().MainFont.Size, c.expectedSize);
+        EXPECT_EQ(window.fonts().RubyRatio(), c.expectedRatio);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        EXPECT_TRUE(screen.contains(window.geometry()))
+            << window.geometry().x() << "," << window.geometry().y();
+    }
+}
+
+// The box that reports a failure stands over the window, wherever that is.
+TEST_F(ReaderWindowTest, MessageBoxStandsOverTheWindow)
+{
+    ReaderWindow window(config_.qPath());
+    WindowDriver driver(window);
+    driver.show(QSize(500, 400));
+    window.move(60, 40);
+    WindowDriver::settle();
+    QPoint boxCentre;
+    WhenModal<QMessageBox>([&](QMessageBox& box) {
+        boxCentre = box.geometry().center();
+        box.accept();
+    });
+    EXPECT_FALSE(window.openDocument(docs_.qFile("missing.txt")));
+    const QPoint windowCentre = window.frameGeometry().center();
+    EXPECT_LE((boxCentre - windowCentre).manhattanLength(), 40)
+        << boxCentre.x() << "," << boxCentre.y() << " vs " << windowCentre.x() << ","
+        << windowCentre.y();
 }
 
 } // namespace
