@@ -350,3 +350,138 @@ ExternalCharacter ResolveExternalCharacter(std::u16string_view body)
     }
     return result;
 }
+
+std::vector<DoubledRepetitionMark> FindDoubledRepetitionMarks(std::u16string_view line)
+{
+    static constexpr std::u16string_view kPlain = u"〳〵";
+    static constexpr std::u16string_view kVoiced = u"〴〵";
+    std::vector<DoubledRepetitionMark> marks;
+    const std::size_t n = line.size();
+    for (std::size_t k = 0; k + 1 < n; ++k) {
+        if (line[k] != u'／')
+            continue;
+        if (line[k + 1] == u'＼') {
+            marks.push_back({k, 2, false, kPlain});
+            ++k;
+        } else if (line[k + 1] == u'″' && k + 2 < n && line[k + 2] == u'＼') {
+            marks.push_back({k, 3, true, kVoiced});
+            k += 2;
+        }
+    }
+    return marks;
+}
+
+namespace {
+
+struct AccentPair {
+    char16_t letter;
+    char16_t mark;
+    char16_t composed;
+};
+
+// Vowels with ' ` ^ ~ : _, n with ~, and o with /; entries exist only where a
+// precomposed letter does.
+constexpr AccentPair kAccentPairs[] = {
+    {u'a', u'\'', u'á'}, {u'a', u'`', u'à'}, {u'a', u'^', u'â'},  {u'a', u'~', u'ã'},
+    {u'a', u':', u'ä'},  {u'a', u'_', u'ā'}, {u'e', u'\'', u'é'}, {u'e', u'`', u'è'},
+    {u'e', u'^', u'ê'},  {u'e', u'~', u'ẽ'}, {u'e', u':', u'ë'},  {u'e', u'_', u'ē'},
+    {u'i', u'\'', u'í'}, {u'i', u'`', u'ì'}, {u'i', u'^', u'î'},  {u'i', u'~', u'ĩ'},
+    {u'i', u':', u'ï'},  {u'i', u'_', u'ī'}, {u'o', u'\'', u'ó'}, {u'o', u'`', u'ò'},
+    {u'o', u'^', u'ô'},  {u'o', u'~', u'õ'}, {u'o', u':', u'ö'},  {u'o', u'_', u'ō'},
+    {u'u', u'\'', u'ú'}, {u'u', u'`', u'ù'}, {u'u', u'^', u'û'},  {u'u', u'~', u'ũ'},
+    {u'u', u':', u'ü'},  {u'u', u'_', u'ū'}, {u'y', u'\'', u'ý'}, {u'y', u'`', u'ỳ'},
+    {u'y', u'^', u'ŷ'},  {u'y', u'~', u'ỹ'}, {u'y', u':', u'ÿ'},  {u'y', u'_', u'ȳ'},
+    {u'A', u'\'', u'Á'}, {u'A', u'`', u'À'}, {u'A', u'^', u'Â'},  {u'A', u'~', u'Ã'},
+    {u'A', u':', u'Ä'},  {u'A', u'_', u'Ā'}, {u'E', u'\'', u'É'}, {u'E', u'`', u'È'},
+    {u'E', u'^', u'Ê'},  {u'E', u'~', u'Ẽ'}, {u'E', u':', u'Ë'},  {u'E', u'_', u'Ē'},
+    {u'I', u'\'', u'Í'}, {u'I', u'`', u'Ì'}, {u'I', u'^', u'Î'},  {u'I', u'~', u'Ĩ'},
+    {u'I', u':', u'Ï'},  {u'I', u'_', u'Ī'}, {u'O', u'\'', u'Ó'}, {u'O', u'`', u'Ò'},
+    {u'O', u'^', u'Ô'},  {u'O', u'~', u'Õ'}, {u'O', u':', u'Ö'},  {u'O', u'_', u'Ō'},
+    {u'U', u'\'', u'Ú'}, {u'U', u'`', u'Ù'}, {u'U', u'^', u'Û'},  {u'U', u'~', u'Ũ'},
+    {u'U', u':', u'Ü'},  {u'U', u'_', u'Ū'}, {u'Y', u'\'', u'Ý'}, {u'Y', u'`', u'Ỳ'},
+    {u'Y', u'^', u'Ŷ'},  {u'Y', u'~', u'Ỹ'}, {u'Y', u':', u'Ÿ'},  {u'Y', u'_', u'Ȳ'},
+    {u'n', u'~', u'ñ'},  {u'N', u'~', u'Ñ'}, {u'o', u'/', u'ø'},  {u'O', u'/', u'Ø'},
+    {u'a', u'&', u'å'},  {u'A', u'&', u'Å'}, {u'u', u'&', u'ů'},  {u'U', u'&', u'Ů'},
+    {u's', u'&', u'ß'},
+};
+
+struct Ligature {
+    std::u16string_view spelling;
+    char16_t composed;
+};
+
+constexpr Ligature kLigatures[] = {{u"ae&", u'æ'}, {u"AE&", u'Æ'}, {u"oe&", u'œ'}, {u"OE&", u'Œ'}};
+
+bool IsAsciiLetter(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+} // namespace
+
+std::size_t ComposeAccentGroup(std::u16string_view group, std::u16string& out)
+{
+    std::u16string result;
+    result.reserve(group.size());
+    std::size_t composed = 0;
+    const std::size_t n = group.size();
+    std::size_t k = 0;
+    while (k < n) {
+        const char16_t c = group[k];
+        bool done = false;
+        for (const Ligature& ligature : kLigatures) {
+            if (group.substr(k, ligature.spelling.size()) == ligature.spelling) {
+                result.push_back(ligature.composed);
+                k += ligature.spelling.size();
+                done = true;
+                break;
+            }
+        }
+        if (!done && k + 1 < n) {
+            const char16_t mark = group[k + 1];
+            if ((c == u'c' || c == u'C') && mark == u',') {
+                // A cedilla only inside a word; elsewhere the comma is punctuation.
+                if (k + 2 < n && IsAsciiLetter(group[k + 2])) {
+                    result.push_back(c == u'c' ? u'ç' : u'Ç');
+                    k += 2;
+                    done = true;
+                }
+            } else {
+                for (const AccentPair& pair : kAccentPairs) {
+                    if (pair.letter == c && pair.mark == mark) {
+                        result.push_back(pair.composed);
+                        k += 2;
+                        done = true;
+                        break;
+                    }
+                }
+            }
+        }
+        if (done) {
+            ++composed;
+        } else {
+            result.push_back(c);
+            ++k;
+        }
+    }
+    out = std::move(result);
+    return composed;
+}
+
+std::vector<AccentGroup> FindAccentGroups(std::u16string_view line)
+{
+    constexpr std::size_t kNone = std::u16string_view::npos;
+    std::vector<AccentGroup> groups;
+    std::size_t open = kNone;
+    std::u16string text;
+    for (std::size_t k = 0; k < line.size(); ++k) {
+        if (line[k] == u'〔') {
+            open = k; // an earlier unclosed 〔 is ordinary text
+        } else if (line[k] == u'〕' && open != kNone) {
+            if (ComposeAccentGroup(line.substr(open + 1, k - open - 1), text) > 0)
+                groups.push_back({open, k + 1, text});
+            open = kNone;
+        }
+    }
+    return groups;
+}

@@ -1,5 +1,6 @@
 // Characters the file's own character set cannot hold: external-character
-// annotations resolved to the character they name.
+// annotations resolved to the character they name, the doubled repetition mark
+// spelt with two slashes, and Latin letters written with a separate accent mark.
 #pragma once
 
 #include <cstddef>
@@ -50,3 +51,34 @@ ExternalCharacter ResolveExternalCharacter(std::u16string_view body);
 // triple names none.
 bool PlaneRowCellToText(std::int32_t plane, std::int32_t row, std::int32_t cell,
                         std::u16string& out);
+
+// A doubled repetition mark ／＼ or its voiced form ／″＼ in a line.
+struct DoubledRepetitionMark {
+    std::size_t begin = 0;  // the ／
+    std::size_t length = 0; // 2, or 3 for the voiced form
+    bool voiced = false;
+    // The two vertical halves that replace it: 〳〵, or 〴〵 when voiced.
+    std::u16string_view vertical;
+};
+
+// Every doubled repetition mark of the line, left to right, none overlapping.
+std::vector<DoubledRepetitionMark> FindDoubledRepetitionMarks(std::u16string_view line);
+
+// Composes the Latin text of one accent group (between 〔 and 〕, brackets
+// excluded) into precomposed letters. Only pairs that cannot be ordinary
+// punctuation are taken: a vowel with ' ` ^ ~ : _, n~, c, before a letter, the
+// & forms (with ae& oe& AE& OE& as ligatures, longest first) and o/. Returns
+// the number of letters composed; out receives the text either way.
+std::size_t ComposeAccentGroup(std::u16string_view group, std::u16string& out);
+
+// One 〔…〕 group of a line that composes at least one letter.
+struct AccentGroup {
+    std::size_t begin = 0; // the 〔
+    std::size_t end = 0;   // one past the 〕
+    std::u16string text;   // the composed content, without the brackets
+};
+
+// The accent groups of a line, left to right. A group opens and closes on the
+// line and holds no other 〔; brackets whose content composes nothing are
+// ordinary text and are not reported.
+std::vector<AccentGroup> FindAccentGroups(std::u16string_view line);

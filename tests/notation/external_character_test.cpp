@@ -436,4 +436,128 @@ TEST(ExternalCharacter, EveryPlaneRowCellAgreesWithThePublishedTable)
     EXPECT_EQ(alternatives, 2 * 94);
 }
 
+TEST(DoubledRepetitionMark, PairsBecomeTheirVerticalHalves)
+{
+    struct Case {
+        const char16_t* line;
+        std::vector<std::size_t> begins;
+        std::vector<std::size_t> lengths;
+        std::u16string vertical; // the line with every pair replaced
+    };
+    const Case cases[] = {
+        {u"いろ／＼揣摩憶測をする", {2}, {2}, u"いろ〳〵揣摩憶測をする"},
+        {u"《いろ／＼》", {3}, {2}, u"《いろ〳〵》"},
+        {u"しみ／″＼と", {2}, {3}, u"しみ〴〵と"},
+        {u"／＼／″＼", {0, 2}, {2, 3}, u"〳〵〴〵"},
+        {u"／／＼＼", {1}, {2}, u"／〳〵＼"},
+        {u"３／４の", {}, {}, u"３／４の"},
+        {u"／″", {}, {}, u"／″"},
+        {u"／″″＼", {}, {}, u"／″″＼"},
+        {u"＼／", {}, {}, u"＼／"},
+        {u"/\\", {}, {}, u"/\\"},
+        {u"／", {}, {}, u"／"},
+        {u"", {}, {}, u""},
+    };
+    for (const Case& c : cases) {
+        const std::u16string_view line = c.line;
+        const auto marks = FindDoubledRepetitionMarks(line);
+        std::vector<std::size_t> begins, lengths;
+        std::u16string vertical;
+        std::size_t k = 0;
+        for (const DoubledRepetitionMark& m : marks) {
+            begins.push_back(m.begin);
+            lengths.push_back(m.length);
+            EXPECT_EQ(m.voiced, m.length == 3);
+            EXPECT_EQ(m.vertical, m.voiced ? u"〴〵" : u"〳〵");
+            vertical += line.substr(k, m.begin - k);
+            vertical += m.vertical;
+            k = m.begin + m.length;
+        }
+        vertical += line.substr(k);
+        EXPECT_EQ(begins, c.begins) << U8(line);
+        EXPECT_EQ(lengths, c.lengths) << U8(line);
+        EXPECT_EQ(vertical, c.vertical) << U8(line);
+    }
+    const auto many = FindDoubledRepetitionMarks(Repeat(u"／″", 1 << 19) + u"＼");
+    ASSERT_EQ(many.size(), 1u);
+    EXPECT_EQ(many[0].begin, (std::size_t{1} << 20) - 2);
+}
+
+TEST(AccentGroup, LettersWithMarksComposeAndPunctuationStays)
+{
+    struct Case {
+        const char* group;
+        const char* composed;
+        std::size_t count;
+    };
+    const Case cases[] = {
+        {"Schro:dinger", "Schrödinger", 1},
+        {"Turgue'neff", "Turguéneff", 1},
+        {"Turgue'neff's", "Turguéneff's", 1},
+        {"De l'experimentation en science e'conomique positive",
+         "De l'experimentation en science économique positive", 1},
+        {"F. To:nnies, Kritik d. o:ffentlichen Meinung",
+         "F. Tönnies, Kritik d. öffentlichen Meinung", 2},
+        {"Me'moires concernant l'Histoire,les Sciences,etc.des Chinois",
+         "Mémoires concernant l'Histoire,les Sciences,etc.des Chinois", 1},
+        {"Introduction a` la philosophie", "Introduction à la philosophie", 1},
+        {"Tro^ne", "Trône", 1},
+        {"Tolsto_y", "Tolstōy", 1},
+        {"Irku_tsk Goncharo_ff", "Irkūtsk Goncharōff", 2},
+        {"Quid aliud est mulier nisi amicitiae& inimica",
+         "Quid aliud est mulier nisi amicitiæ inimica", 1},
+        {"AE&sop OE&uvre oe&il", "Æsop Œuvre œil", 3},
+        {"das gros&e Publikum", "das große Publikum", 1},
+        {"A&ngstro:m u&", "Ångström ů", 3},
+        {"Franc,ais C,a", "Français Ça", 2},
+        {"Mentre', Cournot, c, C, s, r, I,", "Mentré, Cournot, c, C, s, r, I,", 1},
+        {"Espan~a N~ u~", "España Ñ ũ", 3},
+        {"Bjo/rn O/re d/ l/ h/ i/", "Bjørn Øre d/ l/ h/ i/", 2},
+        {"E'critures Y'", "Écritures Ý", 2},
+        {"e're`", "érè", 2},
+        {"e''", "é'", 1},
+        {"Le《ル》 Roman《ロマン》 expe'rimental《エクスペリマンタル》",
+         "Le《ル》 Roman《ロマン》 expérimental《エクスペリマンタル》", 1},
+        {"旧版", "旧版", 0},
+        {"Kutnisa kutunkutun", "Kutnisa kutunkutun", 0},
+        {"'a", "'a", 0},
+        {"a", "a", 0},
+        {"", "", 0},
+    };
+    for (const Case& c : cases) {
+        std::u16string out = u"stale";
+        EXPECT_EQ(ComposeAccentGroup(U16(c.group), out), c.count) << c.group;
+        EXPECT_EQ(U8(out), c.composed) << c.group;
+    }
+}
+
+TEST(AccentGroup, OnlyGroupsThatComposeAreFound)
+{
+    struct Case {
+        const char* line;
+        std::vector<std::string> groups; // begin:end:text
+    };
+    const Case cases[] = {
+        {"これは〔Schro:dinger〕の式", {"3:17:Schrödinger"}},
+        {"〔旧版〕と〔Cafe'〕", {"5:12:Café"}},
+        {"〔Kutnisa kutunkutun〕", {}},
+        {"〔Cafe'", {}},
+        {"Cafe'〕", {}},
+        {"〔a〔Cafe'〕〕", {"2:9:Café"}},
+        {"〔e'〕〔o:〕", {"0:4:é", "4:8:ö"}},
+        {"〕〔e'〕", {"1:5:é"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> found;
+        for (const AccentGroup& g : FindAccentGroups(U16(c.line)))
+            found.push_back(std::to_string(g.begin) + ":" + std::to_string(g.end) + ":" +
+                            U8(g.text));
+        EXPECT_EQ(found, c.groups) << c.line;
+    }
+    const std::u16string hostile = Repeat(u"〔e'", 1 << 18) + u"〕";
+    const auto groups = FindAccentGroups(hostile);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].text, u"é");
+}
+
 } // namespace
