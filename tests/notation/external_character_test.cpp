@@ -6,10 +6,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "document/line_reader.h"
+#include "platform/byte_stream.h"
 #include "platform/utf.h"
 
 namespace {
@@ -558,6 +561,76 @@ TEST(AccentGroup, OnlyGroupsThatComposeAreFound)
     const auto groups = FindAccentGroups(hostile);
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(groups[0].text, u"é");
+}
+
+// Every ※［＃…］ of the real texts: coded ones resolve, the others are
+// descriptions. The bodies are found by plain bracket matching with nesting.
+TEST(ExternalCharacterCorpus, EveryCodedReferenceResolves)
+{
+    const std::filesystem::path dir = ORVEL_CORPUS_DIR;
+    if (!std::filesystem::is_directory(dir))
+        GTEST_SKIP() << "corpus not present";
+    // Recognised independently of the resolver, on UTF-8.
+    const std::regex coded(
+        R"((^|、)(第[34]水準)?[0-9]+-[0-9]+-[0-9]+(、|$)|(^|、)U\+[0-9A-F]+(、|$))");
+    std::map<std::string, int> counts;
+    int files = 0, bodies = 0, outsideBmpJis = 0, outsideBmpUnicode = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().extension() != ".txt")
+            continue;
+        ++files;
+        auto stream = TFileStream::Open(entry.path().string());
+        ASSERT_TRUE(stream) << entry.path();
+        TLineReader reader;
+        reader.InitReadStream(*stream);
+        std::u16string line;
+        std::int32_t size = 0;
+        std::uint32_t crc = 0;
+        int lineNumber = 0;
+        while (reader.ReadLine(*stream, line, size, crc) >= 0) {
+            ++lineNumber;
+            for (std::size_t at = line.find(u"※［＃"); at != std::u16string::npos;
+                 at = line.find(u"※［＃", at + 1)) {
+                std::size_t depth = 1, k = at + 3;
+                for (; k < line.size(); ++k) {
+                    if (line[k] == u'［')
+                        ++depth;
+                    else if (line[k] == u'］' && --depth == 0)
+                        break;
+                }
+                if (k >= line.size())
+                    continue;
+                ++bodies;
+                const std::u16string_view body =
+                    std::u16string_view(line).substr(at + 3, k - at - 3);
+                const ExternalCharacter r = ResolveExternalCharacter(body);
+                const std::string where = entry.path().filename().string() + ":" +
+                                          std::to_string(lineNumber) + " " + U8(body);
+                if (std::regex_search(U8(body), coded)) {
+                    EXPECT_EQ(KindName(r.kind), std::string("resolved")) << where;
+                } else {
+                    EXPECT_EQ(KindName(r.kind), std::string("description only")) << where;
+                }
+                ++counts[std::string(KindName(r.kind)) + ", " + CodeName(r.code)];
+                if (r.text.size() == 2 && r.text[0] >= 0xD800 && r.text[0] <= 0xDBFF)
+                    ++(r.code == Code::kUnicode ? outsideBmpUnicode : outsideBmpJis);
+            }
+        }
+    }
+    for (const auto& [form, count] : counts)
+        std::printf("external characters: %-34s %5d\n", form.c_str(), count);
+    std::printf("outside the BMP: %d by plane-row-cell, %d by U+\n", outsideBmpJis,
+                outsideBmpUnicode);
+    EXPECT_EQ(files, 36);
+    // Symbol keys and colophons included.
+    EXPECT_EQ(bodies, 5292);
+    EXPECT_EQ(counts["resolved, level 3"], 1209);
+    EXPECT_EQ(counts["resolved, level 4"], 843); // two lack the closing 」
+    EXPECT_EQ(counts["resolved, plane-row-cell"], 2413);
+    EXPECT_EQ(counts["resolved, U+"], 589);
+    EXPECT_EQ(counts["description only, none"], 238);
+    EXPECT_EQ(outsideBmpJis, 274);
+    EXPECT_EQ(outsideBmpUnicode, 291);
 }
 
 } // namespace
