@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -390,28 +391,36 @@ TEST(ExternalCharacter, EveryPlaneRowCellAgreesWithThePublishedTable)
         GTEST_SKIP() << "reference table not present";
     std::string line;
     int checked = 0, reserved = 0, alternatives = 0, pairs = 0;
-    const std::regex entry(R"(^([34])-([0-9A-F]{2})([0-9A-F]{2})\t([^\t]*)\t[^\t]*\t?(.*)$)");
-    const std::regex alternative(R"((?:Fullwidth|Windows): U\+([0-9A-F]+))");
     while (std::getline(in, line)) {
-        std::smatch m;
-        if (!std::regex_match(line, m, entry))
+        // "3-XXXX" or "4-XXXX" (row and cell + 0x20), the mapping, the name, notes.
+        std::istringstream fields(line);
+        std::string key, mapping, name, notes;
+        std::getline(fields, key, '\t');
+        std::getline(fields, mapping, '\t');
+        std::getline(fields, name, '\t');
+        std::getline(fields, notes);
+        if (key.size() != 6 || (key[0] != '3' && key[0] != '4') || key[1] != '-')
             continue;
-        const int plane = m[1] == "3" ? 1 : 2;
-        const int row = std::stoi(m[2], nullptr, 16) - 0x20;
-        const int cell = std::stoi(m[3], nullptr, 16) - 0x20;
+        const int plane = key[0] == '3' ? 1 : 2;
+        const int row = std::stoi(key.substr(2, 2), nullptr, 16) - 0x20;
+        const int cell = std::stoi(key.substr(4, 2), nullptr, 16) - 0x20;
         // "U+XXXX", or "U+XXXX+XXXX" for a base and its combining mark.
-        const std::string mapping = m[4];
         std::u16string expected;
         for (std::size_t p = mapping.find('+'); p != std::string::npos;
              p = mapping.find('+', p + 1))
             AppendUtf16(static_cast<std::uint32_t>(std::stoul(mapping.substr(p + 1), nullptr, 16)),
                         expected);
         pairs += expected.size() == 2 && (expected[0] < 0xD800 || expected[0] > 0xDBFF);
+        // "Fullwidth: U+XXXX" or "Windows: U+XXXX" names an accepted alternative.
         std::u16string other;
-        std::smatch alt;
-        const std::string notes = m[5];
-        if (std::regex_search(notes, alt, alternative))
-            AppendUtf16(static_cast<std::uint32_t>(std::stoul(alt[1], nullptr, 16)), other);
+        for (const char* label : {"Fullwidth: U+", "Windows: U+"}) {
+            const std::size_t at = notes.find(label);
+            if (at != std::string::npos && other.empty())
+                AppendUtf16(
+                    static_cast<std::uint32_t>(std::stoul(
+                        notes.substr(at + std::char_traits<char>::length(label)), nullptr, 16)),
+                    other);
+        }
 
         const std::string code =
             std::to_string(plane) + "-" + std::to_string(row) + "-" + std::to_string(cell);
@@ -563,6 +572,39 @@ TEST(AccentGroup, OnlyGroupsThatComposeAreFound)
     EXPECT_EQ(groups[0].text, u"é");
 }
 
+// Whether some 、-separated piece of the body is a code, judged without the
+// resolver: [第3水準|第4水準]digits-digits-digits, or U+ and hex digits.
+bool LooksCoded(std::u16string_view body)
+{
+    const auto digits = [](std::u16string_view s, std::size_t& k, bool hex) {
+        const std::size_t from = k;
+        while (k < s.size() &&
+               ((s[k] >= u'0' && s[k] <= u'9') || (hex && s[k] >= u'A' && s[k] <= u'F')))
+            ++k;
+        return k > from;
+    };
+    std::size_t start = 0;
+    while (start <= body.size()) {
+        const std::size_t end = std::min(body.find(u'、', start), body.size());
+        std::u16string_view piece = body.substr(start, end - start);
+        start = end + 1;
+        std::size_t k = 0;
+        if (piece.substr(0, 2) == u"U+") {
+            k = 2;
+            if (digits(piece, k, true) && k == piece.size())
+                return true;
+            continue;
+        }
+        if (piece.substr(0, 4) == u"第3水準" || piece.substr(0, 4) == u"第4水準")
+            k = 4;
+        if (digits(piece, k, false) && k < piece.size() && piece[k++] == u'-' &&
+            digits(piece, k, false) && k < piece.size() && piece[k++] == u'-' &&
+            digits(piece, k, false) && k == piece.size())
+            return true;
+    }
+    return false;
+}
+
 // Every ※［＃…］ of the real texts: coded ones resolve, the others are
 // descriptions. The bodies are found by plain bracket matching with nesting.
 TEST(ExternalCharacterCorpus, EveryCodedReferenceResolves)
@@ -571,8 +613,6 @@ TEST(ExternalCharacterCorpus, EveryCodedReferenceResolves)
     if (!std::filesystem::is_directory(dir))
         GTEST_SKIP() << "corpus not present";
     // Recognised independently of the resolver, on UTF-8.
-    const std::regex coded(
-        R"((^|、)(第[34]水準)?[0-9]+-[0-9]+-[0-9]+(、|$)|(^|、)U\+[0-9A-F]+(、|$))");
     std::map<std::string, int> counts;
     int files = 0, bodies = 0, outsideBmpJis = 0, outsideBmpUnicode = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
@@ -606,7 +646,7 @@ TEST(ExternalCharacterCorpus, EveryCodedReferenceResolves)
                 const ExternalCharacter r = ResolveExternalCharacter(body);
                 const std::string where = entry.path().filename().string() + ":" +
                                           std::to_string(lineNumber) + " " + U8(body);
-                if (std::regex_search(U8(body), coded)) {
+                if (LooksCoded(body)) {
                     EXPECT_EQ(KindName(r.kind), std::string("resolved")) << where;
                 } else {
                     EXPECT_EQ(KindName(r.kind), std::string("description only")) << where;
