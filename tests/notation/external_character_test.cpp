@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -605,30 +606,44 @@ bool LooksCoded(std::u16string_view body)
     return false;
 }
 
-// Every ※［＃…］ of the real texts: coded ones resolve, the others are
-// descriptions. The bodies are found by plain bracket matching with nesting.
-TEST(ExternalCharacterCorpus, EveryCodedReferenceResolves)
+// Calls visit(file name, line number, line) for every line of the real texts;
+// the number of files read, or -1 when they are not present.
+int ForEachCorpusLine(
+    const std::function<void(const std::string&, int, const std::u16string&)>& visit)
 {
     const std::filesystem::path dir = ORVEL_CORPUS_DIR;
     if (!std::filesystem::is_directory(dir))
-        GTEST_SKIP() << "corpus not present";
-    // Recognised independently of the resolver, on UTF-8.
-    std::map<std::string, int> counts;
-    int files = 0, bodies = 0, outsideBmpJis = 0, outsideBmpUnicode = 0;
+        return -1;
+    int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         if (entry.path().extension() != ".txt")
             continue;
         ++files;
         auto stream = TFileStream::Open(entry.path().string());
-        ASSERT_TRUE(stream) << entry.path();
+        if (!stream) {
+            ADD_FAILURE() << "cannot open " << entry.path();
+            continue;
+        }
         TLineReader reader;
         reader.InitReadStream(*stream);
         std::u16string line;
         std::int32_t size = 0;
         std::uint32_t crc = 0;
         int lineNumber = 0;
-        while (reader.ReadLine(*stream, line, size, crc) >= 0) {
-            ++lineNumber;
+        while (reader.ReadLine(*stream, line, size, crc) >= 0)
+            visit(entry.path().filename().string(), ++lineNumber, line);
+    }
+    return files;
+}
+
+// Every ※［＃…］ of the real texts: coded ones resolve, the others are
+// descriptions. The bodies are found by plain bracket matching with nesting.
+TEST(ExternalCharacterCorpus, EveryCodedReferenceResolves)
+{
+    std::map<std::string, int> counts;
+    int bodies = 0, outsideBmpJis = 0, outsideBmpUnicode = 0;
+    const int files =
+        ForEachCorpusLine([&](const std::string& file, int lineNumber, const std::u16string& line) {
             for (std::size_t at = line.find(u"※［＃"); at != std::u16string::npos;
                  at = line.find(u"※［＃", at + 1)) {
                 std::size_t depth = 1, k = at + 3;
@@ -644,8 +659,7 @@ TEST(ExternalCharacterCorpus, EveryCodedReferenceResolves)
                 const std::u16string_view body =
                     std::u16string_view(line).substr(at + 3, k - at - 3);
                 const ExternalCharacter r = ResolveExternalCharacter(body);
-                const std::string where = entry.path().filename().string() + ":" +
-                                          std::to_string(lineNumber) + " " + U8(body);
+                const std::string where = file + ":" + std::to_string(lineNumber) + " " + U8(body);
                 if (LooksCoded(body)) {
                     EXPECT_EQ(KindName(r.kind), std::string("resolved")) << where;
                 } else {
@@ -655,8 +669,9 @@ TEST(ExternalCharacterCorpus, EveryCodedReferenceResolves)
                 if (r.text.size() == 2 && r.text[0] >= 0xD800 && r.text[0] <= 0xDBFF)
                     ++(r.code == Code::kUnicode ? outsideBmpUnicode : outsideBmpJis);
             }
-        }
-    }
+        });
+    if (files < 0)
+        GTEST_SKIP() << "corpus not present";
     for (const auto& [form, count] : counts)
         std::printf("external characters: %-34s %5d\n", form.c_str(), count);
     std::printf("outside the BMP: %d by plane-row-cell, %d by U+\n", outsideBmpJis,
@@ -671,6 +686,36 @@ TEST(ExternalCharacterCorpus, EveryCodedReferenceResolves)
     EXPECT_EQ(counts["description only, none"], 238);
     EXPECT_EQ(outsideBmpJis, 274);
     EXPECT_EQ(outsideBmpUnicode, 291);
+}
+
+// The other two spellings of missing characters over the same texts: every
+// doubled repetition mark is found, and each accent group composes into text
+// with no mark left on a vowel.
+TEST(ExternalCharacterCorpus, RepetitionMarksAndAccentGroupsAreFound)
+{
+    int plain = 0, voiced = 0, groups = 0, letters = 0;
+    const int files =
+        ForEachCorpusLine([&](const std::string& file, int lineNumber, const std::u16string& line) {
+            for (const DoubledRepetitionMark& mark : FindDoubledRepetitionMarks(line))
+                ++(mark.voiced ? voiced : plain);
+            for (const AccentGroup& group : FindAccentGroups(line)) {
+                ++groups;
+                std::u16string again;
+                letters += static_cast<int>(ComposeAccentGroup(
+                    std::u16string_view(line).substr(group.begin + 1, group.end - group.begin - 2),
+                    again));
+                EXPECT_EQ(ComposeAccentGroup(group.text, again), 0u)
+                    << file << ":" << lineNumber << " " << U8(group.text);
+            }
+        });
+    if (files < 0)
+        GTEST_SKIP() << "corpus not present";
+    std::printf("doubled repetition marks: %d plain, %d voiced\n", plain, voiced);
+    std::printf("accent groups: %d, composing %d letters\n", groups, letters);
+    // Symbol keys included, as counted by a plain substring search.
+    EXPECT_EQ(plain, 3246);
+    EXPECT_EQ(voiced, 602);
+    EXPECT_EQ(groups, 101);
 }
 
 } // namespace
