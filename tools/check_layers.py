@@ -7,7 +7,7 @@ import re
 import sys
 
 # Top to bottom: a folder may include itself and the folders before it.
-LAYERS = ["data", "platform", "document", "layout", "storage", "session",
+LAYERS = ["data", "platform", "document", "notation", "layout", "storage", "session",
           "render", "dialogs", "shell"]
 CORE = set(LAYERS[:LAYERS.index("session") + 1])
 
