@@ -121,8 +121,9 @@ TEST(NotationCorpus, AnnotationsTokeniseAndReferencesResolve)
                 shapes[TAnnotationShape::RangeEnd], shapes[TAnnotationShape::BlockStart],
                 shapes[TAnnotationShape::BlockEnd], shapes[TAnnotationShape::Point]);
     std::printf("references %zu: raw %zu, stripped %zu, skipping annotations %zu, "
-                "fallback %zu, no target %zu\n",
-                references, raw, stripped, skipped, fallback, none);
+                "fallback %zu, no target %zu; %.2f %% end at their annotation\n",
+                references, raw, stripped, skipped, fallback, none,
+                100.0 * double(raw + stripped + skipped) / double(references));
 
     ASSERT_GT(references, 8000u);
     // Nearly all end right before their annotation; a handful fall back to an
