@@ -16,6 +16,8 @@ std::u16string StubResolve(std::u16string_view body)
         return u"扭";
     if (body == u"「人がしら／二／心」、U+2B779、表紙")
         return u"\U0002B779";
+    if (body == u"か゚、1-4-87" || body == u"「か＋半濁点」、1-4-87")
+        return u"か\u309A";
     return {};
 }
 
@@ -108,6 +110,8 @@ const TResolveCase kResolveCases[] = {
      "S0(※［＃「てへん＋丑」、第4水準2-12-93］人)"},
     {"失※［＃「人がしら／二／心」、U+2B779、表紙］［＃「\U0002B779」に傍点］",
      "S1(※［＃「人がしら／二／心」、U+2B779、表紙］)"},
+    {"※［＃か゚、1-4-87］［＃「※［＃「か＋半濁点」、1-4-87］」に傍点］", "S0(※［＃か゚、1-4-87］)"},
+    {"※［＃か゚、1-4-87］［＃「か\u309A」に傍点］", "N"},
     {"※［＃「木＋丑」、1-2-3］［＃「※［＃「木＋丑」、1-2-4］」に傍点］", "N"},
     {"※［＃「木＋丑」、1-2-3］人［＃「※［＃「木＋丑」、1-2-3］《き》人」に傍点］",
      "S0(※［＃「木＋丑」、1-2-3］人)"},
@@ -260,6 +264,21 @@ TEST(ReferenceResolver, HostileLinesResolveInNearLinearTime)
         const TLineAnnotations r = resolve(line);
         EXPECT_EQ(r.annotations[0].rule, TResolveRule::Raw);
         EXPECT_EQ(r.annotations[0].targetBegin, 0u);
+    }
+    { // annotations of a megabyte, one with unbalanced quotes, one nested deep
+        const std::u16string quotes = u"［＃" + std::u16string(1 << 19, u'「') + u"」に傍点］";
+        EXPECT_EQ(resolve(quotes).annotations[0].body.shape, TAnnotationShape::Unknown);
+        const std::u16string deep = std::u16string(1 << 18, u'［') + u"」に傍点］";
+        EXPECT_TRUE(resolve(deep).annotations.empty());
+        std::u16string nested;
+        for (int i = 0; i < n; ++i)
+            nested += u"［＃「";
+        nested += u"あ";
+        for (int i = 0; i < n; ++i)
+            nested += u"」に傍点］";
+        const TLineAnnotations r = resolve(u"あ" + nested);
+        ASSERT_EQ(r.annotations.size(), 1u);
+        EXPECT_EQ(r.annotations[0].rule, TResolveRule::NoTarget);
     }
     { // ruby notes far from their ruby, and unpaired range starts
         EXPECT_EQ(resolve(build(u"a《b》c［＃ルビの「b」はママ］")).annotations.back().rule,
