@@ -18,42 +18,90 @@ bool OpensAnnotation(std::u16string_view s, std::size_t i)
     return s[i] == kOpen && i + 1 < s.size() && s[i + 1] == kHash;
 }
 
-// Top-level annotations of the line as [begin, end) spans, external
-// characters with their ※. Brackets nest: inside an open annotation every ［
-// opens a level, so a ］ closes the innermost one; outside annotations only
-// ［＃ opens. Openers left without a ］ are plain text, and an annotation held
-// by one of them stands on its own.
-void FindAnnotations(std::u16string_view s, std::vector<TToken>& spans)
+// Matches the brackets of the line into closeAt (by opener position; kNone
+// when unmatched) and returns whether some ［＃ stayed open. Brackets nest:
+// inside an open annotation every ［ opens a level and a ］ closes the
+// innermost one; outside annotations only ［＃ opens. When quoteAware, a level
+// also counts its 「」 quotes, and plain brackets inside a quote are text, so a
+// note may quote a lone ［ or ］; a ［＃ inside a quote still opens a level.
+bool MatchBrackets(std::u16string_view s, bool quoteAware, std::vector<std::uint32_t>& closeAt)
 {
-    const std::size_t n = s.size();
-    std::vector<std::uint32_t> closeAt; // by opener position; allocated on the first ［＃
-    std::vector<std::uint32_t> stack;
-    for (std::size_t i = 0; i < n; ++i) {
+    struct TLevel {
+        std::uint32_t open;
+        std::uint32_t quotes; // 「 not yet closed inside this level
+    };
+    std::vector<TLevel> stack;
+    bool unmatched = false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
         const char16_t c = s[i];
-        if (c == kOpen) {
-            if (OpensAnnotation(s, i)) {
-                if (closeAt.empty())
-                    closeAt.assign(n, kNone);
-                stack.push_back(static_cast<std::uint32_t>(i));
-                ++i; // the ＃ opens nothing
-            } else if (!stack.empty()) {
-                stack.push_back(static_cast<std::uint32_t>(i));
-            }
-        } else if (c == kClose && !stack.empty()) {
-            closeAt[stack.back()] = static_cast<std::uint32_t>(i);
+        if (OpensAnnotation(s, i)) {
+            stack.push_back({static_cast<std::uint32_t>(i), 0});
+            ++i; // the ＃ opens nothing
+            continue;
+        }
+        if (stack.empty())
+            continue;
+        TLevel& top = stack.back();
+        if (quoteAware && c == u'「') {
+            ++top.quotes;
+        } else if (quoteAware && c == u'」') {
+            if (top.quotes > 0)
+                --top.quotes;
+        } else if (top.quotes > 0) {
+            // brackets inside a quote are text
+        } else if (c == kOpen) {
+            stack.push_back({static_cast<std::uint32_t>(i), 0});
+        } else if (c == kClose) {
+            closeAt[top.open] = static_cast<std::uint32_t>(i);
             stack.pop_back();
         }
     }
-    if (closeAt.empty())
+    for (const TLevel& level : stack)
+        unmatched = unmatched || OpensAnnotation(s, level.open);
+    return unmatched;
+}
+
+// Top-level annotations of the line as [begin, end) spans, external
+// characters with their ※. Quotes are honoured first; where that leaves an
+// annotation open (a note with an unbalanced 「), the brackets alone decide
+// for the text outside the annotations already found. Openers left without a
+// ］ are plain text, and an annotation held by one of them stands on its own.
+void FindAnnotations(std::u16string_view s, std::vector<TToken>& spans)
+{
+    const std::size_t n = s.size();
+    if (s.find(u"［＃") == std::u16string_view::npos)
         return;
+    std::vector<std::uint32_t> quoted(n, kNone);
+    std::vector<std::uint32_t> plain;
+    if (MatchBrackets(s, true, quoted)) {
+        plain.assign(n, kNone);
+        MatchBrackets(s, false, plain);
+    }
+    // Where the quote-aware matching found the next annotation.
+    std::size_t next = 0;
+    auto nextQuoted = [&](std::size_t from) {
+        while (from < n && (quoted[from] == kNone || !OpensAnnotation(s, from)))
+            ++from;
+        return from;
+    };
+    next = nextQuoted(0);
     for (std::size_t i = 0; i < n; ++i) {
-        if (closeAt[i] == kNone || !OpensAnnotation(s, i))
+        std::uint32_t close = kNone;
+        if (i == next) {
+            close = quoted[i];
+        } else if (!plain.empty() && plain[i] != kNone && OpensAnnotation(s, i) &&
+                   plain[i] < next) {
+            close = plain[i];
+        } else {
             continue;
+        }
         const bool external = i > 0 && s[i - 1] == kMark;
         const std::uint32_t begin = static_cast<std::uint32_t>(external ? i - 1 : i);
         spans.push_back(
-            {external ? TTokenKind::ExternalChar : TTokenKind::Annotation, begin, closeAt[i] + 1});
-        i = closeAt[i];
+            {external ? TTokenKind::ExternalChar : TTokenKind::Annotation, begin, close + 1});
+        i = close;
+        if (next <= i)
+            next = nextQuoted(i + 1);
     }
 }
 

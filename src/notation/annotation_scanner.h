@@ -35,7 +35,8 @@ inline std::u16string_view AnnotationBody(std::u16string_view line, const TToken
 // Tokenises line into out (cleared first). The tokens cover the line exactly
 // once, in order, and no two Text tokens are adjacent. Annotations match their
 // brackets with nesting, so an annotation may hold quoted external characters,
-// 《》 and 「」; a ［＃ without its ］ on the line is plain text. Ruby text lies
+// 《》 and 「」; a lone bracket inside its quotes is text, and a ［＃ without its
+// ］ on the line is plain text. Ruby text lies
 // between a RubyOpen and the next RubyClose and may itself hold annotations
 // and external characters; 《》 with nothing inside is plain text, and only the
 // first ｜ after the previous ruby group counts as a marker, and only when a

@@ -65,6 +65,16 @@ const TScanCase kScanCases[] = {
     {"［＃「［註］」に傍点］", "A(［＃「［註］」に傍点］)"},
     {"［註］［＃レ］", "T(［註］) A(［＃レ］)"},
     {"［a［＃レ］", "T(［a) A(［＃レ］)"},
+    // Brackets inside a quote are text, so a note may quote a lone bracket;
+    // a note with an unbalanced quote still closes at its ］.
+    {"［＃「［」は底本では「（」］", "A(［＃「［」は底本では「（」］)"},
+    {"［＃「］」はママ］あ", "A(［＃「］」はママ］) T(あ)"},
+    {"［＃「なります」」は底本では「なります。」］",
+     "A(［＃「なります」」は底本では「なります。」］)"},
+    {"［＃「１９字下げて地より３字上げで］あ［＃「あ」に傍点］",
+     "A(［＃「１９字下げて地より３字上げで］) T(あ) A(［＃「あ」に傍点］)"},
+    {"［＃「a］b［＃「c」に傍点］", "A(［＃「a］) T(b) A(［＃「c」に傍点］)"},
+    {"［＃「a［＃「b」に傍点］］", "T(［＃「a) A(［＃「b」に傍点］) T(］)"},
     // Unclosed openers are text; what they hold may still be annotations.
     {"［＃ここから", "T(［＃ここから)"},
     {"［＃a［＃b］", "T(［＃a) A(［＃b］)"},
