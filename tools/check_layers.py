@@ -7,8 +7,8 @@ import re
 import sys
 
 # Top to bottom: a folder may include itself and the folders before it.
-LAYERS = ["data", "platform", "document", "notation", "layout", "storage", "session",
-          "render", "dialogs", "shell"]
+LAYERS = ["data", "platform", "document", "notation", "layout", "storage",
+          "session", "render", "dialogs", "shell"]
 CORE = set(LAYERS[:LAYERS.index("session") + 1])
 
 root = pathlib.Path(__file__).resolve().parent.parent / "src"
