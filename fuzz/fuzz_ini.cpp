@@ -113,7 +113,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckRoundTrip(ini);
     }
 
-    if (size <= 4096) {
+    // The sixteen-fold copy checks that size costs linear time; it is the
+    // dearest step, so one input in eight takes it.
+    if (size <= 4096 && size % 8 == 0) {
         TIniFile big = TIniFile::FromBytes(Enlarge(bytes, 16));
         CheckRoundTrip(big);
     }
