@@ -14,6 +14,8 @@
 #include "layout/position_model.h"
 #include "layout/test_metrics.h"
 
+#include "fuzz_text.h"
+
 namespace {
 
 [[noreturn]] void Fail(const char* what, std::size_t line, int k)
@@ -45,15 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         u' ',  u'　', u'a',  u'b',  u'1',  u'.',  u')',  u'(',   u'あ',  u'漢', u'字', u'、',
         u'。', u'「', u'」', u'ー', u'《', u'》', u'｜', u'\n',  u'※',   u'［', u'＃', u'］',
         u'傍', u'点', u'に', u'水', u'準', u'-',  u'２', 0xD840, 0xDC89, u'，', u'ｱ',  u'\t'};
-    std::u16string text;
-    for (std::size_t i = 0; i < size; ++i) {
-        if ((data[i] & 0x80) && i + 1 < size) {
-            text.push_back(static_cast<char16_t>(((data[i] & 0x7F) << 8) | data[i + 1]));
-            ++i;
-        } else {
-            text.push_back(alphabet[data[i] % (sizeof alphabet / sizeof alphabet[0])]);
-        }
-    }
+    const std::u16string text = FuzzText(data, size, alphabet);
 
     static const TCharClasses classes;
     static TLineLoader loader(classes);

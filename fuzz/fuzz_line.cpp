@@ -8,6 +8,8 @@
 #include "document/document_invariants.h"
 #include "document/document_loader.h"
 
+#include "fuzz_text.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const TCharClasses classes;
@@ -16,15 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const char16_t alphabet[] = {u'《', u'》', u'｜', u'※',  u'［', u'＃',  u'］',  u'「',
                                         u'」', u'に', u'傍', u'点', u'水', u'準',  u'1',   u'-',
                                         u'２', u'漢', u'か', u'a',  u'、', 0xD840, 0xDC89, u'－'};
-    std::u16string line;
-    for (std::size_t i = 0; i < size; ++i) {
-        if ((data[i] & 0x80) && i + 1 < size) {
-            line.push_back(static_cast<char16_t>(((data[i] & 0x7F) << 8) | data[i + 1]));
-            ++i;
-        } else {
-            line.push_back(alphabet[data[i] % (sizeof alphabet / sizeof alphabet[0])]);
-        }
-    }
+    const std::u16string line = FuzzText(data, size, alphabet);
     static TLineLoader loader(classes);
     TOrvelList lines;
     std::int32_t linesize = loader.Append(line, 0, lines);

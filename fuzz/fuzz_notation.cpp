@@ -10,6 +10,8 @@
 #include "notation/annotation_scanner.h"
 #include "notation/reference_resolver.h"
 
+#include "fuzz_text.h"
+
 namespace {
 
 [[noreturn]] void Fail(const char* what, std::size_t at)
@@ -54,15 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         u'左', u'傍', u'点', u'線', u'終', u'わ', u'り', u'こ',  u'か',  u'ら', u'で', u'注',
         u'記', u'付', u'き', u'ル', u'ビ', u'底', u'本', u'マ',  u'、',  u'２', u'段', u'階',
         u'大', u'な', u'文', u'字', u'a',  u'あ', u'漢', 0xD840, 0xDC89, u'白', u'丸', u'太'};
-    std::u16string line;
-    for (std::size_t i = 0; i < size; ++i) {
-        if ((data[i] & 0x80) && i + 1 < size) {
-            line.push_back(static_cast<char16_t>(((data[i] & 0x7F) << 8) | data[i + 1]));
-            ++i;
-        } else {
-            line.push_back(alphabet[data[i] % (sizeof alphabet / sizeof alphabet[0])]);
-        }
-    }
+    const std::u16string line = FuzzText(data, size, alphabet);
     const std::u16string_view view = line;
 
     const std::vector<TToken> tokens = ScanLine(line);
