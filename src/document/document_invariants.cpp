@@ -9,6 +9,8 @@ std::string CheckEntries(const TLineAtoms& t, std::span<const TTextEntry> list, 
             return std::string(what) + " entry outside its line's text";
         if (t.attr.size() != t.text.size())
             return "attribute bytes and text differ in length";
+        if (!t.style.empty() && t.style.size() != t.text.size())
+            return "styles and text differ in length";
         if ((t.wdrpinfo(e) == nullptr) != (e.length == 0))
             return std::string(what) + " attribute bytes null exactly when the text is empty";
     }

@@ -9,6 +9,7 @@ void TLineText::Clear()
 {
     text.clear();
     attr.clear();
+    style.clear();
     Str.clear();
     Ruby.clear();
 }
@@ -79,11 +80,14 @@ void* TOrvelList::Allocate(std::size_t bytes)
 
 const TLineAtoms* TOrvelList::Store(const TLineText& t)
 {
-    // Layout: header, atoms, ruby strings, text, attribute bytes.
+    // Layout: header, atoms, ruby strings, styles, text, attribute bytes.
     const std::size_t nStr = t.Str.size();
     const std::size_t nRuby = t.Ruby.size();
+    const std::size_t nStyle = t.style.size();
     const std::size_t entriesAt = AlignUp(sizeof(TLineAtoms), alignof(TTextEntry));
-    const std::size_t textAt = entriesAt + (nStr + nRuby) * sizeof(TTextEntry);
+    const std::size_t styleAt =
+        AlignUp(entriesAt + (nStr + nRuby) * sizeof(TTextEntry), alignof(TUnitStyle));
+    const std::size_t textAt = styleAt + nStyle * sizeof(TUnitStyle);
     const std::size_t attrAt = textAt + t.text.size() * sizeof(char16_t);
     auto* base = static_cast<std::byte*>(Allocate(attrAt + t.attr.size()));
 
@@ -92,6 +96,9 @@ const TLineAtoms* TOrvelList::Store(const TLineText& t)
         std::memcpy(entries, t.Str.data(), nStr * sizeof(TTextEntry));
     if (nRuby)
         std::memcpy(entries + nStr, t.Ruby.data(), nRuby * sizeof(TTextEntry));
+    auto* style = reinterpret_cast<TUnitStyle*>(base + styleAt);
+    if (nStyle)
+        std::memcpy(style, t.style.data(), nStyle * sizeof(TUnitStyle));
     auto* text = reinterpret_cast<char16_t*>(base + textAt);
     if (!t.text.empty())
         std::memcpy(text, t.text.data(), t.text.size() * sizeof(char16_t));
@@ -102,6 +109,7 @@ const TLineAtoms* TOrvelList::Store(const TLineText& t)
     auto* atoms = new (base) TLineAtoms;
     atoms->text = std::u16string_view(text, t.text.size());
     atoms->attr = std::span<const std::uint8_t>(attr, t.attr.size());
+    atoms->style = std::span<const TUnitStyle>(style, nStyle);
     atoms->Str = std::span<const TTextEntry>(entries, nStr);
     atoms->Ruby = std::span<const TTextEntry>(entries + nStr, nRuby);
     return atoms;

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "document/unit_style.h"
+
 // Pairing record attached to every atom and every ruby string.
 struct TRubyInfo {
     // Ruby string: position of its base atom in Str. Atom carrying ruby:
@@ -40,6 +42,11 @@ template <class Derived> struct TLineTextAccess {
     {
         return e.length ? Self().attr.data() + e.start : nullptr;
     }
+    // The entry's unit styles; null when the line carries none.
+    const TUnitStyle* styles(const TTextEntry& e) const
+    {
+        return e.length && !Self().style.empty() ? Self().style.data() + e.start : nullptr;
+    }
 
 private:
     const Derived& Self() const { return static_cast<const Derived&>(*this); }
@@ -52,6 +59,7 @@ using TTextList = std::vector<TTextEntry>;
 struct TLineText : TLineTextAccess<TLineText> {
     std::u16string text;            // every entry's units, each entry contiguous
     std::vector<std::uint8_t> attr; // one source attribute byte per unit of text
+    std::vector<TUnitStyle> style;  // empty, or one style word per unit of text
     TTextList Str;                  // atoms, in line order
     TTextList Ruby;                 // ruby strings, in line order
 
@@ -63,12 +71,28 @@ struct TLineText : TLineTextAccess<TLineText> {
 struct TLineAtoms : TLineTextAccess<TLineAtoms> {
     std::u16string_view text;
     std::span<const std::uint8_t> attr;
+    std::span<const TUnitStyle> style; // empty, or one per unit of text
     std::span<const TTextEntry> Str;
     std::span<const TTextEntry> Ruby;
 };
 
 // Sum of the lengths, in UTF-16 units, of the texts of a list.
 std::int32_t TotalLength(std::span<const TTextEntry> list);
+
+// Where a line stands in the document, as the full notation reads it.
+enum class TLinePart : std::uint8_t {
+    Body,
+    SymbolKey, // between the dashed lines of the header: shown as written
+    Footer,    // from the last line starting 底本： on: no blocks, headings or breaks
+};
+
+// What the full notation says of a line as a whole. The blocks (indents,
+// alignment, headings, breaks) are added here as they are interpreted.
+struct TLineBlock {
+    TLinePart part = TLinePart::Body;
+    // The line holds only block or break annotations and shows nothing.
+    bool annotationsOnly = false;
+};
 
 class TLogicalLineInfo {
 public:
@@ -78,6 +102,7 @@ public:
 
     std::int32_t Position = 0; // character offset of the line's first unit
     std::int32_t linesize = 0; // character-offset units the line covers
+    TLineBlock block;
 
     bool IsEmptyLine() const { return atoms == nullptr; }
 };
@@ -105,6 +130,10 @@ public:
 
     // Copies a cut line into the arena; the result lives as long as the list.
     const TLineAtoms* Store(const TLineText& t);
+
+    // Every style any unit carries, or-ed together: what the page must make
+    // room for. Zero in the as-written mode.
+    TUnitStyle styleSummary = 0;
 
 private:
     void* Allocate(std::size_t bytes);

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "document/unit_style.h"
+
 constexpr std::uint16_t ATTR_ALPHA = 0x0001;       // word character: no break inside a word
 constexpr std::uint16_t ATTR_PROH_TOP = 0x0002;    // may not begin a display line
 constexpr std::uint16_t ATTR_PROH_END = 0x0004;    // may not end a display line
@@ -22,4 +24,5 @@ struct TVramInfo {
     std::uint16_t CharOfs = 0;   // with ATTR_OFS: a base's leading gap or a ruby string's start
     std::uint16_t Code = 0;      // one UTF-16 unit
     std::uint16_t attr = 0;
+    TUnitStyle Style = 0; // the unit's full-notation style (document/unit_style.h)
 };
