@@ -16,9 +16,11 @@ bool Contains(std::u16string_view s, char16_t c)
     return FindUnit(s.data(), 0, s.size(), c) < s.size();
 }
 
+} // namespace
+
 // The unit table takes a few milliseconds to build; it only changes with the
 // kinsoku table, so the last one built is kept.
-std::shared_ptr<const TUnitClasses> UnitClassesFor(const TCharClasses& classes)
+std::shared_ptr<const TUnitClasses> SharedUnitClasses(const TCharClasses& classes)
 {
     static std::mutex mutex;
     static TWdrp_tbl key;
@@ -31,9 +33,7 @@ std::shared_ptr<const TUnitClasses> UnitClassesFor(const TCharClasses& classes)
     return table;
 }
 
-} // namespace
-
-TLineLoader::TLineLoader(const TCharClasses& classes) : units_(UnitClassesFor(classes)) {}
+TLineLoader::TLineLoader(const TCharClasses& classes) : units_(SharedUnitClasses(classes)) {}
 
 std::int32_t TLineLoader::Append(const std::u16string& line, std::int32_t pos, TOrvelList& list)
 {
@@ -67,13 +67,18 @@ std::int32_t TLineLoader::Append(const std::u16string& line, std::int32_t pos, T
     return linesize;
 }
 
-std::int32_t RunLoadingLoop(TLineReader& reader, TByteStream& F, std::uint32_t& crc,
-                            const TCharClasses& classes, TOrvelList& OrvelList)
+void CheckLoadableSize(TByteStream& F)
 {
     // Offsets in the file and in the text are 32-bit; a longer file cannot be
     // addressed, and reserving its lines alone could exhaust memory.
     if (const std::int64_t size = F.SizeHint(); size > INT32_MAX)
         throw TReadError("the file is too large to load (" + std::to_string(size) + " bytes)");
+}
+
+std::int32_t RunLoadingLoop(TLineReader& reader, TByteStream& F, std::uint32_t& crc,
+                            const TCharClasses& classes, TOrvelList& OrvelList)
+{
+    CheckLoadableSize(F);
     TLineLoader loader(classes);
     // Paragraphs of real texts average a few hundred bytes; room for a line
     // every 128 bytes spares the growing list most of its copies.
@@ -90,6 +95,17 @@ std::int32_t RunLoadingLoop(TLineReader& reader, TByteStream& F, std::uint32_t& 
 bool LoadDocumentFile(const std::string& path, const TCharClasses& classes, TLoadedDocument& doc,
                       std::string* error)
 {
+    return LoadDocumentFileWith(
+        path,
+        [&classes](TLineReader& reader, TByteStream& F, std::uint32_t& crc, TOrvelList& lines) {
+            return RunLoadingLoop(reader, F, crc, classes, lines);
+        },
+        doc, error);
+}
+
+bool LoadDocumentFileWith(const std::string& path, const TLoadingLoop& loop, TLoadedDocument& doc,
+                          std::string* error)
+{
     doc = TLoadedDocument{};
     std::unique_ptr<TFileStream> stream = TFileStream::Open(path, error);
     if (!stream)
@@ -99,7 +115,7 @@ bool LoadDocumentFile(const std::string& path, const TCharClasses& classes, TLoa
         reader.InitReadStream(*stream);
         std::uint32_t crc = 0;
         FileNameCrc(crc, path);
-        doc.FileAllChars = RunLoadingLoop(reader, *stream, crc, classes, doc.lines);
+        doc.FileAllChars = loop(reader, *stream, crc, doc.lines);
         doc.checksum = crc;
     } catch (const TReadError& e) {
         if (error)

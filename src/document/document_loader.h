@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,13 @@
 // for a stream longer than 32-bit offsets can count.
 std::int32_t RunLoadingLoop(TLineReader& reader, TByteStream& F, std::uint32_t& crc,
                             const TCharClasses& classes, TOrvelList& OrvelList);
+
+// The unit table of a kinsoku table, shared by every loader that uses the
+// same table.
+std::shared_ptr<const TUnitClasses> SharedUnitClasses(const TCharClasses& classes);
+
+// Throws TReadError when the stream is longer than 32-bit offsets can count.
+void CheckLoadableSize(TByteStream& F);
 
 // Passes lines through the annotation steps and appends them to a document.
 class TLineLoader {
@@ -46,3 +54,11 @@ struct TLoadedDocument {
 // be opened or read, is too large to load, or memory runs out.
 bool LoadDocumentFile(const std::string& path, const TCharClasses& classes, TLoadedDocument& doc,
                       std::string* error = nullptr);
+
+// Reads a whole stream into a document the way RunLoadingLoop does, with its
+// own line handling; returns FileAllChars and throws as RunLoadingLoop does.
+using TLoadingLoop = std::function<std::int32_t(TLineReader& reader, TByteStream& F,
+                                                std::uint32_t& crc, TOrvelList& lines)>;
+// LoadDocumentFile with another loading loop.
+bool LoadDocumentFileWith(const std::string& path, const TLoadingLoop& loop, TLoadedDocument& doc,
+                          std::string* error = nullptr);

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "document/external_chars.h"
+#include "notation/annotation_body.h"
 
 namespace {
 
@@ -305,13 +306,26 @@ ExternalCharacter ResolveExternalCharacter(std::u16string_view body)
     std::u16string_view location;
 
     ForEachField(body, [&](std::u16string_view raw) {
-        const std::u16string_view field = Trim(raw);
+        std::u16string_view field = Trim(raw);
         CodeAttempt attempt = ParseCodeField(field);
         if (first) {
             first = false;
             if (attempt.code == ExternalCharacterCode::kNone) {
+                // A code written right after the quoted description, its 、
+                // left out: 「糸＋至」第4水準2-84-26.
+                const std::size_t close = field.empty() || field[0] != u'「'
+                                              ? std::u16string_view::npos
+                                              : MatchQuote(field, 0);
+                if (close != std::u16string_view::npos && close + 1 < field.size()) {
+                    CodeAttempt tail = ParseCodeField(Trim(field.substr(close + 1)));
+                    if (tail.code != ExternalCharacterCode::kNone) {
+                        field = field.substr(0, close + 1);
+                        attempt = std::move(tail);
+                    }
+                }
                 result.description.assign(field.begin(), field.end());
-                return;
+                if (attempt.code == ExternalCharacterCode::kNone)
+                    return;
             }
         }
         switch (attempt.code) {
@@ -419,53 +433,53 @@ bool IsAsciiLetter(char16_t c)
 
 } // namespace
 
+std::size_t ComposeAccentAt(std::u16string_view group, std::size_t k, char16_t& composed)
+{
+    const std::size_t n = group.size();
+    const char16_t c = group[k];
+    for (const Ligature& ligature : kLigatures) {
+        if (group.substr(k, ligature.spelling.size()) == ligature.spelling) {
+            composed = ligature.composed;
+            return ligature.spelling.size();
+        }
+    }
+    if (k + 1 >= n)
+        return 0;
+    const char16_t mark = group[k + 1];
+    if ((c == u'c' || c == u'C') && mark == u',') {
+        // A cedilla only inside a word; elsewhere the comma is punctuation.
+        if (k + 2 < n && IsAsciiLetter(group[k + 2])) {
+            composed = c == u'c' ? u'ç' : u'Ç';
+            return 2;
+        }
+        return 0;
+    }
+    for (const AccentPair& pair : kAccentPairs) {
+        if (pair.letter == c && pair.mark == mark) {
+            composed = pair.composed;
+            return 2;
+        }
+    }
+    return 0;
+}
+
 std::size_t ComposeAccentGroup(std::u16string_view group, std::u16string& out)
 {
     std::u16string result;
     result.reserve(group.size());
-    std::size_t composed = 0;
-    const std::size_t n = group.size();
-    std::size_t k = 0;
-    while (k < n) {
-        const char16_t c = group[k];
-        bool done = false;
-        for (const Ligature& ligature : kLigatures) {
-            if (group.substr(k, ligature.spelling.size()) == ligature.spelling) {
-                result.push_back(ligature.composed);
-                k += ligature.spelling.size();
-                done = true;
-                break;
-            }
-        }
-        if (!done && k + 1 < n) {
-            const char16_t mark = group[k + 1];
-            if ((c == u'c' || c == u'C') && mark == u',') {
-                // A cedilla only inside a word; elsewhere the comma is punctuation.
-                if (k + 2 < n && IsAsciiLetter(group[k + 2])) {
-                    result.push_back(c == u'c' ? u'ç' : u'Ç');
-                    k += 2;
-                    done = true;
-                }
-            } else {
-                for (const AccentPair& pair : kAccentPairs) {
-                    if (pair.letter == c && pair.mark == mark) {
-                        result.push_back(pair.composed);
-                        k += 2;
-                        done = true;
-                        break;
-                    }
-                }
-            }
-        }
-        if (done) {
-            ++composed;
+    std::size_t count = 0;
+    for (std::size_t k = 0; k < group.size();) {
+        char16_t composed = 0;
+        if (const std::size_t used = ComposeAccentAt(group, k, composed)) {
+            result.push_back(composed);
+            k += used;
+            ++count;
         } else {
-            result.push_back(c);
-            ++k;
+            result.push_back(group[k++]);
         }
     }
     out = std::move(result);
-    return composed;
+    return count;
 }
 
 std::vector<AccentGroup> FindAccentGroups(std::u16string_view line)

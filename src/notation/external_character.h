@@ -70,6 +70,9 @@ std::vector<DoubledRepetitionMark> FindDoubledRepetitionMarks(std::u16string_vie
 // & forms (with ae& oe& AE& OE& as ligatures, longest first) and o/. Returns
 // the number of letters composed; out receives the text either way.
 std::size_t ComposeAccentGroup(std::u16string_view group, std::u16string& out);
+// The letter the units of group starting at k compose, by the same rule:
+// returns how many units it takes (0 when they compose nothing).
+std::size_t ComposeAccentAt(std::u16string_view group, std::size_t k, char16_t& composed);
 
 // One 〔…〕 group of a line that composes at least one letter.
 struct AccentGroup {

@@ -1,6 +1,7 @@
 // orvel-inspect: loads a document the way the reader does and prints what the
 // loader made of it, for checking from outside.
 //
+//   orvel-inspect text FILE    the text each line of the file shows, one line each
 //   orvel-inspect load FILE    the loaded document as one JSON object
 //   orvel-inspect stats FILE   checksum=XXXXXXXX lines=N chars=M
 //   orvel-inspect layout FILE --width LW [--vertical] [--no-justify] [--no-prohibit]
@@ -9,16 +10,20 @@
 //   orvel-inspect render FILE --out PAGE.png [--width W --height H] [--vertical|--horizontal]
 //                [--offset N] [--font FACE] [--size PT] [--ruby-ratio R] [--no-justify]
 //                              the page starting at offset N drawn as the reader draws it
+// Every command takes --notation full|written (default full): the text typeset
+// as the notation means it, or as written with ruby, emphasis dots and coded
+// external characters only.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "document/document_loader.h"
 #include "json_writer.h"
 #include "layout/layout_engine.h"
 #include "layout/test_metrics.h"
+#include "notation_option.h"
+#include "platform/utf.h"
 #include "render.h"
 
 #if ORVEL_WITH_GUI
@@ -30,7 +35,8 @@
 
 namespace {
 
-void AppendEntries(std::string& out, const TLineAtoms& line, std::span<const TTextEntry> list)
+void AppendEntries(std::string& out, const TLineAtoms& line, std::span<const TTextEntry> list,
+                   bool withStyles)
 {
     static const char hex[] = "0123456789abcdef";
     out += '[';
@@ -50,7 +56,18 @@ void AppendEntries(std::string& out, const TLineAtoms& line, std::span<const TTe
                 out += hex[a[k] & 15];
             }
         }
-        out += "\"}";
+        out += '"';
+        if (withStyles) {
+            out += ", \"style\": [";
+            const TUnitStyle* styles = line.styles(e);
+            for (std::uint32_t k = 0; k < e.length; ++k) {
+                if (k)
+                    out += ", ";
+                out += std::to_string(styles ? styles[k] : 0);
+            }
+            out += ']';
+        }
+        out += '}';
     }
     out += ']';
 }
@@ -77,8 +94,24 @@ int Finish(const std::string& out)
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-int PrintLoad(const TLoadedDocument& doc)
+const char* PartName(TLinePart part)
 {
+    switch (part) {
+    case TLinePart::SymbolKey:
+        return "key";
+    case TLinePart::Footer:
+        return "footer";
+    case TLinePart::Body:
+        break;
+    }
+    return "body";
+}
+
+// The as-written output is unchanged from before the full notation: its
+// entries have no styles and its lines no part.
+int PrintLoad(const TLoadedDocument& doc, TNotationMode mode)
+{
+    const bool full = mode == TNotationMode::Full;
     char head[96];
     std::snprintf(head, sizeof head,
                   "{\"checksum\": \"%08X\", \"file_all_chars\": %d, \"lines\": [",
@@ -90,13 +123,18 @@ int PrintLoad(const TLoadedDocument& doc)
         first = false;
         out += "{\"position\": " + std::to_string(line.Position);
         out += ", \"linesize\": " + std::to_string(line.linesize);
+        if (full) {
+            out += ", \"part\": \"";
+            out += PartName(line.block.part);
+            out += line.block.annotationsOnly ? "\", \"annotations_only\": true" : "\"";
+        }
         if (!line.atoms) {
             out += ", \"atoms\": null, \"ruby\": null}";
         } else {
             out += ", \"atoms\": ";
-            AppendEntries(out, *line.atoms, line.atoms->Str);
+            AppendEntries(out, *line.atoms, line.atoms->Str, full);
             out += ", \"ruby\": ";
-            AppendEntries(out, *line.atoms, line.atoms->Ruby);
+            AppendEntries(out, *line.atoms, line.atoms->Ruby, full);
             out += '}';
         }
         FlushIfLarge(out);
@@ -105,7 +143,24 @@ int PrintLoad(const TLoadedDocument& doc)
     return Finish(out);
 }
 
-int PrintLayout(TLoadedDocument& doc, TLayoutEngine& engine, int lw)
+// One output line per line of the file: the atoms' text, without ruby.
+int PrintText(const TLoadedDocument& doc)
+{
+    std::string out;
+    std::u16string text;
+    for (const TLogicalLineInfo& line : doc.lines) {
+        text.clear();
+        if (line.atoms)
+            for (const TTextEntry& e : line.atoms->Str)
+                text += line.atoms->Text(e);
+        out += Utf16ToUtf8(text);
+        out += '\n';
+        FlushIfLarge(out);
+    }
+    return Finish(out);
+}
+
+int PrintLayout(TLoadedDocument& doc, TLayoutEngine& engine, int lw, TNotationMode mode)
 {
     std::string out = "{\"width\": " + std::to_string(lw) + ", \"lines\": [";
     bool first = true;
@@ -126,7 +181,10 @@ int PrintLayout(TLoadedDocument& doc, TLayoutEngine& engine, int lw)
             if (k)
                 out += ", ";
             out += '[' + std::to_string(c.CharWidth) + ", " + std::to_string(c.CharOfs) + ", " +
-                   std::to_string(c.Code) + ", " + std::to_string(c.attr) + ']';
+                   std::to_string(c.Code) + ", " + std::to_string(c.attr);
+            if (mode == TNotationMode::Full)
+                out += ", " + std::to_string(c.Style);
+            out += ']';
         }
         out += "]}";
         // Laid-out lines are not needed again; drop their cells as we go.
@@ -139,14 +197,16 @@ int PrintLayout(TLoadedDocument& doc, TLayoutEngine& engine, int lw)
 
 int Usage()
 {
-    std::fputs("usage: orvel-inspect load FILE\n"
-               "       orvel-inspect stats FILE\n"
+    std::fputs("usage: orvel-inspect text FILE [--notation full|written]\n"
+               "       orvel-inspect load FILE [--notation full|written]\n"
+               "       orvel-inspect stats FILE [--notation full|written]\n"
                "       orvel-inspect layout FILE --width LW [--vertical] [--no-justify]\n"
                "                     [--no-prohibit] [--no-prohibit-alp] [--metrics test|real]\n"
-               "                     [--font FACE] [--size PT]\n"
+               "                     [--font FACE] [--size PT] [--notation full|written]\n"
                "       orvel-inspect render FILE --out PAGE.png [--width W --height H]\n"
                "                     [--vertical|--horizontal] [--offset N] [--font FACE]\n"
-               "                     [--size PT] [--ruby-ratio R] [--no-justify]\n",
+               "                     [--size PT] [--ruby-ratio R] [--no-justify]\n"
+               "                     [--notation full|written]\n",
                stderr);
     return 2;
 }
@@ -170,9 +230,7 @@ int main(int argc, char** argv)
     const std::string command = argv[1];
     if (command == "render")
         return RunRender(argc, argv);
-    if (command != "load" && command != "stats" && command != "layout")
-        return Usage();
-    if (command != "layout" && argc != 3)
+    if (command != "load" && command != "stats" && command != "layout" && command != "text")
         return Usage();
 
     int width = -1;
@@ -183,9 +241,15 @@ int main(int argc, char** argv)
     bool realMetrics = false;
     std::string face = "ＭＳ 明朝";
     int size = 16;
+    TNotationMode mode = TNotationMode::Full;
     for (int i = 3; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--width" && i + 1 < argc) {
+        if (bool bad = false; ParseNotationOption(i, argc, argv, mode, bad)) {
+            if (bad)
+                return Usage();
+        } else if (command != "layout") {
+            return Usage();
+        } else if (arg == "--width" && i + 1 < argc) {
             if (!ParseInt(argv[++i], width))
                 return Usage();
         } else if (arg == "--vertical") {
@@ -218,7 +282,7 @@ int main(int argc, char** argv)
     TCharClasses classes;
     TLoadedDocument doc;
     std::string error;
-    if (!LoadDocumentFile(argv[2], classes, doc, &error)) {
+    if (!LoadDocumentInMode(argv[2], classes, mode, doc, &error)) {
         std::fprintf(stderr, "orvel-inspect: cannot read %s: %s\n", argv[2], error.c_str());
         return 1;
     }
@@ -235,7 +299,7 @@ int main(int argc, char** argv)
         engine.is_prohibit = prohibit;
         engine.is_prohibit_alp = prohibitAlp;
         if (!realMetrics)
-            return PrintLayout(doc, engine, width);
+            return PrintLayout(doc, engine, width, mode);
 #if ORVEL_WITH_GUI
         // Measuring needs a GUI application, not a display.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -249,11 +313,13 @@ int main(int argc, char** argv)
         fonts.FontChange(desc, 50);
         fonts.RefreshFontPitch(vertical);
         engine.SetMetrics(fonts);
-        return PrintLayout(doc, engine, width);
+        return PrintLayout(doc, engine, width, mode);
 #else
         std::fputs("orvel-inspect: this build has no fonts; use --metrics test\n", stderr);
         return 2;
 #endif
     }
-    return PrintLoad(doc);
+    if (command == "text")
+        return PrintText(doc);
+    return PrintLoad(doc, mode);
 }

@@ -1,5 +1,7 @@
 #include "render.h"
 
+#include "notation_option.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -8,7 +10,6 @@
 #include <QGuiApplication>
 #include <QString>
 
-#include "document/document_loader.h"
 #include "layout/layout_engine.h"
 #include "layout/position_model.h"
 #include "render/font_set.h"
@@ -21,7 +22,8 @@ int RenderUsage()
 {
     std::fputs("usage: orvel-inspect render FILE --out PAGE.png [--width W --height H]\n"
                "                     [--vertical|--horizontal] [--offset N] [--font FACE]\n"
-               "                     [--size PT] [--ruby-ratio R] [--no-justify]\n",
+               "                     [--size PT] [--ruby-ratio R] [--no-justify]\n"
+               "                     [--notation full|written]\n",
                stderr);
     return 2;
 }
@@ -49,10 +51,14 @@ int RunRender(int argc, char** argv)
     int size = 16;
     int ratio = 50;
     bool justify = true;
+    TNotationMode mode = TNotationMode::Full;
     for (int i = 3; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (arg == "--out" && hasValue) {
+        if (bool bad = false; ParseNotationOption(i, argc, argv, mode, bad)) {
+            if (bad)
+                return RenderUsage();
+        } else if (arg == "--out" && hasValue) {
             out = argv[++i];
         } else if (arg == "--width" && hasValue) {
             if (!ParseNumber(argv[++i], 1, 20000, width))
@@ -88,7 +94,7 @@ int RunRender(int argc, char** argv)
     TCharClasses classes;
     TLoadedDocument doc;
     std::string error;
-    if (!LoadDocumentFile(argv[2], classes, doc, &error)) {
+    if (!LoadDocumentInMode(argv[2], classes, mode, doc, &error)) {
         std::fprintf(stderr, "orvel-inspect: cannot read %s: %s\n", argv[2], error.c_str());
         return 1;
     }
@@ -123,7 +129,7 @@ int RunRender(int argc, char** argv)
     }
     return 0;
 #else
-    (void)offset, (void)vertical, (void)justify; // read only to check the arguments
+    (void)offset, (void)vertical, (void)justify, (void)mode; // read only to check the arguments
     std::fputs("orvel-inspect: this build has no fonts and cannot draw pages\n", stderr);
     return 2;
 #endif

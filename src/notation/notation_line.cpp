@@ -1,0 +1,695 @@
+#include "notation/notation_line.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+
+#include "document/char_classes.h"
+#include "notation/annotation_body.h"
+#include "notation/external_character.h"
+#include "notation/reference_resolver.h"
+
+namespace {
+
+constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+// Class bits that keep the two halves of the long repetition mark together.
+constexpr std::uint8_t kMayNotBegin = 0x01;
+constexpr std::uint8_t kMayNotEnd = 0x02;
+
+bool IsHigh(char16_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLow(char16_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+char32_t FirstCodePoint(std::u16string_view s)
+{
+    if (s.empty())
+        return 0;
+    if (s.size() >= 2 && IsHigh(s[0]) && IsLow(s[1]))
+        return 0x10000 + ((char32_t(s[0]) - 0xD800) << 10) + (char32_t(s[1]) - 0xDC00);
+    return s[0];
+}
+
+// Scripts an implicit ruby base is a run of.
+enum class TScript : std::uint8_t {
+    None, // a unit showing nothing: it joins the run around it
+    Kanji,
+    Hiragana,
+    Katakana,
+    Latin,
+    LatinDigit,
+    WideLatin,
+    WideDigit,
+    Greek,
+    Cyrillic,
+    Other, // anything else: a base of one character
+};
+
+TScript ScriptOf(char32_t c)
+{
+    if ((c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) ||
+        (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x3FFFF) || c == U'々' ||
+        c == U'〆' || c == U'〇' || c == U'ヶ' || c == U'仝' || c == U'〻')
+        return TScript::Kanji;
+    if ((c >= 0x3041 && c <= 0x309F))
+        return TScript::Hiragana;
+    if ((c >= 0x30A0 && c <= 0x30FF) || (c >= 0x31F0 && c <= 0x31FF) ||
+        (c >= 0xFF66 && c <= 0xFF9F))
+        return TScript::Katakana;
+    if ((c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7))
+        return TScript::Latin;
+    if (c >= U'0' && c <= U'9')
+        return TScript::LatinDigit;
+    if ((c >= 0xFF21 && c <= 0xFF3A) || (c >= 0xFF41 && c <= 0xFF5A))
+        return TScript::WideLatin;
+    if (c >= 0xFF10 && c <= 0xFF19)
+        return TScript::WideDigit;
+    if (c >= 0x370 && c <= 0x3FF)
+        return TScript::Greek;
+    if (c >= 0x400 && c <= 0x4FF)
+        return TScript::Cyrillic;
+    return TScript::Other;
+}
+
+// Characters that take no emphasis mark: spaces, punctuation and brackets.
+bool TakesNoMark(char32_t c)
+{
+    if (c < 0x80)
+        return !((c >= U'0' && c <= U'9') || (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'));
+    if (c == 0x3000 || (c >= 0x3001 && c <= 0x3003) || (c >= 0x3008 && c <= 0x3011) ||
+        (c >= 0x3014 && c <= 0x301F) || c == 0x30FB || c == 0x2014 || c == 0x2015 ||
+        c == 0x2025 || c == 0x2026 || (c >= 0x2018 && c <= 0x201F))
+        return true;
+    if (c >= 0xFF01 && c <= 0xFF65) {
+        const bool letterOrDigit =
+            (c >= 0xFF10 && c <= 0xFF19) || (c >= 0xFF21 && c <= 0xFF3A) || (c >= 0xFF41 && c <= 0xFF5A);
+        return !letterOrDigit;
+    }
+    return false;
+}
+
+TEmphasisMark MarkOf(TNotationOp op)
+{
+    switch (op) {
+    case TNotationOp::SesameDots: return TEmphasisMark::Sesame;
+    case TNotationOp::WhiteSesameDots: return TEmphasisMark::WhiteSesame;
+    case TNotationOp::BlackCircleDots: return TEmphasisMark::BlackCircle;
+    case TNotationOp::WhiteCircleDots: return TEmphasisMark::WhiteCircle;
+    case TNotationOp::BlackTriangleDots: return TEmphasisMark::BlackTriangle;
+    case TNotationOp::WhiteTriangleDots: return TEmphasisMark::WhiteTriangle;
+    case TNotationOp::DoubleCircleDots: return TEmphasisMark::DoubleCircle;
+    case TNotationOp::FisheyeDots: return TEmphasisMark::Fisheye;
+    case TNotationOp::CrossDots: return TEmphasisMark::Cross;
+    default: return TEmphasisMark::None;
+    }
+}
+
+TSideLine LineOf(TNotationOp op)
+{
+    switch (op) {
+    case TNotationOp::SolidLine: return TSideLine::Solid;
+    case TNotationOp::DoubleLine: return TSideLine::Double;
+    case TNotationOp::ChainLine: return TSideLine::Chain;
+    case TNotationOp::DashedLine: return TSideLine::Dashed;
+    case TNotationOp::WavyLine: return TSideLine::Wavy;
+    default: return TSideLine::None;
+    }
+}
+
+bool IsStyleOp(TNotationOp op)
+{
+    return IsEmphasis(op) || IsSideLine(op) || op == TNotationOp::Bold ||
+           op == TNotationOp::Italic;
+}
+
+bool IsSideText(TNotationOp op)
+{
+    return op == TNotationOp::Gloss || op == TNotationOp::Ruby;
+}
+
+// The style an operation gives one character.
+TUnitStyle ApplyStyle(TUnitStyle style, TNotationOp op, bool left, char32_t c)
+{
+    if (IsEmphasis(op))
+        return TakesNoMark(c) ? style : unit_style::WithMark(style, MarkOf(op), left);
+    if (IsSideLine(op))
+        return c == 0x3000 || c == U' ' ? style : unit_style::WithLine(style, LineOf(op), left);
+    if (op == TNotationOp::Bold)
+        return style | unit_style::kBold;
+    if (op == TNotationOp::Italic)
+        return style | unit_style::kItalic;
+    return style;
+}
+
+bool IsBreakName(std::u16string_view name)
+{
+    return name == u"改ページ" || name == u"改丁" || name == u"改見開き" || name == u"改段" ||
+           name == u"ページの左右中央";
+}
+
+bool IsBlank(std::u16string_view s)
+{
+    return std::all_of(s.begin(), s.end(), [](char16_t c) { return c == u' ' || c == u'　' || c == u'\t'; });
+}
+
+std::u16string ResolvedOrEmpty(std::u16string_view body)
+{
+    ExternalCharacter ec = ResolveExternalCharacter(body);
+    return ec.kind == ExternalCharacterKind::kResolved ? std::move(ec.text) : std::u16string();
+}
+
+} // namespace
+
+namespace {
+
+// External characters resolved in s, also inside annotations down to a few
+// levels (deeper ones stay as written, which keeps the work linear).
+void AppendResolved(std::u16string_view s, int depth, std::u16string& out)
+{
+    std::vector<TToken> tokens;
+    ScanLine(s, tokens);
+    for (const TToken& t : tokens) {
+        if (t.kind == TTokenKind::ExternalChar) {
+            const std::u16string text = ResolvedOrEmpty(AnnotationBody(s, t));
+            if (!text.empty()) {
+                out += text;
+                continue;
+            }
+        } else if (t.kind == TTokenKind::Annotation && depth > 0) {
+            out += u"［＃";
+            AppendResolved(AnnotationBody(s, t), depth - 1, out);
+            out += u"］";
+            continue;
+        }
+        out.append(s.substr(t.begin, t.end - t.begin));
+    }
+}
+
+} // namespace
+
+std::u16string InlineNotationText(std::u16string_view s)
+{
+    std::u16string out;
+    out.reserve(s.size());
+    AppendResolved(s, 3, out);
+    const std::vector<DoubledRepetitionMark> marks = FindDoubledRepetitionMarks(out);
+    if (marks.empty())
+        return out;
+    std::u16string joined;
+    joined.reserve(out.size());
+    std::size_t done = 0;
+    for (const DoubledRepetitionMark& m : marks) {
+        joined.append(out, done, m.begin - done);
+        joined.append(m.vertical);
+        done = m.begin + m.length;
+    }
+    joined.append(out, done);
+    return joined;
+}
+
+struct TNotationLineBuilder::TState {
+    std::shared_ptr<const TUnitClasses> classes;
+    // Styles of blocks still open (ここから太字 …), by operation and side.
+    TUnitStyle blockStyle = 0;
+
+    // One visible unit of the line and what it shows.
+    struct TUnit {
+        std::uint32_t begin = 0; // in the line
+        std::uint32_t end = 0;
+        std::uint32_t textStart = 0; // in shown
+        std::uint32_t textLength = 0;
+        TScript script = TScript::None;
+        std::uint8_t extraAttr = 0;
+        bool smallTail = false; // the units after the first are set small
+        std::int32_t group = -1;
+        TUnitStyle style = 0;
+    };
+    // A base with the strings set beside it.
+    struct TGroup {
+        std::uint32_t first = 0; // units [first, last)
+        std::uint32_t last = 0;
+        std::uint32_t spanEnd = 0; // in the line: where the group's notation ends
+        std::optional<std::u16string> right;
+        std::optional<std::u16string> left;
+    };
+    // A piece of the line shown as written: an annotation left in the text.
+    struct TRaw {
+        std::uint32_t begin;
+        std::uint32_t end;
+    };
+
+    std::vector<TToken> tokens;
+    std::vector<TUnit> units;
+    std::vector<TGroup> groups;
+    std::vector<TRaw> raws;
+    std::u16string shown;
+    std::vector<std::uint32_t> unitAt; // line position → unit index, or kNone
+};
+
+TNotationLineBuilder::TNotationLineBuilder(std::shared_ptr<const TUnitClasses> units)
+    : s_(std::make_unique<TState>())
+{
+    s_->classes = std::move(units);
+}
+TNotationLineBuilder::TNotationLineBuilder(TNotationLineBuilder&&) noexcept = default;
+TNotationLineBuilder& TNotationLineBuilder::operator=(TNotationLineBuilder&&) noexcept = default;
+TNotationLineBuilder::~TNotationLineBuilder() = default;
+
+TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part, TLineText& out)
+{
+    TState& st = *s_;
+    const TUnitClasses& classes = *st.classes;
+    out.Clear();
+    TLineBlock block;
+    block.part = part;
+    if (part == TLinePart::Footer)
+        st.blockStyle = 0;
+
+    auto appendEntry = [&](TTextList& list, std::u16string_view text, const TUnitStyle* styles,
+                           const std::uint8_t* extra, TRubyInfo info) {
+        TTextEntry e;
+        e.start = static_cast<std::uint32_t>(out.text.size());
+        e.length = static_cast<std::uint32_t>(text.size());
+        e.info = info;
+        out.text.append(text);
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            out.attr.push_back(static_cast<std::uint8_t>(
+                (classes[text[i]] & TUnitClasses::kClassBits) | (extra ? extra[i] : 0)));
+            out.style.push_back(styles ? styles[i] : 0);
+        }
+        list.push_back(e);
+    };
+    auto finish = [&] {
+        if (std::all_of(out.style.begin(), out.style.end(), [](TUnitStyle s) { return s == 0; }))
+            out.style.clear();
+        return block;
+    };
+
+    if (part == TLinePart::SymbolKey) {
+        if (!line.empty())
+            appendEntry(out.Str, line, nullptr, nullptr, TRubyInfo{-1, 1});
+        return finish();
+    }
+
+    ScanLine(line, st.tokens);
+    const std::vector<TToken>& tokens = st.tokens;
+    const TLineAnnotations resolved = ResolveLine(line, tokens, ResolvedOrEmpty);
+
+    // A line of block and break annotations alone shows nothing.
+    if (part == TLinePart::Body && !resolved.annotations.empty()) {
+        bool only = true;
+        for (const TToken& t : tokens)
+            if (t.kind != TTokenKind::Annotation &&
+                !(t.kind == TTokenKind::Text && IsBlank(line.substr(t.begin, t.end - t.begin))))
+                only = false;
+        for (const TResolvedAnnotation& a : resolved.annotations) {
+            const TAnnotationShape shape = a.body.shape;
+            if (!(shape == TAnnotationShape::BlockStart || shape == TAnnotationShape::BlockEnd ||
+                  (shape == TAnnotationShape::Point && IsBreakName(a.body.name))))
+                only = false;
+        }
+        if (only) {
+            // Blocks of inline styles take effect on the lines that follow.
+            for (const TResolvedAnnotation& a : resolved.annotations) {
+                if (!IsStyleOp(a.body.op))
+                    continue;
+                const TUnitStyle on = ApplyStyle(0, a.body.op, a.body.left, U'あ');
+                if (a.body.shape == TAnnotationShape::BlockStart)
+                    st.blockStyle |= on;
+                else
+                    st.blockStyle &= ~on;
+            }
+            block.annotationsOnly = true;
+            return finish();
+        }
+    }
+
+    // The units and what each shows.
+    st.units.clear();
+    st.shown.clear();
+    st.unitAt.assign(line.size(), kNone);
+    for (const TVisibleUnit& v : resolved.units) {
+        TState::TUnit u;
+        u.begin = v.begin;
+        u.end = v.end;
+        u.textStart = static_cast<std::uint32_t>(st.shown.size());
+        const std::u16string_view written = line.substr(v.begin, v.end - v.begin);
+        bool kanji = false;
+        if (written.size() > 3 && written[0] == u'※' && written[1] == u'［') {
+            const ExternalCharacter ec =
+                ResolveExternalCharacter(written.substr(3, written.size() - 4));
+            if (ec.kind == ExternalCharacterKind::kResolved) {
+                st.shown += ec.text;
+                kanji = ec.isKanji;
+            } else {
+                st.shown += written;
+                u.smallTail = ec.kind == ExternalCharacterKind::kDescriptionOnly;
+                kanji = ec.isKanji;
+            }
+        } else {
+            st.shown += written;
+        }
+        u.textLength = static_cast<std::uint32_t>(st.shown.size()) - u.textStart;
+        u.script = kanji ? TScript::Kanji
+                         : ScriptOf(FirstCodePoint(std::u16string_view(st.shown).substr(u.textStart)));
+        u.style = st.blockStyle;
+        st.unitAt[v.begin] = static_cast<std::uint32_t>(st.units.size());
+        st.units.push_back(u);
+    }
+    auto unitText = [&](const TState::TUnit& u) {
+        return std::u16string_view(st.shown).substr(u.textStart, u.textLength);
+    };
+    auto setText = [&](TState::TUnit& u, std::u16string_view text) {
+        // Replacement text is never longer than the unit's: written in place.
+        std::copy(text.begin(), text.end(), st.shown.begin() + u.textStart);
+        u.textLength = static_cast<std::uint32_t>(text.size());
+        u.script = text.empty() ? TScript::None : ScriptOf(FirstCodePoint(text));
+    };
+
+    // The doubled repetition mark: two halves kept on one line.
+    for (const DoubledRepetitionMark& m : FindDoubledRepetitionMarks(line)) {
+        const std::uint32_t first = st.unitAt[m.begin];
+        if (first == kNone || first + m.length > st.units.size())
+            continue;
+        bool contiguous = true;
+        for (std::size_t k = 0; k < m.length; ++k)
+            if (st.units[first + k].begin != m.begin + k || st.units[first + k].textLength != 1)
+                contiguous = false;
+        if (!contiguous)
+            continue;
+        setText(st.units[first], m.vertical.substr(0, 1));
+        st.units[first].extraAttr |= kMayNotEnd;
+        for (std::size_t k = 1; k + 1 < m.length; ++k)
+            setText(st.units[first + k], u"");
+        TState::TUnit& last = st.units[first + m.length - 1];
+        setText(last, m.vertical.substr(1, 1));
+        last.extraAttr |= kMayNotBegin;
+        st.units[first].script = last.script = TScript::Kanji; // an iteration mark
+    }
+
+    // Accent groups, found on what the line shows (a note inside a group may
+    // quote brackets of its own): the brackets go, and each letter with its
+    // mark becomes one. Brackets around nothing to compose stay.
+    {
+        std::uint32_t open = kNone;
+        std::u16string letters;
+        std::vector<std::uint32_t> owner;
+        for (std::uint32_t k = 0; k < st.units.size(); ++k) {
+            const std::u16string_view text = unitText(st.units[k]);
+            if (text == u"〔") {
+                open = k;
+                letters.clear();
+                owner.clear();
+            } else if (text == u"〕" && open != kNone) {
+                struct TComposed {
+                    std::size_t at;
+                    std::size_t used;
+                    char16_t letter;
+                };
+                std::vector<TComposed> composed;
+                for (std::size_t j = 0; j < letters.size();) {
+                    char16_t c = 0;
+                    const std::size_t used = ComposeAccentAt(letters, j, c);
+                    if (used == 0) {
+                        ++j;
+                        continue;
+                    }
+                    composed.push_back({j, used, c});
+                    j += used;
+                }
+                if (!composed.empty()) {
+                    setText(st.units[open], u"");
+                    setText(st.units[k], u"");
+                    for (const TComposed& c : composed) {
+                        setText(st.units[owner[c.at]], std::u16string_view(&c.letter, 1));
+                        for (std::size_t j = 1; j < c.used; ++j)
+                            setText(st.units[owner[c.at + j]], u"");
+                    }
+                }
+                open = kNone;
+            } else if (open != kNone && text.size() == 1) {
+                letters.push_back(text[0]);
+                owner.push_back(k);
+            }
+        }
+    }
+
+    // Ruby groups, in the order of their 《.
+    st.groups.clear();
+    std::vector<bool> tokenInRuby(tokens.size(), false);
+    std::vector<TState::TRaw> literalRuby; // 《…》 with no base: shown as written
+    {
+        std::uint32_t floor = 0; // units before it belong to earlier groups
+        std::size_t bar = kNone;
+        for (std::size_t i = 0; i < tokens.size(); ++i) {
+            const TToken& t = tokens[i];
+            if (t.kind == TTokenKind::RubyBar) {
+                bar = i;
+                continue;
+            }
+            if (t.kind != TTokenKind::RubyOpen)
+                continue;
+            std::size_t j = i + 1;
+            while (j < tokens.size() && tokens[j].kind != TTokenKind::RubyClose)
+                ++j;
+            if (j == tokens.size())
+                break; // the scanner pairs them; defensive
+            for (std::size_t k = i + 1; k < j; ++k)
+                tokenInRuby[k] = true;
+            // Units before the 《: those with begin < t.begin.
+            const auto before = static_cast<std::uint32_t>(
+                std::lower_bound(st.units.begin(), st.units.end(), t.begin,
+                                 [](const TState::TUnit& u, std::uint32_t p) { return u.begin < p; }) -
+                st.units.begin());
+            std::uint32_t first = before;
+            if (bar != kNone) {
+                const std::uint32_t barEnd = tokens[bar].end;
+                while (first > floor && st.units[first - 1].begin >= barEnd)
+                    --first;
+            } else {
+                // The run of one script ending at the 《; units showing nothing join it.
+                std::uint32_t k = before;
+                while (k > floor && st.units[k - 1].script == TScript::None)
+                    --k;
+                if (k > floor) {
+                    const TScript script = st.units[k - 1].script;
+                    first = k - 1;
+                    if (script != TScript::Other)
+                        while (first > floor && (st.units[first - 1].script == script ||
+                                                 st.units[first - 1].script == TScript::None))
+                            --first;
+                    while (first < before && st.units[first].script == TScript::None)
+                        ++first;
+                }
+            }
+            bar = kNone;
+            if (first == before) {
+                literalRuby.push_back({t.begin, tokens[j].end});
+            } else {
+                TState::TGroup g;
+                g.first = first;
+                g.last = before;
+                g.spanEnd = tokens[j].end;
+                g.right = InlineNotationText(line.substr(t.end, tokens[j].begin - t.end));
+                for (std::uint32_t k = first; k < before; ++k)
+                    st.units[k].group = static_cast<std::int32_t>(st.groups.size());
+                st.groups.push_back(std::move(g));
+            }
+            floor = before;
+            i = j;
+        }
+    }
+
+    // The annotations: applied and hidden, or left as written.
+    const std::size_t na = resolved.annotations.size();
+    std::vector<bool> hidden(na, false);
+    auto styleUnits = [&](std::uint32_t from, std::uint32_t to, TNotationOp op, bool left) {
+        for (std::uint32_t k = from; k < to && k < st.units.size(); ++k) {
+            TState::TUnit& u = st.units[k];
+            u.style = ApplyStyle(u.style, op, left, FirstCodePoint(unitText(u)));
+        }
+    };
+    // Sets text beside units [from, to): on a base of its own, or joined to
+    // the one ruby group it meets when that side is free.
+    auto attachSide = [&](std::uint32_t from, std::uint32_t to, std::u16string text, bool left) {
+        if (from >= to || to > st.units.size() || text.empty())
+            return false;
+        std::int32_t met = -1;
+        for (std::uint32_t k = from; k < to; ++k) {
+            const std::int32_t g = st.units[k].group;
+            if (g < 0)
+                continue;
+            if (met >= 0 && g != met)
+                return false;
+            met = g;
+        }
+        if (met < 0) {
+            TState::TGroup g;
+            g.first = from;
+            g.last = to;
+            g.spanEnd = st.units[to - 1].end;
+            (left ? g.left : g.right) = std::move(text);
+            // Groups stay in line order: insert before the first group after it.
+            auto at = std::find_if(st.groups.begin(), st.groups.end(),
+                                   [&](const TState::TGroup& o) { return o.first >= to; });
+            const auto index = static_cast<std::int32_t>(at - st.groups.begin());
+            st.groups.insert(at, std::move(g));
+            for (TState::TUnit& u : st.units)
+                if (u.group >= index)
+                    ++u.group;
+            for (std::uint32_t k = from; k < to; ++k)
+                st.units[k].group = index;
+            return true;
+        }
+        TState::TGroup& g = st.groups[static_cast<std::size_t>(met)];
+        std::optional<std::u16string>& side = left ? g.left : g.right;
+        if (side)
+            return false;
+        const std::uint32_t first = std::min(from, g.first);
+        const std::uint32_t last = std::max(to, g.last);
+        for (std::uint32_t k = first; k < last; ++k)
+            if (st.units[k].group >= 0 && st.units[k].group != met)
+                return false;
+        for (std::uint32_t k = first; k < last; ++k)
+            st.units[k].group = met;
+        g.first = first;
+        g.last = last;
+        g.spanEnd = std::max(g.spanEnd, st.units[last - 1].end);
+        side = std::move(text);
+        return true;
+    };
+    for (std::size_t i = 0; i < na; ++i) {
+        const TResolvedAnnotation& a = resolved.annotations[i];
+        const TAnnotationBody& body = a.body;
+        if (IsEditorialNote(body.op)) {
+            hidden[i] = true;
+            continue;
+        }
+        const bool found = a.rule != TResolveRule::NotReference &&
+                           a.rule != TResolveRule::NoTarget && a.targetEnd > a.targetBegin;
+        if (body.shape == TAnnotationShape::Reference && found) {
+            if (IsStyleOp(body.op)) {
+                styleUnits(a.targetBegin, a.targetEnd, body.op, body.left);
+                hidden[i] = true;
+            } else if (IsSideText(body.op)) {
+                hidden[i] = attachSide(a.targetBegin, a.targetEnd,
+                                       InlineNotationText(body.argument), body.left);
+            }
+            continue;
+        }
+        if (body.shape == TAnnotationShape::RangeStart &&
+            a.partner != TResolvedAnnotation::kUnpaired && a.partner > i) {
+            const TResolvedAnnotation& end = resolved.annotations[a.partner];
+            if (IsStyleOp(body.op)) {
+                styleUnits(a.position, end.position, body.op, body.left);
+                hidden[i] = hidden[a.partner] = true;
+            } else if (IsSideText(body.op) &&
+                       attachSide(a.position, end.position,
+                                  InlineNotationText(end.body.argument), body.left)) {
+                hidden[i] = hidden[a.partner] = true;
+            }
+        }
+    }
+
+    // What stays as written, in line order: annotations not applied (outside
+    // ruby texts, which keep theirs) and ruby with no base.
+    st.raws.clear();
+    for (std::size_t i = 0; i < na; ++i) {
+        const TToken& t = tokens[resolved.annotations[i].token];
+        if (!hidden[i] && !tokenInRuby[resolved.annotations[i].token])
+            st.raws.push_back({t.begin, t.end});
+    }
+    if (!literalRuby.empty()) {
+        st.raws.insert(st.raws.end(), literalRuby.begin(), literalRuby.end());
+        std::sort(st.raws.begin(), st.raws.end(),
+                  [](const TState::TRaw& x, const TState::TRaw& y) { return x.begin < y.begin; });
+    }
+
+    // Emit: plain runs (units and raw pieces), and each group as its base
+    // atom with its strings; raw pieces inside a group's notation follow it.
+    std::u16string runText;
+    std::vector<TUnitStyle> runStyle;
+    std::vector<std::uint8_t> runExtra;
+    std::int32_t runStart = -1;
+    auto addToRun = [&](std::u16string_view text, TUnitStyle style, std::uint8_t extra,
+                        bool smallTail, std::uint32_t linePos) {
+        if (text.empty())
+            return;
+        if (runStart < 0)
+            runStart = static_cast<std::int32_t>(linePos) + 1;
+        for (std::size_t k = 0; k < text.size(); ++k) {
+            runText.push_back(text[k]);
+            runStyle.push_back(style | (smallTail && k > 0 ? unit_style::kSmall : 0));
+            runExtra.push_back(k == 0 ? extra : std::uint8_t(0));
+        }
+    };
+    auto flushRun = [&](TTextList& list, TRubyInfo info) {
+        appendEntry(list, runText, runStyle.data(), runExtra.data(), info);
+        runText.clear();
+        runStyle.clear();
+        runExtra.clear();
+        runStart = -1;
+    };
+    auto flushPlain = [&] {
+        if (!runText.empty())
+            flushRun(out.Str, TRubyInfo{-1, runStart});
+    };
+    // Annotations left in the text show their external characters resolved.
+    auto addRaw = [&](const TState::TRaw& r) {
+        addToRun(InlineNotationText(line.substr(r.begin, r.end - r.begin)), 0, 0, false, r.begin);
+    };
+    std::size_t raw = 0;
+    auto rawsBefore = [&](std::uint32_t pos) {
+        while (raw < st.raws.size() && st.raws[raw].begin < pos) {
+            const TState::TRaw& r = st.raws[raw++];
+            addRaw(r);
+        }
+    };
+    for (std::uint32_t k = 0; k < st.units.size();) {
+        const TState::TUnit& u = st.units[k];
+        rawsBefore(u.begin);
+        if (u.group < 0) {
+            addToRun(unitText(u), u.style, u.extraAttr, u.smallTail, u.begin);
+            ++k;
+            continue;
+        }
+        flushPlain();
+        const TState::TGroup& g = st.groups[static_cast<std::size_t>(u.group)];
+        for (std::uint32_t j = g.first; j < g.last; ++j) {
+            const TState::TUnit& b = st.units[j];
+            addToRun(unitText(b), b.style, b.extraAttr, b.smallTail, b.begin);
+        }
+        if (runText.empty()) {
+            k = g.last; // a base of units that show nothing: its strings go too
+            continue;
+        }
+        const auto baseIndex = static_cast<std::int32_t>(out.Str.size());
+        const std::int32_t start = runStart;
+        std::int32_t firstRuby = -1;
+        flushRun(out.Str, TRubyInfo{-1, start});
+        for (const std::optional<std::u16string>* side : {&g.right, &g.left}) {
+            if (!*side || (*side)->empty())
+                continue;
+            const TUnitStyle style = side == &g.left ? unit_style::kLeftSide : 0;
+            const std::vector<TUnitStyle> styles((*side)->size(), style);
+            if (firstRuby < 0)
+                firstRuby = static_cast<std::int32_t>(out.Ruby.size());
+            appendEntry(out.Ruby, **side, styles.data(), nullptr, TRubyInfo{baseIndex, -1});
+        }
+        out.Str[static_cast<std::size_t>(baseIndex)].info.index = firstRuby;
+        k = g.last;
+        // Pieces written inside the group's notation come after it.
+        while (raw < st.raws.size() && st.raws[raw].begin < g.spanEnd) {
+            const TState::TRaw& r = st.raws[raw++];
+            addRaw(r);
+        }
+    }
+    rawsBefore(static_cast<std::uint32_t>(line.size()) + 1);
+    flushPlain();
+    return finish();
+}

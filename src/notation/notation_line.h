@@ -1,0 +1,39 @@
+// One line typeset as the full notation means it: external characters
+// resolved, ruby cut with an implicit base of one script, the doubled
+// repetition mark as one long mark, accent groups composed, editorial notes
+// hidden, emphasis marks, side lines, bold and italic as unit styles, glosses
+// and left ruby as ruby strings on their side. An annotation it cannot apply
+// stays in the text as written.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/document_model.h"
+#include "document/ruby.h"
+#include "notation/annotation_scanner.h"
+
+// The text an inline piece of notation shows (a ruby text, the Y of a gloss):
+// external characters resolved and the doubled repetition mark joined; any
+// annotation in it stays as written.
+std::u16string InlineNotationText(std::u16string_view s);
+
+class TNotationLineBuilder {
+public:
+    explicit TNotationLineBuilder(std::shared_ptr<const TUnitClasses> units);
+    TNotationLineBuilder(TNotationLineBuilder&&) noexcept;
+    TNotationLineBuilder& operator=(TNotationLineBuilder&&) noexcept;
+    ~TNotationLineBuilder();
+
+    // Cuts one line, without its line break, into out (cleared first) and
+    // returns what the line is as a whole. Lines are given in file order:
+    // blocks of bold, italic and marks (ここから太字 …) carry over to the lines
+    // after them until they close; a footer line closes them.
+    TLineBlock Build(std::u16string_view line, TLinePart part, TLineText& out);
+
+private:
+    struct TState;
+    std::unique_ptr<TState> s_;
+};

@@ -1,0 +1,196 @@
+// One line of notation in, the text and styles the reader shows out.
+#include "notation/notation_line.h"
+
+#include <gtest/gtest.h>
+
+#include "document/char_classes.h"
+#include "document/document_loader.h"
+#include "notation_test_util.h"
+
+namespace {
+
+using namespace unit_style;
+
+// The built line as text: atoms in order, a base with its strings as
+// [base|right|left] (an empty side left out as []).
+std::string DescribeText(const TLineText& t)
+{
+    std::u16string out;
+    for (const TTextEntry& atom : t.Str) {
+        if (atom.info.index < 0) {
+            out += t.Text(atom);
+            continue;
+        }
+        std::u16string right, left;
+        for (const TTextEntry& r : t.Ruby) {
+            if (r.info.index != &atom - t.Str.data())
+                continue;
+            const TUnitStyle* s = t.styles(r);
+            (s && (s[0] & kLeftSide) ? left : right) = t.Text(r);
+        }
+        out += u"[" + std::u16string(t.Text(atom)) + u"|" + right + (left.empty() ? u"" : u"|" + left) + u"]";
+    }
+    return U8(out);
+}
+
+// The styled characters of the atoms as "char:hex" words.
+std::string DescribeStyles(const TLineText& t)
+{
+    std::string out;
+    for (const TTextEntry& atom : t.Str) {
+        const TUnitStyle* s = t.styles(atom);
+        if (!s)
+            continue;
+        const std::u16string_view text = t.Text(atom);
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (!s[i])
+                continue;
+            char hex[16];
+            std::snprintf(hex, sizeof hex, ":%x", s[i]);
+            if (!out.empty())
+                out += ' ';
+            out += U8(text.substr(i, 1)) + hex;
+        }
+    }
+    return out;
+}
+
+constexpr TUnitStyle kSesame = static_cast<TUnitStyle>(TEmphasisMark::Sesame);
+constexpr TUnitStyle kWhiteCircle = static_cast<TUnitStyle>(TEmphasisMark::WhiteCircle);
+constexpr TUnitStyle kSolidLine = static_cast<TUnitStyle>(TSideLine::Solid) << kLineShift;
+constexpr TUnitStyle kDoubleLine = static_cast<TUnitStyle>(TSideLine::Double) << kLineShift;
+
+std::string Hex(TUnitStyle s)
+{
+    char b[16];
+    std::snprintf(b, sizeof b, "%x", s);
+    return b;
+}
+
+class NotationLineTest : public ::testing::Test {
+protected:
+    TCharClasses classes;
+    TNotationLineBuilder builder{SharedUnitClasses(classes)};
+    TLineText out;
+
+    TLineBlock Build(const char* line, TLinePart part = TLinePart::Body)
+    {
+        return builder.Build(U16(line), part, out);
+    }
+};
+
+TEST_F(NotationLineTest, TableOfForms)
+{
+    const std::string s = Hex(kSesame), wc = Hex(kWhiteCircle), sl = Hex(kSolidLine),
+                      dl = Hex(kDoubleLine), b = Hex(kBold), sleft = Hex(kSesame | kMarkLeft);
+    struct Case {
+        const char* line;
+        std::string text;
+        std::string styles;
+    };
+    const Case cases[] = {
+        // External characters in every form; a description alone stays, set small.
+        {"犍※［＃「特のへん＋廴＋聿」、第3水準1-87-71］陀", "犍犍陀", ""},
+        {"※［＃濁点付き片仮名ワ、1-7-82］ア", "ヷア", ""},
+        {"※［＃「くさかんむり／間」、U+8573、第4水準2-86-80］", "蕳", ""},
+        {"※［＃「糸＋至」第4水準2-84-26］", "絰", ""},
+        {"失※［＃「人がしら／二／心」、U+2B779、表紙］術", "失\U0002B779術", ""},
+        {"※［＃感嘆符三つ、626-10］",
+         "※［＃感嘆符三つ、626-10］",
+         "［:800 ＃:800 感:800 嘆:800 符:800 三:800 つ:800 、:800 6:800 2:800 6:800 -:800 1:800 "
+         "0:800 ］:800"},
+        // The doubled repetition mark, plain and voiced, also in ruby.
+        {"いろ／＼と", "いろ〳〵と", ""},
+        {"しば／″＼", "しば〴〵", ""},
+        {"色々《いろ／＼》", "[色々|いろ〳〵]", ""},
+        // Accent groups; brackets with nothing to compose stay.
+        {"〔Schro:dinger〕", "Schrödinger", ""},
+        {"〔旧版〕", "〔旧版〕", ""},
+        {"〔amicitiae&［＃「〔amicitiae&〕」は底本では「amiticiae」］ x〕", "amicitiæ x", ""},
+        // Ruby: explicit, implicit by script, an external character as base.
+        {"所々｜丹塗《にぬり》", "所々[丹塗|にぬり]", ""},
+        {"「どうぞ《ビテ》", "「[どうぞ|ビテ]", ""},
+        {"ВОКС《ヴオクス》の", "[ВОКС|ヴオクス]の", ""},
+        {"the Zola《ゾラ》", "the [Zola|ゾラ]", ""},
+        {"※［＃「言＋墟のつくり」、第4水準2-88-74］《うそ》", "[譃|うそ]", ""},
+        {"《ルビだけ》", "《ルビだけ》", ""},
+        // Editorial notes vanish, wherever they stand.
+        {"捉える［＃「捉える」は底本では「促える」］。", "捉える。", ""},
+        {"学校ゴツコや［＃「学校ゴツコや」はママ］", "学校ゴツコや", ""},
+        {"就《つ》［＃ルビの「つ」は底本では「つい」］て", "[就|つ]て", ""},
+        {"前揃《とりそろ》へて［＃「取揃へて」は底本では「前揃へて」］", "[前揃|とりそろ]へて", ""},
+        // Glosses and left ruby as strings beside the text.
+        {"つぬ［＃「つぬ」に「角」の注記］", "[つぬ|角]", ""},
+        {"豊饒《ぶねう》［＃「豊饒」の左に「ニギハヒ」の注記］", "[豊饒|ぶねう|ニギハヒ]", ""},
+        {"菌毒《きんどく》［＃「菌」の左に「キノコ」の注記］", "[菌毒|きんどく|キノコ]", ""},
+        {"漢字［＃「漢字」の左に「かんじ」のルビ］", "[漢字||かんじ]", ""},
+        {"［＃左に注記付き］本文［＃左に「ほんぶん」の注記付き終わり］", "[本文||ほんぶん]", ""},
+        {"剌［＃「刺」の左に「テフダ」の注記］", "剌［＃「刺」の左に「テフダ」の注記］", ""},
+        // Emphasis marks and side lines: forward, range, left; none on punctuation.
+        {"私、君［＃「私、君」に傍点］", "私、君", "私:" + s + " 君:" + s},
+        {"理論と一定理論［＃「理論」に白丸傍点］", "理論と一定理論", "理:" + wc + " 論:" + wc},
+        {"［＃傍点］※［＃濁点付き片仮名ワ、1-7-82］から［＃傍点終わり］だ", "ヷからだ",
+         "ヷ:" + s + " か:" + s + " ら:" + s},
+        {"シビ［＃「シビ」に二重傍線］", "シビ", "シ:" + dl + " ビ:" + dl},
+        {"［＃傍線］エホバ神は半陰陽《ふたなり》なりき［＃傍線終わり］", "エホバ神は[半陰陽|ふたなり]なりき",
+         "エ:" + sl + " ホ:" + sl + " バ:" + sl + " 神:" + sl + " は:" + sl + " 半:" + sl + " 陰:" +
+             sl + " 陽:" + sl + " な:" + sl + " り:" + sl + " き:" + sl},
+        {"日本［＃「日本」の左に傍点］", "日本", "日:" + sleft + " 本:" + sleft},
+        {"ドグラ・マグラ［＃「ドグラ・マグラ」は太字］",
+         "ドグラ・マグラ", "ド:" + b + " グ:" + b + " ラ:" + b + " ・:" + b + " マ:" + b + " グ:" + b +
+                               " ラ:" + b},
+        // Forms it cannot apply stay as written; an unpaired range start too.
+        {"［＃天から３字下げ］本", "［＃天から３字下げ］本", ""},
+        {"［＃傍点］始まりだけ", "［＃傍点］始まりだけ", ""},
+        {"ここ［＃「よそ」に傍点］", "ここ［＃「よそ」に傍点］", ""},
+    };
+    for (const Case& c : cases) {
+        Build(c.line);
+        EXPECT_EQ(DescribeText(out), c.text) << c.line;
+        EXPECT_EQ(DescribeStyles(out), c.styles) << c.line;
+        EXPECT_EQ(out.attr.size(), out.text.size()) << c.line;
+        EXPECT_TRUE(out.style.empty() || out.style.size() == out.text.size()) << c.line;
+    }
+}
+
+TEST_F(NotationLineTest, LinesOfBlocksAndBreaksShowNothingOutsideTheFooter)
+{
+    EXPECT_TRUE(Build("［＃改ページ］").annotationsOnly);
+    EXPECT_TRUE(out.text.empty());
+    EXPECT_TRUE(Build("［＃ここから２字下げ］　").annotationsOnly);
+    EXPECT_TRUE(Build("［＃ここで字下げ終わり］").annotationsOnly);
+    EXPECT_FALSE(Build("［＃改ページ］本文").annotationsOnly);
+    EXPECT_EQ(DescribeText(out), "［＃改ページ］本文");
+    // The footer never opens blocks or breaks: such a line stays as written.
+    EXPECT_FALSE(Build("［＃改ページ］", TLinePart::Footer).annotationsOnly);
+    EXPECT_EQ(DescribeText(out), "［＃改ページ］");
+    // The symbol key is shown exactly as written.
+    Build("（例）下人《げにん》［＃「下人」に傍点］", TLinePart::SymbolKey);
+    EXPECT_EQ(DescribeText(out), "（例）下人《げにん》［＃「下人」に傍点］");
+}
+
+TEST_F(NotationLineTest, BlockStylesCarryOverToTheLinesThatFollow)
+{
+    EXPECT_TRUE(Build("［＃ここから太字］").annotationsOnly);
+    Build("強く");
+    EXPECT_EQ(DescribeStyles(out), "強:" + Hex(kBold) + " く:" + Hex(kBold));
+    Build("［＃ここで太字終わり］");
+    Build("弱く");
+    EXPECT_EQ(DescribeStyles(out), "");
+}
+
+TEST_F(NotationLineTest, HostileLinesBuildInLinearTime)
+{
+    // A megabyte of openings, quotes or external-character starts: each must
+    // come back whole (nothing to apply) without a quadratic pass.
+    for (const char16_t* piece : {u"［＃「", u"「」", u"※［＃", u"｜《", u"〔a'"}) {
+        std::u16string line;
+        while (line.size() < (1u << 20))
+            line += piece;
+        builder.Build(line, TLinePart::Body, out);
+        EXPECT_EQ(out.text.size() + 0, out.attr.size());
+        EXPECT_GT(out.text.size(), line.size() / 4) << U8(piece);
+    }
+}
+
+} // namespace
