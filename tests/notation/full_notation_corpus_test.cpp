@@ -1,0 +1,136 @@
+// Real texts in both modes: in the full notation no external character with a
+// code, doubled repetition mark, editorial note, gloss, emphasis mark, side
+// line, bold, italic or accent group is left on the page as written, and what
+// stays is what must (descriptions of characters no code names, notes whose
+// quoted text the line does not hold). Prints the counts of both modes.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "document/char_classes.h"
+#include "notation/annotation_body.h"
+#include "notation/annotation_scanner.h"
+#include "notation/external_character.h"
+#include "notation/notation_loader.h"
+
+namespace {
+
+enum TForm {
+    kCodedCharacter,
+    kDescribedCharacter,
+    kRepetitionMark,
+    kEditorialNote,
+    kGloss,
+    kStyle,
+    kAccentGroup,
+    kFormCount,
+};
+
+constexpr std::array<const char*, kFormCount> kFormNames = {
+    "external character with a code", "external character by description",
+    "doubled repetition mark",        "editorial note",
+    "gloss or left ruby",             "emphasis, side line, bold, italic",
+    "accent group",
+};
+
+using TCounts = std::array<long, kFormCount>;
+
+std::size_t Count(std::u16string_view s, std::u16string_view what)
+{
+    std::size_t n = 0;
+    for (std::size_t at = s.find(what); at != s.npos; at = s.find(what, at + what.size()))
+        ++n;
+    return n;
+}
+
+// The forms a piece of shown text still holds as written; a gloss counts
+// only when the text before it holds what it quotes.
+void CountForms(std::u16string_view s, TCounts& counts)
+{
+    counts[kRepetitionMark] += static_cast<long>(Count(s, u"／＼") + Count(s, u"／″＼"));
+    for (std::size_t open = s.find(u'〔'); open != s.npos; open = s.find(u'〔', open + 1)) {
+        const std::size_t close = s.find(u'〕', open);
+        std::u16string composed;
+        if (close != s.npos && ComposeAccentGroup(s.substr(open + 1, close - open - 1), composed))
+            ++counts[kAccentGroup];
+    }
+    for (const TToken& t : ScanLine(s)) {
+        if (t.kind != TTokenKind::Annotation && t.kind != TTokenKind::ExternalChar)
+            continue;
+        const std::u16string_view body = AnnotationBody(s, t);
+        if (t.kind == TTokenKind::ExternalChar) {
+            const bool coded = ResolveExternalCharacter(body).code != ExternalCharacterCode::kNone;
+            ++counts[coded ? kCodedCharacter : kDescribedCharacter];
+            continue;
+        }
+        CountForms(body, counts); // what a note left as written quotes
+        const TAnnotationBody a = ClassifyAnnotationBody(body);
+        if (IsEditorialNote(a.op)) {
+            ++counts[kEditorialNote];
+        } else if (a.op == TNotationOp::Gloss || a.op == TNotationOp::Ruby) {
+            if (a.shape != TAnnotationShape::Reference ||
+                s.substr(0, t.begin).find(a.target) != s.npos)
+                ++counts[kGloss];
+        } else if (IsEmphasis(a.op) || IsSideLine(a.op) || a.op == TNotationOp::Bold ||
+                   a.op == TNotationOp::Italic) {
+            ++counts[kStyle];
+        }
+    }
+}
+
+TCounts CountDocument(const std::filesystem::path& path, TNotationMode mode)
+{
+    TCounts counts{};
+    TCharClasses classes;
+    TLoadedDocument doc, full;
+    EXPECT_TRUE(LoadDocumentInMode(path.string(), classes, mode, doc)) << path;
+    // The parts come from the full mode; both modes keep one line per line.
+    EXPECT_TRUE(LoadDocumentInMode(path.string(), classes, TNotationMode::Full, full)) << path;
+    EXPECT_EQ(doc.lines.size(), full.lines.size()) << path;
+    for (std::size_t i = 0; i < doc.lines.size() && i < full.lines.size(); ++i) {
+        const TLineAtoms* atoms = doc.lines[i].atoms;
+        if (!atoms || full.lines[i].block.part == TLinePart::SymbolKey)
+            continue;
+        std::u16string text;
+        for (const TTextEntry& e : atoms->Str)
+            text += atoms->Text(e);
+        CountForms(text, counts);
+        for (const TTextEntry& e : atoms->Ruby)
+            CountForms(atoms->Text(e), counts);
+    }
+    return counts;
+}
+
+TEST(FullNotationCorpus, NoRecognisedFormIsLeftAsWritten)
+{
+    const std::filesystem::path dir = ORVEL_CORPUS_DIR;
+    if (!std::filesystem::is_directory(dir))
+        GTEST_SKIP() << "no corpus at " << dir;
+    TCounts written{}, full{};
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().extension() != ".txt")
+            continue;
+        ++files;
+        const TCounts w = CountDocument(entry.path(), TNotationMode::AsWritten);
+        const TCounts f = CountDocument(entry.path(), TNotationMode::Full);
+        for (int k = 0; k < kFormCount; ++k) {
+            written[k] += w[k];
+            full[k] += f[k];
+            if (k != kDescribedCharacter) {
+                EXPECT_EQ(f[k], 0) << entry.path().filename() << ": " << kFormNames[k];
+            }
+        }
+    }
+    ASSERT_GT(files, 0);
+    std::printf("%-36s %8s %8s\n", "left on the page as written", "written", "full");
+    for (int k = 0; k < kFormCount; ++k)
+        std::printf("%-36s %8ld %8ld\n", kFormNames[k], written[k], full[k]);
+    // Descriptions stay: the character has no code to show it by.
+    EXPECT_GT(full[kDescribedCharacter], 0);
+}
+
+} // namespace
