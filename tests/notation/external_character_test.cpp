@@ -121,6 +121,9 @@ TEST(ExternalCharacter, EveryCodeSpellingResolvesToItsCharacter)
          "「特のへん＋廴＋聿」", "", true},
         {"「てへん＋丑」、第4水準2-12-93", Kind::kResolved, Code::kLevel4, u"\u626D",
          "「てへん＋丑」", "", true},
+        // The 、 after the description left out.
+        {"「てへん＋丑」第4水準2-12-93", Kind::kResolved, Code::kLevel4, u"\u626D",
+         "「てへん＋丑」", "", true},
         {"「口＋世」、第3水準1-14-2", Kind::kResolved, Code::kLevel3, u"\U0002000B", "「口＋世」",
          "", true},
         {"「丿＋丶」、第4水準2-1-1", Kind::kResolved, Code::kLevel4, u"\U00020089", "「丿＋丶」",
@@ -589,6 +592,9 @@ bool LooksCoded(std::u16string_view body)
         const std::size_t end = std::min(body.find(u'、', start), body.size());
         std::u16string_view piece = body.substr(start, end - start);
         start = end + 1;
+        // A code may follow the quoted description with no 、 between.
+        if (!piece.empty() && piece[0] == u'「' && piece.find(u'」') != piece.npos)
+            piece.remove_prefix(piece.find(u'」') + 1);
         std::size_t k = 0;
         if (piece.substr(0, 2) == u"U+") {
             k = 2;
@@ -679,11 +685,13 @@ TEST(ExternalCharacterCorpus, EveryCodedReferenceResolves)
     EXPECT_EQ(files, 36);
     // Symbol keys and colophons included.
     EXPECT_EQ(bodies, 5292);
-    EXPECT_EQ(counts["resolved, level 3"], 1209);
-    EXPECT_EQ(counts["resolved, level 4"], 843); // two lack the closing 」
+    // One of each level lacks the 、 after its description; two level-4
+    // descriptions lack their closing 」.
+    EXPECT_EQ(counts["resolved, level 3"], 1210);
+    EXPECT_EQ(counts["resolved, level 4"], 844);
     EXPECT_EQ(counts["resolved, plane-row-cell"], 2413);
     EXPECT_EQ(counts["resolved, U+"], 589);
-    EXPECT_EQ(counts["description only, none"], 238);
+    EXPECT_EQ(counts["description only, none"], 236);
     EXPECT_EQ(outsideBmpJis, 274);
     EXPECT_EQ(outsideBmpUnicode, 291);
 }

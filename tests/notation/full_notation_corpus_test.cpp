@@ -30,9 +30,12 @@ enum TForm {
 };
 
 constexpr std::array<const char*, kFormCount> kFormNames = {
-    "external character with a code", "external character by description",
-    "doubled repetition mark",        "editorial note",
-    "gloss or left ruby",             "emphasis, side line, bold, italic",
+    "external character with a code",
+    "external character by description",
+    "doubled repetition mark",
+    "editorial note",
+    "gloss or left ruby",
+    "emphasis, side line, bold, italic",
     "accent group",
 };
 
