@@ -22,6 +22,7 @@ GeneralSettingsDialog::GeneralSettingsDialog(QWidget* parent) : QDialog(parent)
     justifyBox = new QCheckBox(QStringLiteral("行端揃えを行う"), this);
     savePositionBox =
         new QCheckBox(QStringLiteral("終了時にファイル単位で読了位置を記憶する"), this);
+    notationBox = new QCheckBox(QStringLiteral("注記を解釈して表示する"), this);
     okButton = new QPushButton(QStringLiteral("OK"), this);
     okButton->setDefault(true);
     cancelButton = new QPushButton(QStringLiteral("キャンセル"), this);
@@ -34,9 +35,10 @@ GeneralSettingsDialog::GeneralSettingsDialog(QWidget* parent) : QDialog(parent)
     PlaceControl(defaultVerticalBox, 24, 44, 281, 17);
     PlaceControl(justifyBox, 24, 67, 281, 17);
     PlaceControl(savePositionBox, 24, 90, 257, 17);
-    PlaceControl(okButton, 284, 145, 75, 25);
-    PlaceControl(cancelButton, std::max(365, okButton->geometry().right() + 7), 145, 75, 25);
-    FixDialogSize(this, 448, 178);
+    PlaceControl(notationBox, 24, 113, 281, 17);
+    PlaceControl(okButton, 284, 168, 75, 25);
+    PlaceControl(cancelButton, std::max(365, okButton->geometry().right() + 7), 168, 75, 25);
+    FixDialogSize(this, 448, 201);
 
     connect(changeFolderButton, &QPushButton::clicked, this, &GeneralSettingsDialog::chooseFolder);
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);

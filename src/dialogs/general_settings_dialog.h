@@ -1,5 +1,6 @@
 // The general settings dialog: document folder, justification, default
-// writing direction and the per-file reading position.
+// writing direction, the per-file reading position and how the notation is
+// shown.
 #pragma once
 
 #include <QDialog>
@@ -23,6 +24,7 @@ public:
     QCheckBox* defaultVerticalBox = nullptr;
     QCheckBox* justifyBox = nullptr;
     QCheckBox* savePositionBox = nullptr;
+    QCheckBox* notationBox = nullptr; // full notation rather than as written
     QPushButton* okButton = nullptr;
     QPushButton* cancelButton = nullptr;
 };

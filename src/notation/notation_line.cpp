@@ -61,7 +61,8 @@ TScript ScriptOf(char32_t c)
     if ((c >= 0x30A0 && c <= 0x30FF) || (c >= 0x31F0 && c <= 0x31FF) ||
         (c >= 0xFF66 && c <= 0xFF9F))
         return TScript::Katakana;
-    if ((c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7))
+    if ((c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') ||
+        (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7))
         return TScript::Latin;
     if (c >= U'0' && c <= U'9')
         return TScript::LatinDigit;
@@ -82,12 +83,12 @@ bool TakesNoMark(char32_t c)
     if (c < 0x80)
         return !((c >= U'0' && c <= U'9') || (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'));
     if (c == 0x3000 || (c >= 0x3001 && c <= 0x3003) || (c >= 0x3008 && c <= 0x3011) ||
-        (c >= 0x3014 && c <= 0x301F) || c == 0x30FB || c == 0x2014 || c == 0x2015 ||
-        c == 0x2025 || c == 0x2026 || (c >= 0x2018 && c <= 0x201F))
+        (c >= 0x3014 && c <= 0x301F) || c == 0x30FB || c == 0x2014 || c == 0x2015 || c == 0x2025 ||
+        c == 0x2026 || (c >= 0x2018 && c <= 0x201F))
         return true;
     if (c >= 0xFF01 && c <= 0xFF65) {
-        const bool letterOrDigit =
-            (c >= 0xFF10 && c <= 0xFF19) || (c >= 0xFF21 && c <= 0xFF3A) || (c >= 0xFF41 && c <= 0xFF5A);
+        const bool letterOrDigit = (c >= 0xFF10 && c <= 0xFF19) || (c >= 0xFF21 && c <= 0xFF3A) ||
+                                   (c >= 0xFF41 && c <= 0xFF5A);
         return !letterOrDigit;
     }
     return false;
@@ -96,35 +97,50 @@ bool TakesNoMark(char32_t c)
 TEmphasisMark MarkOf(TNotationOp op)
 {
     switch (op) {
-    case TNotationOp::SesameDots: return TEmphasisMark::Sesame;
-    case TNotationOp::WhiteSesameDots: return TEmphasisMark::WhiteSesame;
-    case TNotationOp::BlackCircleDots: return TEmphasisMark::BlackCircle;
-    case TNotationOp::WhiteCircleDots: return TEmphasisMark::WhiteCircle;
-    case TNotationOp::BlackTriangleDots: return TEmphasisMark::BlackTriangle;
-    case TNotationOp::WhiteTriangleDots: return TEmphasisMark::WhiteTriangle;
-    case TNotationOp::DoubleCircleDots: return TEmphasisMark::DoubleCircle;
-    case TNotationOp::FisheyeDots: return TEmphasisMark::Fisheye;
-    case TNotationOp::CrossDots: return TEmphasisMark::Cross;
-    default: return TEmphasisMark::None;
+    case TNotationOp::SesameDots:
+        return TEmphasisMark::Sesame;
+    case TNotationOp::WhiteSesameDots:
+        return TEmphasisMark::WhiteSesame;
+    case TNotationOp::BlackCircleDots:
+        return TEmphasisMark::BlackCircle;
+    case TNotationOp::WhiteCircleDots:
+        return TEmphasisMark::WhiteCircle;
+    case TNotationOp::BlackTriangleDots:
+        return TEmphasisMark::BlackTriangle;
+    case TNotationOp::WhiteTriangleDots:
+        return TEmphasisMark::WhiteTriangle;
+    case TNotationOp::DoubleCircleDots:
+        return TEmphasisMark::DoubleCircle;
+    case TNotationOp::FisheyeDots:
+        return TEmphasisMark::Fisheye;
+    case TNotationOp::CrossDots:
+        return TEmphasisMark::Cross;
+    default:
+        return TEmphasisMark::None;
     }
 }
 
 TSideLine LineOf(TNotationOp op)
 {
     switch (op) {
-    case TNotationOp::SolidLine: return TSideLine::Solid;
-    case TNotationOp::DoubleLine: return TSideLine::Double;
-    case TNotationOp::ChainLine: return TSideLine::Chain;
-    case TNotationOp::DashedLine: return TSideLine::Dashed;
-    case TNotationOp::WavyLine: return TSideLine::Wavy;
-    default: return TSideLine::None;
+    case TNotationOp::SolidLine:
+        return TSideLine::Solid;
+    case TNotationOp::DoubleLine:
+        return TSideLine::Double;
+    case TNotationOp::ChainLine:
+        return TSideLine::Chain;
+    case TNotationOp::DashedLine:
+        return TSideLine::Dashed;
+    case TNotationOp::WavyLine:
+        return TSideLine::Wavy;
+    default:
+        return TSideLine::None;
     }
 }
 
 bool IsStyleOp(TNotationOp op)
 {
-    return IsEmphasis(op) || IsSideLine(op) || op == TNotationOp::Bold ||
-           op == TNotationOp::Italic;
+    return IsEmphasis(op) || IsSideLine(op) || op == TNotationOp::Bold || op == TNotationOp::Italic;
 }
 
 bool IsSideText(TNotationOp op)
@@ -154,7 +170,8 @@ bool IsBreakName(std::u16string_view name)
 
 bool IsBlank(std::u16string_view s)
 {
-    return std::all_of(s.begin(), s.end(), [](char16_t c) { return c == u' ' || c == u'　' || c == u'\t'; });
+    return std::all_of(s.begin(), s.end(),
+                       [](char16_t c) { return c == u' ' || c == u'　' || c == u'\t'; });
 }
 
 std::u16string ResolvedOrEmpty(std::u16string_view body)
@@ -355,8 +372,9 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
             st.shown += written;
         }
         u.textLength = static_cast<std::uint32_t>(st.shown.size()) - u.textStart;
-        u.script = kanji ? TScript::Kanji
-                         : ScriptOf(FirstCodePoint(std::u16string_view(st.shown).substr(u.textStart)));
+        u.script =
+            kanji ? TScript::Kanji
+                  : ScriptOf(FirstCodePoint(std::u16string_view(st.shown).substr(u.textStart)));
         u.style = st.blockStyle;
         st.unitAt[v.begin] = static_cast<std::uint32_t>(st.units.size());
         st.units.push_back(u);
@@ -463,8 +481,9 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
                 tokenInRuby[k] = true;
             // Units before the 《: those with begin < t.begin.
             const auto before = static_cast<std::uint32_t>(
-                std::lower_bound(st.units.begin(), st.units.end(), t.begin,
-                                 [](const TState::TUnit& u, std::uint32_t p) { return u.begin < p; }) -
+                std::lower_bound(
+                    st.units.begin(), st.units.end(), t.begin,
+                    [](const TState::TUnit& u, std::uint32_t p) { return u.begin < p; }) -
                 st.units.begin());
             std::uint32_t first = before;
             if (bar != kNone) {
@@ -589,8 +608,8 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
                 styleUnits(a.position, end.position, body.op, body.left);
                 hidden[i] = hidden[a.partner] = true;
             } else if (IsSideText(body.op) &&
-                       attachSide(a.position, end.position,
-                                  InlineNotationText(end.body.argument), body.left)) {
+                       attachSide(a.position, end.position, InlineNotationText(end.body.argument),
+                                  body.left)) {
                 hidden[i] = hidden[a.partner] = true;
             }
         }

@@ -10,7 +10,8 @@ namespace {
 // A rule of ASCII hyphens (55 in every real text; any long run is taken).
 bool IsRule(std::u16string_view line)
 {
-    return line.size() >= 20 && std::all_of(line.begin(), line.end(), [](char16_t c) { return c == u'-'; });
+    return line.size() >= 20 &&
+           std::all_of(line.begin(), line.end(), [](char16_t c) { return c == u'-'; });
 }
 
 // The key's rules sit below the title lines; they are not looked for further down.

@@ -1,8 +1,8 @@
 #include "session/reading_session.h"
 
+#include <algorithm>
 #include <exception>
 
-#include "document/document_loader.h"
 
 namespace {
 
@@ -27,6 +27,7 @@ void TReadingSession::ApplySettings(const TSettings& s)
     alpha90Rotation = s.is_alph90rot;
     saveFilePos = s.is_savefilepos;
     defaultVertical = s.is_defaultvert;
+    notationMode_ = s.is_notation ? TNotationMode::Full : TNotationMode::AsWritten;
     recent_.Assign(s.FileHist);
     // The kinsoku table always starts as the default, whatever the file holds.
     classes_.WDRPTBL2 = WDRPTBL_DEFAULT;
@@ -40,9 +41,35 @@ void TReadingSession::CollectSettings(TSettings& s) const
     s.is_alph90rot = alpha90Rotation;
     s.is_savefilepos = saveFilePos;
     s.is_defaultvert = defaultVertical;
+    s.is_notation = notationMode_ == TNotationMode::Full;
     s.Proh_LineTop = GetProhibitString(true, classes_.WDRPTBL2);
     s.Proh_LineEnd = GetProhibitString(false, classes_.WDRPTBL2);
     s.FileHist = recent_.Entries();
+}
+
+bool TReadingSession::Load(const std::string& path, TLoadedDocument& loaded, std::string& error)
+{
+    try {
+        return LoadDocumentInMode(path, classes_, notationMode_, loaded, &error);
+    } catch (const std::exception& e) {
+        // Out of memory on a huge file, above all.
+        error = e.what();
+        return false;
+    }
+}
+
+void TReadingSession::Install(TLoadedDocument&& loaded, std::string path,
+                              std::u16string fileName, std::int32_t offset)
+{
+    position_.SetDocument(nullptr);
+    document_.emplace(OpenDocument{std::move(loaded.lines), loaded.FileAllChars,
+                                   std::move(fileName), std::move(path)});
+    metrics_.SetDocumentStyles(document_->lines.styleSummary);
+    position_.SetDocument(&document_->lines);
+    // The page stands at its place before the window hears of the document:
+    // showing the bar of the direction may resize the page, and a relayout
+    // then keeps this place rather than the top.
+    position_.SetPageStartAtOffset(offset);
 }
 
 TReadingSession::OpenResult TReadingSession::Open(const std::string& path,
@@ -50,24 +77,13 @@ TReadingSession::OpenResult TReadingSession::Open(const std::string& path,
 {
     OpenResult result;
     TLoadedDocument loaded;
-    try {
-        result.ok = LoadDocumentFile(path, classes_, loaded, &result.error);
-    } catch (const std::exception& e) {
-        // Out of memory on a huge file, above all.
-        result.ok = false;
-        result.error = e.what();
-    }
+    result.ok = Load(path, loaded, result.error);
     if (!result.ok)
         return result;
 
     // The document left keeps its place before the new one is looked up, so
     // reopening the same document finds where it was just left.
     StoreRecord();
-    position_.SetDocument(nullptr);
-    document_.emplace(
-        OpenDocument{std::move(loaded.lines), loaded.FileAllChars, FileNameOf(display)});
-    position_.SetDocument(&document_->lines);
-
     if (listPath_.empty())
         record_ = TFileInfo{-1, loaded.checksum, 0, defaultVertical};
     else
@@ -75,11 +91,8 @@ TReadingSession::OpenResult TReadingSession::Open(const std::string& path,
 
     engine_.isvertwrite = record_.is_vertmode;
     metrics_.SetWritingDirection(record_.is_vertmode);
-    // The page stands at the record's place before the window hears of the
-    // document: showing the bar of the direction may resize the page, and a
-    // relayout then keeps this place rather than the top.
     const std::int32_t readpos = record_.readpos;
-    position_.SetPageStartAtOffset(readpos);
+    Install(std::move(loaded), path, FileNameOf(display), readpos);
     if (listener_) {
         listener_->WritingDirectionChanged(record_.is_vertmode);
         listener_->ScrollRangeChanged(document_->FileAllChars);
@@ -87,6 +100,38 @@ TReadingSession::OpenResult TReadingSession::Open(const std::string& path,
     recent_.Add(display);
     SetPageStartAtOffset(readpos);
     return result;
+}
+
+bool TReadingSession::SetNotationMode(TNotationMode mode, std::string* error)
+{
+    if (mode == notationMode_)
+        return true;
+    const TNotationMode old = notationMode_;
+    notationMode_ = mode;
+    if (!document_)
+        return true;
+    TLoadedDocument loaded;
+    std::string why;
+    if (!Load(document_->path, loaded, why)) {
+        notationMode_ = old;
+        if (error)
+            *error = why;
+        return false;
+    }
+    // Lines are the file's lines in both modes: the page keeps its line and
+    // as much of its place in it as the line still has.
+    std::int32_t offset = 0;
+    const auto idx = static_cast<std::size_t>(std::max(position_.displstartidx, 0));
+    if (idx < document_->lines.size() && idx < loaded.lines.size()) {
+        const std::int32_t into = position_.dispstartchar - document_->lines[idx].Position;
+        const TLogicalLineInfo& line = loaded.lines[idx];
+        offset = line.Position + std::clamp(into, 0, std::max(line.linesize - 1, 0));
+    }
+    Install(std::move(loaded), document_->path, document_->fileName, offset);
+    if (listener_)
+        listener_->ScrollRangeChanged(document_->FileAllChars);
+    SetPageStartAtOffset(offset);
+    return true;
 }
 
 void TReadingSession::StoreRecord()

@@ -15,6 +15,7 @@
 #include "layout/glyph_metrics.h"
 #include "layout/layout_engine.h"
 #include "layout/position_model.h"
+#include "notation/notation_loader.h"
 #include "session/recent_files.h"
 #include "storage/reading_positions.h"
 #include "storage/settings_file.h"
@@ -109,6 +110,14 @@ public:
     // Leaves the document without storing anything.
     void CloseDocument();
 
+    // How documents are loaded: the full notation or as written. A change
+    // loads the open document again in the new mode at the same reading
+    // place (the same line, as far into it as it still reaches); false (and
+    // *error) when it cannot be read again, the document then staying as it
+    // was in the old mode.
+    TNotationMode NotationMode() const { return notationMode_; }
+    bool SetNotationMode(TNotationMode mode, std::string* error = nullptr);
+
     bool HasDocument() const { return document_.has_value(); }
     const TOrvelList* Document() const { return document_ ? &document_->lines : nullptr; }
     std::int32_t FileAllChars() const { return document_ ? document_->FileAllChars : 0; }
@@ -192,11 +201,19 @@ private:
     TReadingSessionListener* listener_ = nullptr;
     std::string listPath_;
 
+    // Loads path in the session's mode and kinsoku table.
+    bool Load(const std::string& path, TLoadedDocument& loaded, std::string& error);
+    // Makes loaded the open document, the page at offset.
+    void Install(TLoadedDocument&& loaded, std::string path, std::u16string fileName,
+                 std::int32_t offset);
+
     struct OpenDocument {
         TOrvelList lines;
         std::int32_t FileAllChars = 0;
         std::u16string fileName;
+        std::string path; // as the file system names it, for loading again
     };
+    TNotationMode notationMode_ = TNotationMode::Full;
     std::optional<OpenDocument> document_;
     TFileInfo record_;
 };

@@ -28,6 +28,7 @@ void ReaderWindow::showGeneralSettings()
     dlg.defaultVerticalBox->setChecked(session_.defaultVertical);
     dlg.justifyBox->setChecked(options.justify);
     dlg.savePositionBox->setChecked(session_.saveFilePos);
+    dlg.notationBox->setChecked(session_.NotationMode() == TNotationMode::Full);
     dlg.folderEdit->setText(documentFolder_);
     if (dlg.exec() != QDialog::Accepted)
         return;
@@ -37,6 +38,11 @@ void ReaderWindow::showGeneralSettings()
     documentFolder_ = dlg.folderEdit->text();
     options.justify = dlg.justifyBox->isChecked();
     session_.SetOptions(options);
+    const TNotationMode mode =
+        dlg.notationBox->isChecked() ? TNotationMode::Full : TNotationMode::AsWritten;
+    if (std::string error; !session_.SetNotationMode(mode, &error))
+        showMessageBox(QMessageBox::Critical,
+                       QStringLiteral("文書を読み直せませんでした。\n%1").arg(QString::fromStdString(error)));
 }
 
 void ReaderWindow::showFontSettings()

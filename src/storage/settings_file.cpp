@@ -103,6 +103,7 @@ TSettings LoadSettings(const std::string& path, std::u16string_view fallbackFold
     s.is_alph90rot = ini.ReadBool(kGeneric, u"Alp90rot", d.is_alph90rot);
     s.is_savefilepos = ini.ReadBool(kGeneric, u"SavePos", d.is_savefilepos);
     s.is_defaultvert = ini.ReadBool(kGeneric, u"DefaultVert", d.is_defaultvert);
+    s.is_notation = ini.ReadBool(kGeneric, u"Notation", d.is_notation);
     s.is_prohibit = ini.ReadBool(kGeneric, u"Prohibit", d.is_prohibit);
     s.is_prohibit_alp = ini.ReadBool(kGeneric, u"ProhibitAlp", d.is_prohibit_alp);
     s.CurrentFolder = ini.ReadString(kGeneric, u"ArchiveFolder", d.CurrentFolder);
@@ -148,6 +149,7 @@ bool SaveSettings(const std::string& path, const TSettings& now, std::string* er
     ini.WriteBool(kGeneric, u"Alp90rot", now.is_alph90rot);
     ini.WriteBool(kGeneric, u"SavePos", now.is_savefilepos);
     ini.WriteBool(kGeneric, u"DefaultVert", now.is_defaultvert);
+    ini.WriteBool(kGeneric, u"Notation", now.is_notation);
 
     ini.WriteBool(kWindow, u"CoolBarVisible", now.CoolBarVisible);
 

@@ -21,6 +21,7 @@ struct TSettings {
     bool is_defaultvert = true;   // DefaultVert: true = vertical writing
     bool is_prohibit = true;      // Prohibit
     bool is_prohibit_alp = true;  // ProhibitAlp
+    bool is_notation = true;      // Notation: 1 = the full notation, 0 = as written
     std::u16string CurrentFolder; // ArchiveFolder: where the open dialog starts
     // Proh_LineTop / Proh_LineEnd: written at exit from the live kinsoku
     // table; the values read are never applied.
