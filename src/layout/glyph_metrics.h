@@ -2,8 +2,11 @@
 // both; tests and orvel-inspect use fixed advances and pitches.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
+
+#include "document/unit_style.h"
 
 // The advance along the display line of one character in the font its
 // attribute word selects.
@@ -17,6 +20,41 @@ public:
     virtual int GetFontWidth(std::u16string_view s, std::uint16_t attr) = 0;
 };
 
+// Size in pixels of an emphasis mark beside a ruby band of rubyBand pixels.
+constexpr int EmphasisMarkPixels(int rubyBand)
+{
+    return std::max(3, rubyBand / 2);
+}
+
+// Room a page gives the styles of a document across each display line. A
+// display line is, across (downwards in horizontal writing, leftwards in
+// vertical): the mark gap, the ruby band, the base band, the left band.
+struct TStyleRoom {
+    // For emphasis marks set outside right ruby; the marks set outside left
+    // ruby of the display line before reach into it too.
+    int markGap = 0;
+    // For left ruby and glosses, and marks and side lines on the left
+    // (below in horizontal writing, where side lines go by default): as wide
+    // as the ruby band.
+    int leftBand = 0;
+};
+
+// The room for the or-ed styles summary of a document.
+constexpr TStyleRoom StyleRoom(TUnitStyle summary, bool vertical, int rubyBand)
+{
+    TStyleRoom room;
+    const bool marks = unit_style::Mark(summary) != TEmphasisMark::None;
+    const bool lines = unit_style::Line(summary) != TSideLine::None;
+    if (marks)
+        room.markGap = EmphasisMarkPixels(rubyBand) + 1;
+    // A summary cannot tell whether a horizontal document also has lines on
+    // the default side once one is above, so any line takes the band there.
+    if ((summary & unit_style::kLeftSide) || (marks && (summary & unit_style::kMarkLeft)) ||
+        (lines && (!vertical || (summary & unit_style::kLineLeft))))
+        room.leftBand = rubyBand;
+    return room;
+}
+
 // What a reading session needs of the fonts beyond advances: the pitches of
 // display lines for a writing direction, and the size the reader zooms.
 class TPageMetrics : public TGlyphMetrics {
@@ -26,7 +64,10 @@ public:
     // Main font size in points, and a change of it (the ruby size follows).
     virtual int FontSize() const = 0;
     virtual void SetFontSize(int points) = 0;
-    // Pixels from one display line to the next, ruby band included, and the
+    // Makes room for the styles a document uses (its styles summary) from
+    // now on; with none, every figure is as for a document without styles.
+    virtual void SetDocumentStyles(TUnitStyle summary) { (void)summary; }
+    // Pixels from one display line to the next, every band included, and the
     // ruby band alone.
     virtual int GetFeedPixels() const = 0;
     virtual int GetRubyFeedPixels() const = 0;

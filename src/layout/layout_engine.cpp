@@ -80,62 +80,63 @@ int TLayoutEngine::GetStringSize(bool isruby, int& strcnt, std::u16string_view s
     return total;
 }
 
-void TLayoutEngine::WriteRubyCells(int firstOfs, std::u16string_view rubystr,
-                                   const std::uint8_t* rattr, TVramInfo* cells, int& vramcount)
+void TLayoutEngine::WriteRubyCells(int firstOfs, const TRubyText& ruby, TVramInfo* cells,
+                                   int& vramcount)
 {
+    const std::u16string_view rubystr = ruby.text;
     bool first = true;
     for (std::size_t i = 0; i < rubystr.size();) {
         const std::size_t len = CharLength(rubystr, i);
         const std::u16string_view ch = rubystr.substr(i, len);
-        std::uint16_t attr = rattr ? ConvVramAttr(ch, rattr[i]) : 0;
+        std::uint16_t attr = ruby.attr ? ConvVramAttr(ch, ruby.attr[i]) : 0;
         attr &= static_cast<std::uint16_t>(~ATTR_ALPHA);
         attr |= ATTR_RUBY;
+        const TUnitStyle style = ruby.style ? ruby.style[i] : 0;
         TVramInfo& c = cells[vramcount++];
         c.CharWidth = U16(metrics_->GetFontWidth(ch, attr));
         c.CharOfs = first ? U16(firstOfs) : 0;
         c.Code = ch[0];
         c.attr = static_cast<std::uint16_t>(attr | (first ? ATTR_OFS : 0) |
                                             (len == 2 ? ATTR_PAIR_HEAD : 0));
+        c.Style = style;
         if (len == 2)
             cells[vramcount++] =
-                TVramInfo{0, 0, ch[1], static_cast<std::uint16_t>(attr | ATTR_PAIR_TAIL)};
+                TVramInfo{0, 0, ch[1], static_cast<std::uint16_t>(attr | ATTR_PAIR_TAIL), style};
         first = false;
         i += len;
     }
 }
 
-void TLayoutEngine::WriteMainBaseCode(int x, TLineLayout& li, std::u16string_view s,
-                                      std::u16string_view rubystr, int& vramcount, int rstrwidth,
-                                      int mstrwidth, const std::uint8_t* sattr,
-                                      const std::uint8_t* rattr)
+void TLayoutEngine::WriteMainBaseCode(TLineLayout& li, std::u16string_view s, int& vramcount,
+                                      const std::uint8_t* sattr, const TUnitStyle* sstyle,
+                                      TUnitStyle sides)
 {
     TVramInfo* cells = li.LineVramInfo;
-    const int half = (mstrwidth - rstrwidth) / 2;
     for (std::size_t i = 0; i < s.size();) {
         const std::size_t len = CharLength(s, i);
         const std::u16string_view ch = s.substr(i, len);
         const std::uint16_t attr = sattr ? ConvVramAttr(ch, sattr[i]) : 0;
+        const TUnitStyle style = (sstyle ? sstyle[i] : 0) | sides;
         TVramInfo& c = cells[vramcount++];
         c.CharWidth = U16(metrics_->GetFontWidth(ch, attr));
         c.CharOfs = 0;
         c.Code = ch[0];
         c.attr =
             static_cast<std::uint16_t>(attr | ATTR_RUBY_BASE | (len == 2 ? ATTR_PAIR_HEAD : 0));
+        c.Style = style;
         if (len == 2)
             cells[vramcount++] = TVramInfo{
-                0, 0, ch[1], static_cast<std::uint16_t>(attr | ATTR_RUBY_BASE | ATTR_PAIR_TAIL)};
+                0, 0, ch[1], static_cast<std::uint16_t>(attr | ATTR_RUBY_BASE | ATTR_PAIR_TAIL),
+                style};
         i += len;
     }
-    WriteRubyCells(x + half, rubystr, rattr, cells, vramcount);
 }
 
-void TLayoutEngine::WriteRubyBaseCode(int x, TLineLayout& li, std::u16string_view s,
-                                      std::u16string_view rubystr, int& vramcount, int rstrwidth,
-                                      int mstrwidth, int strcnt, const std::uint8_t* sattr,
-                                      const std::uint8_t* rattr)
+void TLayoutEngine::WriteRubyBaseCode(TLineLayout& li, std::u16string_view s, int& vramcount,
+                                      int diff, int strcnt, const std::uint8_t* sattr,
+                                      const TUnitStyle* sstyle, TUnitStyle sides)
 {
     TVramInfo* cells = li.LineVramInfo;
-    const int diff = rstrwidth - mstrwidth;
     const int slots = strcnt + 1;
     const int q = diff / slots;
     int r = diff % slots;
@@ -144,12 +145,14 @@ void TLayoutEngine::WriteRubyBaseCode(int x, TLineLayout& li, std::u16string_vie
         const std::size_t len = CharLength(s, i);
         const std::u16string_view ch = s.substr(i, len);
         const std::uint16_t attr = sattr ? ConvVramAttr(ch, sattr[i]) : 0;
+        const TUnitStyle style = (sstyle ? sstyle[i] : 0) | sides;
         TVramInfo& c = cells[vramcount++];
         int width = metrics_->GetFontWidth(ch, attr) + q;
         c.CharOfs = 0;
         c.Code = ch[0];
         c.attr =
             static_cast<std::uint16_t>(attr | ATTR_RUBY_BASE | (len == 2 ? ATTR_PAIR_HEAD : 0));
+        c.Style = style;
         if (first) {
             c.attr |= ATTR_OFS;
             int ofs = q;
@@ -166,11 +169,11 @@ void TLayoutEngine::WriteRubyBaseCode(int x, TLineLayout& li, std::u16string_vie
         c.CharWidth = U16(width);
         if (len == 2)
             cells[vramcount++] = TVramInfo{
-                0, 0, ch[1], static_cast<std::uint16_t>(attr | ATTR_RUBY_BASE | ATTR_PAIR_TAIL)};
+                0, 0, ch[1], static_cast<std::uint16_t>(attr | ATTR_RUBY_BASE | ATTR_PAIR_TAIL),
+                style};
         first = false;
         i += len;
     }
-    WriteRubyCells(x, rubystr, rattr, cells, vramcount);
 }
 
 void TLayoutEngine::refresh_rubyoffset(TLineLayout& li, int idx, int nowline, int max)
@@ -365,6 +368,7 @@ void TLayoutEngine::ExpandChars(TLineLayout& li, int idx, int lw)
 
     int added = 0;
     int shift = 0;
+    int groupShift = 0; // what the last ruby string starting a run of them moved by
     TVramInfo* pendingCell = nullptr;
     auto widen = [&](TVramInfo& c) {
         int w = c.CharWidth + q;
@@ -382,10 +386,17 @@ void TLayoutEngine::ExpandChars(TLineLayout& li, int idx, int lw)
             shift = added;
             pendingCell = &c;
         } else if ((c.attr & ATTR_RUBY) && !(c.attr & ATTR_FILLER)) {
+            // A left string right after its group's right string moves as
+            // that one did: the widening of the group's end is not before it.
+            const bool besideRight = !pendingCell && (c.Style & unit_style::kLeftSide) &&
+                                     k > first && (cells[k - 1].attr & ATTR_RUBY);
             if (pendingCell)
                 widen(*pendingCell);
-            if (c.attr & ATTR_OFS)
-                c.CharOfs = U16(c.CharOfs + shift);
+            if (c.attr & ATTR_OFS) {
+                if (!besideRight)
+                    groupShift = shift;
+                c.CharOfs = U16(c.CharOfs + groupShift);
+            }
             pendingCell = nullptr;
             shift = added;
         } else if (!(c.attr & (ATTR_FILLER | ATTR_RUBY)) && c.CharWidth > 0) {
@@ -418,12 +429,22 @@ void TLayoutEngine::RebuildVramData(int lw, const TLogicalLineInfo& line, TLineL
     li.LineIndex = nullptr;
     TVramInfo* cells = li.LineVramInfo;
 
-    // The first ruby string of every atom, found in one pass.
+    // The first ruby string of every atom, found in one pass. Only a line
+    // with styles can hold left strings (their units carry kLeftSide); an
+    // empty string has no unit to say so and counts as a right one.
+    const bool styled = !t.style.empty();
     rubyOfAtom_.assign(t.Str.size(), -1);
+    if (styled)
+        leftOfAtom_.assign(t.Str.size(), -1);
     for (std::size_t r = 0; r < t.Ruby.size(); ++r) {
         const std::int32_t a = t.Ruby[r].info.index;
-        if (a >= 0 && static_cast<std::size_t>(a) < rubyOfAtom_.size() && rubyOfAtom_[a] < 0)
-            rubyOfAtom_[a] = static_cast<std::int32_t>(r);
+        if (a < 0 || static_cast<std::size_t>(a) >= rubyOfAtom_.size())
+            continue;
+        const bool left =
+            styled && t.Ruby[r].length && (t.style[t.Ruby[r].start] & unit_style::kLeftSide);
+        std::int32_t& slot = left ? leftOfAtom_[a] : rubyOfAtom_[a];
+        if (slot < 0)
+            slot = static_cast<std::int32_t>(r);
     }
 
     starts_.assign(1, 0);
@@ -446,19 +467,46 @@ void TLayoutEngine::RebuildVramData(int lw, const TLogicalLineInfo& line, TLineL
         const TTextEntry& atom = t.Str[p];
         const std::u16string_view text = t.Text(atom);
         const std::uint8_t* sattr = t.wdrpinfo(atom);
-        if (rubyOfAtom_[p] >= 0) {
-            const TTextEntry& ruby = t.Ruby[rubyOfAtom_[p]];
-            const std::u16string_view rtext = t.Text(ruby);
-            const std::uint8_t* rattr = t.wdrpinfo(ruby);
-            int rcnt = 0;
+        const TUnitStyle* sstyle = t.styles(atom);
+        const std::int32_t right = rubyOfAtom_[p];
+        const std::int32_t left = styled ? leftOfAtom_[p] : -1;
+        if (right >= 0 || left >= 0) {
+            // A ruby group: the base as wide as the widest of itself and its
+            // strings (spread when narrower), each string centred on it.
+            auto rubyText = [&](std::int32_t r) {
+                TRubyText rt;
+                if (r < 0)
+                    return rt;
+                const TTextEntry& ruby = t.Ruby[r];
+                rt.text = t.Text(ruby);
+                rt.attr = t.wdrpinfo(ruby);
+                rt.style = t.styles(ruby);
+                int cnt = 0;
+                rt.width = GetStringSize(true, cnt, rt.text, rt.attr);
+                return rt;
+            };
+            const TRubyText rr = rubyText(right);
+            const TRubyText lr = rubyText(left);
             int mcnt = 0;
-            const int rw = GetStringSize(true, rcnt, rtext, rattr);
             const int mw = GetStringSize(false, mcnt, text, sattr);
-            const int w = std::max(rw, mw);
-            if (mw < rw)
-                WriteRubyBaseCode(x, li, text, rtext, count, rw, mw, mcnt, sattr, rattr);
+            const int w = std::max({mw, rr.width, lr.width});
+            // Only a styled line says on which side its strings sit, so an
+            // as-written layout keeps style-free cells.
+            TUnitStyle sides = 0;
+            if (styled) {
+                if (!rr.text.empty())
+                    sides |= unit_style::kRubyRight;
+                if (!lr.text.empty())
+                    sides |= unit_style::kRubyLeft;
+            }
+            if (mw < w)
+                WriteRubyBaseCode(li, text, count, w - mw, mcnt, sattr, sstyle, sides);
             else
-                WriteMainBaseCode(x, li, text, rtext, count, rw, w, sattr, rattr);
+                WriteMainBaseCode(li, text, count, sattr, sstyle, sides);
+            if (right >= 0)
+                WriteRubyCells(x + (w - rr.width) / 2, rr, cells, count);
+            if (left >= 0)
+                WriteRubyCells(x + (w - lr.width) / 2, lr, cells, count);
             x += w;
             if (x > lw)
                 breakLine();
@@ -469,12 +517,13 @@ void TLayoutEngine::RebuildVramData(int lw, const TLogicalLineInfo& line, TLineL
             const std::u16string_view ch = text.substr(i, len);
             const std::uint16_t attr = sattr ? ConvVramAttr(ch, sattr[i]) : 0;
             const int adv = metrics_->GetFontWidth(ch, attr);
+            const TUnitStyle style = sstyle ? sstyle[i] : 0;
             TVramInfo& c = cells[count++];
-            c = TVramInfo{U16(adv), 0, ch[0], attr};
+            c = TVramInfo{U16(adv), 0, ch[0], attr, style};
             if (len == 2) {
                 c.attr |= ATTR_PAIR_HEAD;
-                cells[count++] =
-                    TVramInfo{0, 0, ch[1], static_cast<std::uint16_t>(attr | ATTR_PAIR_TAIL)};
+                cells[count++] = TVramInfo{
+                    0, 0, ch[1], static_cast<std::uint16_t>(attr | ATTR_PAIR_TAIL), style};
             }
             x += adv;
             if (x > lw)

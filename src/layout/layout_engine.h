@@ -53,13 +53,6 @@ public:
     // lay already holds its layout for lw (or isforce).
     void RebuildVramData(int lw, const TLogicalLineInfo& li, TLineLayout& lay, bool isforce);
     int GetStringSize(bool isruby, int& strcnt, std::u16string_view s, const std::uint8_t* pattr);
-    void WriteMainBaseCode(int x, TLineLayout& li, std::u16string_view s,
-                           std::u16string_view rubystr, int& vramcount, int rstrwidth,
-                           int mstrwidth, const std::uint8_t* sattr, const std::uint8_t* rattr);
-    void WriteRubyBaseCode(int x, TLineLayout& li, std::u16string_view s,
-                           std::u16string_view rubystr, int& vramcount, int rstrwidth,
-                           int mstrwidth, int strcnt, const std::uint8_t* sattr,
-                           const std::uint8_t* rattr);
     void refresh_rubyoffset(TLineLayout& li, int idx, int nowline, int max);
 
     // Line breaking. lineStart is the first cell of the display line being
@@ -73,14 +66,30 @@ public:
     void ExpandChars(TLineLayout& li, int idx, int lw);
 
 private:
-    void WriteRubyCells(int firstOfs, std::u16string_view rubystr, const std::uint8_t* rattr,
-                        TVramInfo* cells, int& vramcount);
+    // One ruby string of the atom being laid out: its units, their source
+    // attribute bytes and styles, and its width.
+    struct TRubyText {
+        std::u16string_view text;
+        const std::uint8_t* attr = nullptr;
+        const TUnitStyle* style = nullptr;
+        int width = 0;
+    };
+    // Base cells of a ruby group at their own advances (the group is as wide
+    // as its base) or spread by diff pixels over strcnt + 1 gaps (a ruby
+    // string is wider). sides is or-ed into every cell's style.
+    void WriteMainBaseCode(TLineLayout& li, std::u16string_view s, int& vramcount,
+                           const std::uint8_t* sattr, const TUnitStyle* sstyle, TUnitStyle sides);
+    void WriteRubyBaseCode(TLineLayout& li, std::u16string_view s, int& vramcount, int diff,
+                           int strcnt, const std::uint8_t* sattr, const TUnitStyle* sstyle,
+                           TUnitStyle sides);
+    void WriteRubyCells(int firstOfs, const TRubyText& ruby, TVramInfo* cells, int& vramcount);
 
     TGlyphMetrics* metrics_;
     int clientWidth_ = 0;
     int clientHeight_ = 0;
     std::vector<std::int32_t> starts_;     // display-line starts of the build in progress
-    std::vector<std::int32_t> rubyOfAtom_; // first ruby string of each atom, or -1
+    std::vector<std::int32_t> rubyOfAtom_; // first (right) ruby string of each atom, or -1
+    std::vector<std::int32_t> leftOfAtom_; // first left string of each atom, or -1 (styled lines)
     // The white-space run squeezed at the last break of the build in progress
     // (cells lastRunStart_ .. lastRunEnd_ - 1); -1 when none.
     int lastRunStart_ = -1;

@@ -3,7 +3,8 @@
 // ruby 5 and 9; vertical writing — base 23, ruby 12. Single characters can
 // be given other advances. Display lines are 24 pixels apart (ruby band 8)
 // in horizontal writing and 26 (ruby band 9) in vertical writing, whatever
-// the font size, which is only kept.
+// the font size, which is only kept; a document's styles add their room
+// (StyleRoom) to that.
 #pragma once
 
 #include <map>
@@ -26,7 +27,12 @@ public:
     void SetWritingDirection(bool vertical) override { vertical_ = vertical; }
     int FontSize() const override { return size_; }
     void SetFontSize(int points) override { size_ = points; }
-    int GetFeedPixels() const override { return vertical_ ? 26 : 24; }
+    void SetDocumentStyles(TUnitStyle summary) override { summary_ = summary; }
+    int GetFeedPixels() const override
+    {
+        const TStyleRoom room = StyleRoom(summary_, vertical_, GetRubyFeedPixels());
+        return (vertical_ ? 26 : 24) + room.markGap + room.leftBand;
+    }
     int GetRubyFeedPixels() const override { return vertical_ ? 9 : 8; }
 
     // One UTF-16 unit up to U+00FF or in U+FF61-U+FF9F; a pair never is.
@@ -35,6 +41,7 @@ public:
 private:
     bool vertical_;
     int size_ = 16;
+    TUnitStyle summary_ = 0;
     std::map<std::u16string, int, std::less<>> base_;
     std::map<std::u16string, int, std::less<>> ruby_;
 };

@@ -95,8 +95,15 @@ public:
     // Width across the column given to an upright glyph in vertical writing:
     // a narrow glyph is widened so that it ends up centred in the column.
     int GetConvWidth(std::u16string_view s, std::uint16_t attr);
+    void SetDocumentStyles(TUnitStyle summary) override { styles_ = summary; }
     int GetRubyFeedPixels() const override { return RubyFontPitch; }
-    int GetFeedPixels() const override { return Fontpitch + RubyFontPitch; }
+    int GetFeedPixels() const override
+    {
+        const TStyleRoom room = Room();
+        return Fontpitch + RubyFontPitch + room.markGap + room.leftBand;
+    }
+    // The room the document's styles take across each display line.
+    TStyleRoom Room() const { return StyleRoom(styles_, isvertwrite_, RubyFontPitch); }
 
     // The font a cell is measured and drawn in.
     static TFontMode SelectFontMode(std::uint16_t attr, bool isvertwrite);
@@ -173,6 +180,7 @@ private:
     int dpi_;
     int rubyRatio_ = 50;
     bool isvertwrite_ = false;
+    TUnitStyle styles_ = 0; // the document's styles summary
     std::array<std::unique_ptr<TRealisedFont>, 4> realised_;
     // Width of each BMP unit per mode, filled on first use; -1 = not measured.
     std::array<std::vector<std::int16_t>, 4> widths_;

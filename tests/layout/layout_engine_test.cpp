@@ -412,6 +412,208 @@ TEST_F(Layout, IndentKeepsItsWidthAndRubyGroupIsOneSlot)
     EXPECT_EQ(c[5].CharOfs, 17 + 20 + 20 + 3);
 }
 
+// A line cut by hand, as the full notation hands lines over: atoms with
+// their unit styles, ruby strings on the right or the left of an atom.
+class CutLine {
+public:
+    CutLine& Atom(std::u16string_view s, TUnitStyle style = 0)
+    {
+        t_.Str.push_back(Entry(s, style, -1));
+        return *this;
+    }
+    // A string on the last atom; a left one carries kLeftSide on its units.
+    CutLine& Ruby(std::u16string_view s, bool left = false)
+    {
+        const auto atom = static_cast<std::int32_t>(t_.Str.size()) - 1;
+        t_.Ruby.push_back(Entry(s, left ? unit_style::kLeftSide : 0, atom));
+        return *this;
+    }
+    TLineText& Text() { return t_; }
+
+private:
+    TTextEntry Entry(std::u16string_view s, TUnitStyle style, std::int32_t atom)
+    {
+        TTextEntry e;
+        e.start = static_cast<std::uint32_t>(t_.text.size());
+        e.length = static_cast<std::uint32_t>(s.size());
+        e.info.index = atom;
+        t_.text += s;
+        t_.attr.insert(t_.attr.end(), s.size(), 0);
+        t_.style.insert(t_.style.end(), s.size(), style);
+        return e;
+    }
+    TLineText t_;
+};
+
+class StyledLayout : public Layout {
+protected:
+    TLineLayout& Build(TLineText& t, int lw)
+    {
+        TLogicalLineInfo line;
+        line.atoms = doc_.Store(t);
+        line.linesize = static_cast<std::int32_t>(t.text.size());
+        TLineLayout& layout = layouts_.emplace_back();
+        engine_.RebuildVramData(lw, line, layout, false);
+        return layout;
+    }
+    // The line's cells with their style words.
+    static std::vector<TUnitStyle> Styles(const TLineLayout& li)
+    {
+        std::vector<TUnitStyle> s;
+        for (int k = 0; k < li.MaxVramCount; ++k)
+            s.push_back(li.LineVramInfo[k].Style);
+        return s;
+    }
+};
+
+constexpr TUnitStyle kBoth = unit_style::kRubyRight | unit_style::kRubyLeft;
+constexpr TUnitStyle kL = unit_style::kLeftSide;
+
+TEST_F(StyledLayout, AtomWithStringsOnBothSidesTakesTheWidestAndCentresEach)
+{
+    // 漢字 34, かんじ 27 on the right, ニホンゴノ 45 on the left (listed
+    // first): the base is spread to 45 (11 over three gaps: 4, +4, +3) and
+    // both strings are centred on it, the right one 9 in.
+    CutLine cut;
+    cut.Atom(u"あ").Atom(u"漢字").Ruby(u"ニホンゴノ", true).Ruby(u"かんじ").Atom(u"い");
+    TLineLayout& li = Build(cut.Text(), 200);
+    EXPECT_EQ(Lines(li), "あ漢字[か][ん][じ][ニ][ホ][ン][ゴ][ノ]い");
+    const TVramInfo* c = li.LineVramInfo;
+    EXPECT_EQ(c[1].attr, ATTR_RUBY_BASE | ATTR_OFS);
+    EXPECT_EQ(c[1].CharOfs, 4);
+    EXPECT_EQ(Widths(li), (std::vector<int>{17, 21, 20, 9, 9, 9, 9, 9, 9, 9, 9, 17}));
+    EXPECT_EQ(c[3].attr, ATTR_RUBY | ATTR_OFS);
+    EXPECT_EQ(c[3].CharOfs, 17 + 9);
+    EXPECT_EQ(c[6].attr, ATTR_RUBY | ATTR_OFS);
+    EXPECT_EQ(c[6].CharOfs, 17);
+    EXPECT_EQ(Extent(li, 0), 17 + 45 + 17);
+    EXPECT_EQ(Styles(li),
+              (std::vector<TUnitStyle>{0, kBoth, kBoth, 0, 0, 0, kL, kL, kL, kL, kL, 0}));
+}
+
+TEST_F(StyledLayout, AtomWithOnlyALeftStringIsARubyGroup)
+{
+    struct Case {
+        const char16_t* base;
+        const char16_t* left;
+        std::vector<int> widths;
+        int baseOfs; // the base's leading gap
+        int leftOfs; // the left string's start
+    } cases[] = {
+        {u"東京", u"とう", {17, 17, 17, 9, 9, 17}, 0, 17 + 8},
+        {u"東", u"とうきょう", {17, 31, 9, 9, 9, 9, 9, 17}, 14, 17},
+    };
+    for (const Case& k : cases) {
+        CutLine cut;
+        cut.Atom(u"あ").Atom(k.base).Ruby(k.left, true).Atom(u"い");
+        TLineLayout& li = Build(cut.Text(), 200);
+        SCOPED_TRACE(Lines(li));
+        EXPECT_EQ(Widths(li), k.widths);
+        const TVramInfo* c = li.LineVramInfo;
+        EXPECT_EQ(c[1].attr & ATTR_OFS ? c[1].CharOfs : 0, k.baseOfs);
+        EXPECT_EQ(c[1].Style, unit_style::kRubyLeft);
+        const int first = 1 + static_cast<int>(std::u16string_view(k.base).size());
+        EXPECT_EQ(c[first].attr, ATTR_RUBY | ATTR_OFS);
+        EXPECT_EQ(c[first].CharOfs, k.leftOfs);
+        EXPECT_EQ(c[first].Style, kL);
+    }
+}
+
+TEST_F(StyledLayout, UnitStylesReachTheirCellsSurrogateTailsToo)
+{
+    const TUnitStyle dots = unit_style::WithMark(0, TEmphasisMark::Sesame, false);
+    const TUnitStyle line = unit_style::WithLine(0, TSideLine::Wavy, true);
+    CutLine cut;
+    cut.Atom(u"あ", dots).Atom(u"\U00020B9F", unit_style::kBold).Atom(u"漢", line).Ruby(u"か");
+    cut.Text().style.back() |= unit_style::kItalic; // the ruby unit
+    TLineLayout& li = Build(cut.Text(), 200);
+    ASSERT_EQ(li.MaxVramCount, 5);
+    EXPECT_EQ(Styles(li),
+              (std::vector<TUnitStyle>{dots, unit_style::kBold, unit_style::kBold,
+                                       line | unit_style::kRubyRight, unit_style::kItalic}));
+}
+
+TEST_F(StyledLayout, GroupWithTwoStringsBreaksAndJustifiesAsOne)
+{
+    // The group 漢字 is 45 wide for its left string; its right string starts
+    // 9 into it. Offsets count from the display line's start.
+    struct Case {
+        const char16_t* before;
+        const char16_t* after;
+        int lw;
+        bool justify;
+        const char* lines;
+        int rightOfs, leftOfs;
+    } cases[] = {
+        // Moved whole to the next line (51 + 45 > 80).
+        {u"あいう", u"えおか", 80, false, "あいう|漢字[か][ん][じ][ニ][ホ][ン][ゴ][ノ]えお|か", 9,
+         0},
+        // Stretched by 4 over four slots: both strings move by the slot
+        // before the group, not by the one the group itself gains.
+        {u"あ", u"いうえおか", 100, true, "あ漢字[か][ん][じ][ニ][ホ][ン][ゴ][ノ]いう|えおか",
+         17 + 1 + 9, 17 + 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.lines);
+        engine_.is_justify = k.justify;
+        CutLine cut;
+        cut.Atom(k.before).Atom(u"漢字").Ruby(u"かんじ").Ruby(u"ニホンゴノ", true).Atom(k.after);
+        TLineLayout& li = Build(cut.Text(), k.lw);
+        EXPECT_EQ(Lines(li), k.lines);
+        int right = -1, left = -1;
+        for (int c = 0; c < li.MaxVramCount; ++c) {
+            const TVramInfo& v = li.LineVramInfo[c];
+            if ((v.attr & ATTR_RUBY) && (v.attr & ATTR_OFS))
+                ((v.Style & kL) ? left : right) = v.CharOfs;
+        }
+        EXPECT_EQ(right, k.rightOfs);
+        EXPECT_EQ(left, k.leftOfs);
+        if (k.justify) {
+            EXPECT_EQ(Extent(li, 0), k.lw);
+        }
+    }
+}
+
+// Styles other than left strings never move a cell: a line laid out with
+// every unit styled has the cells of its as-written layout, style aside, and
+// the as-written layout has no style at all.
+TEST_F(StyledLayout, StylesWithoutLeftStringsKeepTheAsWrittenCells)
+{
+    const TUnitStyle all = unit_style::kBold | unit_style::kItalic | unit_style::kSmall |
+                           unit_style::WithMark(0, TEmphasisMark::WhiteCircle, true) |
+                           unit_style::WithLine(0, TSideLine::Double, false);
+    engine_.is_justify = true;
+    for (const int lw : {60, 130, 400}) {
+        TLineLayout& plain = Layout::Build(
+            "　漢字《かんじ》の「かっこ」。東京都《とうきょうと》※［＃「丈」、第4水準2-1-1］"
+            "Latin words 東《あずま》",
+            lw);
+        TLineText t;
+        const TLineAtoms& a = *doc_[0].atoms;
+        t.text = a.text;
+        t.attr.assign(a.attr.begin(), a.attr.end());
+        t.style.assign(a.text.size(), all);
+        t.Str.assign(a.Str.begin(), a.Str.end());
+        t.Ruby.assign(a.Ruby.begin(), a.Ruby.end());
+        TLineLayout& styled = Build(t, lw);
+        ASSERT_EQ(styled.MaxVramCount, plain.MaxVramCount);
+        ASSERT_EQ(styled.LineCount, plain.LineCount);
+        for (int l = 0; l < plain.LineCount; ++l)
+            EXPECT_EQ(styled.LineIndex[l], plain.LineIndex[l]);
+        for (int k = 0; k < plain.MaxVramCount; ++k) {
+            const TVramInfo& p = plain.LineVramInfo[k];
+            const TVramInfo& s = styled.LineVramInfo[k];
+            SCOPED_TRACE(testing::Message() << "lw " << lw << " cell " << k);
+            EXPECT_EQ(p.Style, 0u);
+            EXPECT_EQ(s.Style & all, all);
+            EXPECT_EQ(s.CharWidth, p.CharWidth);
+            EXPECT_EQ(s.CharOfs, p.CharOfs);
+            EXPECT_EQ(s.Code, p.Code);
+            EXPECT_EQ(s.attr, p.attr);
+        }
+    }
+}
+
 TEST(LayoutCorpus, RealTextsLayOutConsistentlyAtAnyWidth)
 {
     std::filesystem::path dir = ORVEL_CORPUS_DIR;
