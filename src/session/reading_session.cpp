@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <exception>
 
-
 namespace {
 
 // The last component of a path.
@@ -58,8 +57,8 @@ bool TReadingSession::Load(const std::string& path, TLoadedDocument& loaded, std
     }
 }
 
-void TReadingSession::Install(TLoadedDocument&& loaded, std::string path,
-                              std::u16string fileName, std::int32_t offset)
+void TReadingSession::Install(TLoadedDocument&& loaded, std::string path, std::u16string fileName,
+                              std::int32_t offset)
 {
     position_.SetDocument(nullptr);
     document_.emplace(OpenDocument{std::move(loaded.lines), loaded.FileAllChars,

@@ -41,8 +41,9 @@ void ReaderWindow::showGeneralSettings()
     const TNotationMode mode =
         dlg.notationBox->isChecked() ? TNotationMode::Full : TNotationMode::AsWritten;
     if (std::string error; !session_.SetNotationMode(mode, &error))
-        showMessageBox(QMessageBox::Critical,
-                       QStringLiteral("文書を読み直せませんでした。\n%1").arg(QString::fromStdString(error)));
+        showMessageBox(
+            QMessageBox::Critical,
+            QStringLiteral("文書を読み直せませんでした。\n%1").arg(QString::fromStdString(error)));
 }
 
 void ReaderWindow::showFontSettings()

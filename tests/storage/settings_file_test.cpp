@@ -115,6 +115,9 @@ TEST_F(SettingsFileTest, ValuesOfTheWrongFormGiveTheKeysDefault)
         {"[Window]\r\nWidth=800\r\nWidth=900\r\n", [](const TSettings& s) { return s.Width; }, 800},
         {"[Window]\r\nCoolBarVisible=0\r\n", [](const TSettings& s) { return s.CoolBarVisible; },
          false},
+        {"[Generic]\r\nNotation=0\r\n", [](const TSettings& s) { return s.is_notation; }, false},
+        {"[Generic]\r\nNotation=full\r\n", [](const TSettings& s) { return s.is_notation; }, true},
+        {"[Generic]\r\n", [](const TSettings& s) { return s.is_notation; }, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ini);
@@ -188,6 +191,7 @@ TEST_F(SettingsFileTest, FileWrittenFromNothingFollowsTheWriteOrder)
                          "Alp90rot=0\r\n"
                          "SavePos=1\r\n"
                          "DefaultVert=1\r\n"
+                         "Notation=1\r\n"
                          "Prohibit=1\r\n"
                          "ProhibitAlp=1\r\n"
                          "ArchiveFolder=/home/u/docs\r\n"
@@ -226,6 +230,7 @@ TEST_F(SettingsFileTest, SavedSettingsLoadBackUnchanged)
     s.is_defaultvert = false;
     s.is_prohibit = false;
     s.is_prohibit_alp = false;
+    s.is_notation = false;
     s.CurrentFolder = U16((dir_ / "docs").string());
     s.Proh_LineTop = u"、。";
     s.Proh_LineEnd = u"「";

@@ -56,7 +56,7 @@ protected:
 
 TEST_F(InspectTool, LoadPrintsTheDocumentAsJson)
 {
-    ToolRun run = Inspect("load " + File());
+    ToolRun run = Inspect("load " + File() + " --notation written");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(
         run.out,
@@ -73,11 +73,11 @@ TEST_F(InspectTool, LoadPrintsTheDocumentAsJson)
 
 TEST_F(InspectTool, StatsAndLayoutAndErrors)
 {
-    ToolRun stats = Inspect("stats " + File());
+    ToolRun stats = Inspect("stats " + File() + " --notation written");
     EXPECT_EQ(stats.status, 0);
     EXPECT_EQ(stats.out, "checksum=EB520DD5 lines=3 chars=8\n");
 
-    ToolRun layout = Inspect("layout " + File() + " --width 30 --no-justify");
+    ToolRun layout = Inspect("layout " + File() + " --notation written --width 30 --no-justify");
     EXPECT_EQ(layout.status, 0);
     EXPECT_EQ(layout.out,
               "{\"width\": 30, \"lines\": [\n"
@@ -91,6 +91,43 @@ TEST_F(InspectTool, StatsAndLayoutAndErrors)
     EXPECT_NE(Inspect("load " + (dir_ / "missing.txt").string()).status, 0);
     EXPECT_NE(Inspect("layout " + File()).status, 0); // no width
     EXPECT_NE(Inspect("frobnicate " + File()).status, 0);
+    EXPECT_NE(Inspect("load " + File() + " --notation").status, 0);
+    EXPECT_NE(Inspect("load " + File() + " --notation some").status, 0);
+}
+
+// The full notation, the default: styles on every entry, the part of each
+// line, and the text each line of the file shows.
+TEST_F(InspectTool, FullNotationPrintsStylesAndText)
+{
+    std::ofstream(dir_ / "full.txt", std::ios::binary) << "\x8e\x84\x81\x6d\x81\x94\x81\x75\x8e\x84"
+                                                          "\x81\x76\x82\xc9\x96\x54\x93\x5f\x81\x6e"
+                                                          "\r\n" // 私［＃「私」に傍点］
+                                                          "\x81\x6d\x81\x94\x89\xfc\x83\x79\x81\x5b"
+                                                          "\x83\x57\x81\x6e\r\n" // ［＃改ページ］
+                                                          "\x82\xa2\x82\xeb\x81\x5e\x81\x5f"; // いろ／＼
+    const std::string file = (dir_ / "full.txt").string();
+    ToolRun text = Inspect("text " + file);
+    EXPECT_EQ(text.status, 0);
+    EXPECT_EQ(text.out, "私\n\nいろ〳〵\n");
+    EXPECT_EQ(Inspect("text " + file + " --notation full").out, text.out);
+    EXPECT_EQ(Inspect("text " + file + " --notation written").out,
+              "私\n［＃改ページ］\nいろ／＼\n");
+
+    ToolRun load = Inspect("load " + file);
+    EXPECT_EQ(load.status, 0);
+    EXPECT_EQ(
+        load.out,
+        "{\"checksum\": \"" + Inspect("stats " + file).out.substr(9, 8) +
+            "\", \"file_all_chars\": 6, \"lines\": [\n"
+            "{\"position\": 0, \"linesize\": 1, \"part\": \"body\", \"atoms\": [{\"text\": "
+            "\"私\", \"index\": -1, \"stridx\": 1, \"attr\": \"00\", \"style\": [1]}], "
+            "\"ruby\": []},\n"
+            "{\"position\": 1, \"linesize\": 1, \"part\": \"body\", \"annotations_only\": true, "
+            "\"atoms\": null, \"ruby\": null},\n"
+            "{\"position\": 2, \"linesize\": 4, \"part\": \"body\", \"atoms\": [{\"text\": "
+            "\"いろ〳〵\", \"index\": -1, \"stridx\": 1, \"attr\": \"00000301\", \"style\": "
+            "[0, 0, 0, 0]}], \"ruby\": []}\n"
+            "]}\n");
 }
 
 // Sparse files: no disk space, but far more than the reader can address.

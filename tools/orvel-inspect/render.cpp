@@ -117,6 +117,7 @@ int RunRender(int argc, char** argv)
     desc.Size = size;
     fonts.FontChange(desc, ratio);
     fonts.RefreshFontPitch(vertical);
+    fonts.SetDocumentStyles(doc.lines.styleSummary);
     position.SetDocument(&doc.lines);
     engine.SetPaintArea(width, height);
     renderer.RebuildBitmap(width, height);
