@@ -1,13 +1,18 @@
 // Runs one line of arbitrary UTF-16 units through notation scanning, body
-// classification and reference resolution, and checks that the tokens cover
-// the line once in order and that every unit and target lies in the line.
+// classification, reference resolution and the full-notation line builder,
+// and checks that the tokens cover the line once in order, that every unit
+// and target lies in the line, and that the built line is a consistent piece
+// of a document no longer than the line allows.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "document/char_classes.h"
+#include "document/document_loader.h"
 #include "notation/annotation_body.h"
 #include "notation/annotation_scanner.h"
+#include "notation/notation_line.h"
 #include "notation/reference_resolver.h"
 
 #include "fuzz_text.h"
@@ -55,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         u'《', u'》', u'｜', u'※',  u'［', u'＃', u'］', u'「',  u'」',  u'に', u'は', u'の',
         u'左', u'傍', u'点', u'線', u'終', u'わ', u'り', u'こ',  u'か',  u'ら', u'で', u'注',
         u'記', u'付', u'き', u'ル', u'ビ', u'底', u'本', u'マ',  u'、',  u'２', u'段', u'階',
-        u'大', u'な', u'文', u'字', u'a',  u'あ', u'漢', 0xD840, 0xDC89, u'白', u'丸', u'太'};
+        u'大', u'な', u'文', u'字', u'a',  u'あ', u'漢', 0xD840, 0xDC89, u'白', u'丸', u'太',
+        u'／', u'＼', u'″',  u'〔', u'〕', u'\'', u'e',  u'3',   u'-',   u'1',  u'U',  u'+'};
     const std::u16string line = FuzzText(data, size, alphabet);
     const std::u16string_view view = line;
 
@@ -107,5 +113,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Check(a.partner < r.annotations.size() && r.annotations[a.partner].partner == i,
                   "range partners point at each other", i);
     }
+
+    static const TCharClasses classes;
+    static TNotationLineBuilder builder(SharedUnitClasses(classes));
+    static TLineText out;
+    const TLinePart part = size > 0 && data[0] == 0xFF ? TLinePart::Footer : TLinePart::Body;
+    builder.Build(line, part, out);
+    Check(out.attr.size() == out.text.size(), "one attribute byte per unit");
+    Check(out.style.empty() || out.style.size() == out.text.size(), "one style per unit or none");
+    Check(out.text.size() <= 2 * line.size(), "the built line stays within twice the line");
+    std::size_t covered = 0;
+    for (const TTextList* list : {&out.Str, &out.Ruby}) {
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            const TTextEntry& e = (*list)[i];
+            Check(std::size_t(e.start) + e.length <= out.text.size(), "entry inside the text", i);
+            covered += e.length;
+            const std::int32_t index = e.info.index;
+            const std::size_t other = list == &out.Str ? out.Ruby.size() : out.Str.size();
+            Check(index >= -1 && (index < 0 || std::size_t(index) < other), "pairing index", i);
+        }
+    }
+    Check(covered == out.text.size(), "entries cover the text once");
     return 0;
 }

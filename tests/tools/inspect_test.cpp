@@ -99,12 +99,13 @@ TEST_F(InspectTool, StatsAndLayoutAndErrors)
 // line, and the text each line of the file shows.
 TEST_F(InspectTool, FullNotationPrintsStylesAndText)
 {
-    std::ofstream(dir_ / "full.txt", std::ios::binary) << "\x8e\x84\x81\x6d\x81\x94\x81\x75\x8e\x84"
-                                                          "\x81\x76\x82\xc9\x96\x54\x93\x5f\x81\x6e"
-                                                          "\r\n" // 私［＃「私」に傍点］
-                                                          "\x81\x6d\x81\x94\x89\xfc\x83\x79\x81\x5b"
-                                                          "\x83\x57\x81\x6e\r\n" // ［＃改ページ］
-                                                          "\x82\xa2\x82\xeb\x81\x5e\x81\x5f"; // いろ／＼
+    std::ofstream(dir_ / "full.txt", std::ios::binary)
+        << "\x8e\x84\x81\x6d\x81\x94\x81\x75\x8e\x84"
+           "\x81\x76\x82\xc9\x96\x54\x93\x5f\x81\x6e"
+           "\r\n" // 私［＃「私」に傍点］
+           "\x81\x6d\x81\x94\x89\xfc\x83\x79\x81\x5b"
+           "\x83\x57\x81\x6e\r\n"              // ［＃改ページ］
+           "\x82\xa2\x82\xeb\x81\x5e\x81\x5f"; // いろ／＼
     const std::string file = (dir_ / "full.txt").string();
     ToolRun text = Inspect("text " + file);
     EXPECT_EQ(text.status, 0);
