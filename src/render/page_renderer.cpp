@@ -1,7 +1,10 @@
 #include "render/page_renderer.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 #include "layout/vram_info.h"
 
@@ -10,6 +13,27 @@ namespace {
 QString QStringOf(std::u16string_view s)
 {
     return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// Slant of italic glyphs (the tangent of its angle) and the size of small type.
+constexpr qreal kItalicSlant = 0.2;
+constexpr qreal kSmallScale = 0.65;
+
+// Style bits that put something beside a cell or hold its glyph back until
+// the rest of the display line is drawn.
+constexpr TUnitStyle kExtrasMask =
+    unit_style::kMarkMask | unit_style::kLineMask | unit_style::kBold | unit_style::kItalic;
+// Glyphs that reach past their cell: drawn after their neighbours, so that
+// no neighbour's background covers them.
+constexpr TUnitStyle kHeldBackMask = unit_style::kBold | unit_style::kItalic;
+
+// Punctuation (、。，．・, brackets, quotes, dashes) and spaces take no mark.
+bool TakesNoMark(std::u16string_view s)
+{
+    char32_t c = s[0];
+    if (s.size() == 2 && QChar::isHighSurrogate(s[0]) && QChar::isLowSurrogate(s[1]))
+        c = QChar::surrogateToUcs4(s[0], s[1]);
+    return QChar::isSpace(c) || QChar::isPunct(c);
 }
 
 } // namespace
@@ -81,6 +105,11 @@ void TPageRenderer::DrawPage(std::int32_t idx, std::int32_t line)
 
     const int R = fonts_.GetRubyFeedPixels();
     const int feed = fonts_.GetFeedPixels();
+    const TStyleRoom room = fonts_.Room();
+    TBands bands;
+    bands.basePitch = fonts_.Fontpitch;
+    bands.ruby = R;
+    bands.markSize = EmphasisMarkPixels(R);
     int bx = 0;
     int rx = 0;
     int y = 0;
@@ -92,6 +121,12 @@ void TPageRenderer::DrawPage(std::int32_t idx, std::int32_t line)
             line = 0;
             count = li->LineCount;
         }
+        // Across the line: the mark gap, the ruby band, the base band and the
+        // left band (the first and last only when the document needs them).
+        const int rubyY = y + room.markGap;
+        bands.base = rubyY + R;
+        const int leftY = bands.base + bands.basePitch;
+        extras_.clear();
         const std::int32_t cells = li->MaxVramCount;
         // An empty line, or an empty display line after white space squeezed
         // at a break, takes its place and draws nothing.
@@ -112,18 +147,33 @@ void TPageRenderer::DrawPage(std::int32_t idx, std::int32_t line)
             } else if (cell.attr & ATTR_RUBY) {
                 if (cell.attr & ATTR_OFS)
                     rx = cell.CharOfs;
-                PutChar(rx, y, text, cell.attr);
+                const bool left = (cell.Style & unit_style::kLeftSide) != 0;
+                PutChar(rx, left ? leftY : rubyY, text, cell.attr, cell.Style);
                 rx += cell.CharWidth;
             } else {
+                const int from = bx;
                 if (cell.attr & ATTR_OFS)
                     bx += cell.CharOfs;
-                PutChar(bx, y + R, text, cell.attr);
+                if (cell.Style & kExtrasMask) {
+                    TCellExtras& e = extras_.emplace_back();
+                    e.from = from;
+                    e.glyph = bx;
+                    e.to = bx + cell.CharWidth;
+                    std::copy(text.begin(), text.end(), e.units);
+                    e.count = static_cast<std::uint8_t>(text.size());
+                    e.attr = cell.attr;
+                    e.style = cell.Style;
+                }
+                if (!(cell.Style & kHeldBackMask))
+                    PutChar(bx, bands.base, text, cell.attr, cell.Style);
                 bx += cell.CharWidth;
             }
             ++c;
             if (lineEnd)
                 break;
         }
+        if (!extras_.empty())
+            DrawLineExtras(bands);
         ++line;
         y += feed;
         bx = 0;
@@ -154,24 +204,87 @@ QPoint TPageRenderer::EmphasisCentre(int x, int y, std::u16string_view s, std::u
     return QPoint(x + w + 1 + fonts_.PointAddofs, y + h / 2);
 }
 
-void TPageRenderer::PutChar(int x, int y, std::u16string_view s, std::uint16_t attr)
+void TPageRenderer::PutChar(int x, int y, std::u16string_view s, std::uint16_t attr,
+                            TUnitStyle style)
 {
     if (LocalBitmap.isNull() || s.empty())
         return;
     if (!painter_) {
         Canvas canvas(*this);
-        PutChar(x, y, s, attr);
+        PutChar(x, y, s, attr, style);
         return;
     }
+    DrawCell(x, y, s, attr, style, true);
+}
+
+void TPageRenderer::DrawCell(int x, int y, std::u16string_view s, std::uint16_t attr,
+                             TUnitStyle style, bool fill)
+{
+    const int layoutY = y;
     ConvAxis(s, x, y, attr);
     const TFontMode mode = TFontSet::SelectFontMode(attr, IsVert());
     SelectCanvasFont(mode);
-    if (IsVert() && (attr & ATTR_VERTFORM))
-        DrawInColumn(x, y, s, mode);
+    if (style & (unit_style::kBold | unit_style::kItalic | unit_style::kSmall))
+        DrawStyledGlyph(x, y, layoutY, s, attr, mode, style, fill);
+    else if (IsVert() && (attr & ATTR_VERTFORM))
+        DrawInColumn(x, y, s, mode, fill);
     else
-        DrawText(x, y, s, attr, mode);
+        DrawText(x, y, s, attr, mode, fill);
     if (attr & ATTR_EMPHASIS)
         DrawDot(EmphasisCentre(x, y, s, attr));
+}
+
+// Bold: the glyph again a pixel or so to the right, the advance unchanged.
+// Italic: sheared about the middle of its cell, the top to the right in
+// horizontal writing, the right side downwards along a column. Small: scaled
+// about the middle of its cell along the line, on the baseline of horizontal
+// writing and on the axis of a column.
+void TPageRenderer::DrawStyledGlyph(int x, int y, int layoutY, std::u16string_view s,
+                                    std::uint16_t attr, TFontMode mode, TUnitStyle style, bool fill)
+{
+    const bool column = IsVert() && (attr & ATTR_VERTFORM);
+    const int h = fonts_.TextHeight(mode);
+    const int w = fonts_.TextWidth(mode, s);
+    if (fill) {
+        const QRect cell = column ? QRect(x - h, y, h, w) : QRect(x, y, w, h);
+        painter_->fillRect(cell, ColorFromTColor(BackColor));
+    }
+    QPointF pivot(x + w / 2.0, y + h / 2.0);
+    if (column) {
+        const TFontMode upright = mode == FONT_ARUBY ? FONT_RUBY : FONT_NORMAL;
+        pivot = QPointF(x - fonts_.TextWidth(upright, u"あ") / 2.0, y + w / 2.0);
+    } else if (IsVert()) {
+        // The column's axis, wherever a narrow glyph's box lies.
+        const TFontMode upright = mode == FONT_ARUBY ? FONT_RUBY : FONT_NORMAL;
+        pivot.setX(engine_.GetTrueAreaWidth() - layoutY - 1 -
+                   fonts_.TextWidth(upright, u"あ") / 2.0);
+    }
+    QTransform t;
+    t.translate(pivot.x(), pivot.y());
+    if (style & unit_style::kItalic)
+        t.shear(IsVert() ? 0 : -kItalicSlant, IsVert() ? kItalicSlant : 0);
+    if (style & unit_style::kSmall) {
+        if (!IsVert()) {
+            // Scaled about the baseline rather than the middle.
+            const qreal baseline = y + fonts_.Metrics(mode).ascent();
+            t.translate(0, baseline - pivot.y());
+            t.scale(kSmallScale, kSmallScale);
+            t.translate(0, pivot.y() - baseline);
+        } else {
+            t.scale(kSmallScale, kSmallScale);
+        }
+    }
+    t.translate(-pivot.x(), -pivot.y());
+    const int bold = (style & unit_style::kBold) ? std::max(1, h / 24) : 0;
+    painter_->save();
+    painter_->setWorldTransform(t, true);
+    for (int dx = 0; dx <= bold; ++dx) {
+        if (column)
+            DrawInColumn(x + dx, y, s, mode, false);
+        else
+            DrawText(x + dx, y, s, attr, mode, false);
+    }
+    painter_->restore();
 }
 
 void TPageRenderer::SelectCanvasFont(TFontMode mode)
@@ -205,11 +318,14 @@ void TPageRenderer::DrawGlyph(const QRawFont& raw, quint32 glyph, QPointF origin
     painter_->drawGlyphRun(origin, run_);
 }
 
-void TPageRenderer::DrawText(int x, int y, std::u16string_view s, std::uint16_t, TFontMode mode)
+void TPageRenderer::DrawText(int x, int y, std::u16string_view s, std::uint16_t, TFontMode mode,
+                             bool fill)
 {
-    const int w = fonts_.TextWidth(mode, s);
-    const int h = fonts_.TextHeight(mode);
-    painter_->fillRect(QRect(x, y, w, h), ColorFromTColor(BackColor));
+    if (fill) {
+        const int w = fonts_.TextWidth(mode, s);
+        const int h = fonts_.TextHeight(mode);
+        painter_->fillRect(QRect(x, y, w, h), ColorFromTColor(BackColor));
+    }
     const QPointF origin(x, y + fonts_.Metrics(mode).ascent());
     // One glyph by its index: no text layout per character. A character the
     // face lacks goes through text drawing, where a fallback face supplies it.
@@ -228,11 +344,13 @@ void TPageRenderer::DrawText(int x, int y, std::u16string_view s, std::uint16_t,
 // A glyph of the vertical-form class in a column. (x, y) is the top-right
 // corner of its text cell, which runs down the column as far as the glyph
 // advances and leftwards by the font's cell height.
-void TPageRenderer::DrawInColumn(int x, int y, std::u16string_view s, TFontMode mode)
+void TPageRenderer::DrawInColumn(int x, int y, std::u16string_view s, TFontMode mode, bool fill)
 {
     const int h = fonts_.TextHeight(mode);
-    const int advance = fonts_.TextWidth(mode, s);
-    painter_->fillRect(QRect(x - h, y, h, advance), ColorFromTColor(BackColor));
+    if (fill) {
+        const int advance = fonts_.TextWidth(mode, s);
+        painter_->fillRect(QRect(x - h, y, h, advance), ColorFromTColor(BackColor));
+    }
 
     // Centred on the axis an upright full-width glyph of the band has, so the
     // column stays straight whatever the face's ascent and descent.
@@ -271,4 +389,193 @@ void TPageRenderer::DrawDot(QPoint centre)
     painter_->setBrush(pen.color());
     painter_->drawEllipse(QPointF(centre), r, r);
     painter_->restore();
+}
+
+QPointF TPageRenderer::AtSide(const TBands& b, bool endSide, double along, double d) const
+{
+    if (!IsVert())
+        return QPointF(along, endSide ? b.base + b.basePitch + d : b.base - d);
+    // Layout position a across is the page pixel column wc - 1 - a.
+    const int wc = engine_.GetTrueAreaWidth();
+    return QPointF(endSide ? wc - b.base - b.basePitch - d : wc - b.base + d, along);
+}
+
+void TPageRenderer::DrawLineExtras(const TBands& b)
+{
+    using namespace unit_style;
+    // Glyphs held back, then lines, then marks over everything.
+    for (const TCellExtras& e : extras_) {
+        if (e.style & kHeldBackMask)
+            DrawCell(e.glyph, b.base, std::u16string_view(e.units, e.count), e.attr, e.style,
+                     false);
+    }
+    painter_->save();
+    for (const TCellExtras& e : extras_) {
+        const TSideLine kind = Line(e.style);
+        if (kind == TSideLine::None)
+            continue;
+        // By default on the right of a column and below a horizontal line.
+        const bool endSide = IsVert() == ((e.style & kLineLeft) != 0);
+        DrawSideLine(b, endSide, kind, e.from, e.to);
+    }
+    for (const TCellExtras& e : extras_) {
+        const TEmphasisMark kind = Mark(e.style);
+        const std::u16string_view s(e.units, e.count);
+        if (kind == TEmphasisMark::None || TakesNoMark(s))
+            continue;
+        const bool endSide = (e.style & kMarkLeft) != 0;
+        // In the middle of the ruby band, or outside the ruby there.
+        const bool ruby = (e.style & (endSide ? kRubyLeft : kRubyRight)) != 0;
+        const double d = ruby ? b.ruby + (b.markSize + 1) / 2.0 : b.ruby / 2.0;
+        const TFontMode mode = TFontSet::SelectFontMode(e.attr, IsVert());
+        const double along =
+            IsVert() ? fonts_.TextHeight(mode) / 2.0 : fonts_.TextWidth(mode, s) / 2.0;
+        DrawMark(AtSide(b, endSide, e.glyph + along, d), kind, b.markSize);
+    }
+    painter_->restore();
+}
+
+// Patterns run from the display line's start, so adjacent cells join up.
+void TPageRenderer::DrawSideLine(const TBands& b, bool endSide, TSideLine kind, double from,
+                                 double to)
+{
+    const double t = std::max(1, b.basePitch / 20); // stroke width
+    QPen pen(ColorFromTColor(fonts_.Desc(FONT_NORMAL).Color), t, Qt::SolidLine, Qt::FlatCap);
+    painter_->setPen(pen);
+    painter_->setBrush(Qt::NoBrush);
+    const double near = 1 + t / 2; // one pixel off the base band
+    auto stroke = [&](double a0, double a1, double d) {
+        painter_->drawLine(AtSide(b, endSide, a0, d), AtSide(b, endSide, a1, d));
+    };
+    switch (kind) {
+    case TSideLine::None:
+        break;
+    case TSideLine::Solid:
+        stroke(from, to, near);
+        break;
+    case TSideLine::Double:
+        stroke(from, to, near);
+        stroke(from, to, near + 2 * t);
+        break;
+    case TSideLine::Chain: {
+        const double dot = std::max(2.0, 2 * t);
+        const double period = 2 * dot;
+        painter_->setPen(Qt::NoPen);
+        painter_->setBrush(pen.color());
+        for (double a = std::floor(from / period) * period + period / 2; a < to; a += period)
+            if (a >= from)
+                painter_->drawEllipse(AtSide(b, endSide, a, 1 + dot / 2), dot / 2, dot / 2);
+        break;
+    }
+    case TSideLine::Dashed: {
+        const double dash = 4 * t + 2;
+        const double period = dash + 2 * t + 1;
+        for (double a = std::floor(from / period) * period; a < to; a += period)
+            if (a + dash > from)
+                stroke(std::max(a, from), std::min(a + dash, to), near);
+        break;
+    }
+    case TSideLine::Wavy: {
+        const double amplitude = t + 0.5;
+        const double period = 4 * (t + 1);
+        const double centre = near + amplitude;
+        QPainterPath path;
+        for (double a = from;; a = std::min(a + 0.5, to)) {
+            const double d = centre + amplitude * std::sin(2 * std::numbers::pi * a / period);
+            if (a == from)
+                path.moveTo(AtSide(b, endSide, a, d));
+            else
+                path.lineTo(AtSide(b, endSide, a, d));
+            if (a >= to)
+                break;
+        }
+        painter_->drawPath(path);
+        break;
+    }
+    }
+}
+
+// The marks as shapes of their own, not glyphs: every face and fallback gives
+// them the same size and centre.
+void TPageRenderer::DrawMark(QPointF c, TEmphasisMark kind, int size)
+{
+    const QColor colour = ColorFromTColor(fonts_.Desc(FONT_NORMAL).Color);
+    const qreal s = size;
+    const qreal pw = std::max<qreal>(1, s / 6);
+    const QPen outline(colour, pw, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    auto filled = [&] {
+        painter_->setPen(Qt::NoPen);
+        painter_->setBrush(colour);
+    };
+    auto open = [&] {
+        painter_->setPen(outline);
+        painter_->setBrush(Qt::NoBrush);
+    };
+    // A sesame seed: a point at the upper left, a round end at the lower right.
+    auto sesame = [&] {
+        const qreal r = s * 0.28;
+        const QPointF round = c + QPointF(s * 0.12, s * 0.12);
+        const QPointF tip = c + QPointF(-s * 0.38, -s * 0.38);
+        QPainterPath p;
+        p.moveTo(tip);
+        p.lineTo(round + QPointF(r, -r) / std::sqrt(2.0));
+        p.arcTo(QRectF(round - QPointF(r, r), round + QPointF(r, r)), 45, -180);
+        p.closeSubpath();
+        return p;
+    };
+    auto triangle = [&] {
+        const qreal r = s * 0.5;
+        QPainterPath p;
+        p.moveTo(c + QPointF(0, -r));
+        p.lineTo(c + QPointF(r * 0.866, r * 0.5));
+        p.lineTo(c + QPointF(-r * 0.866, r * 0.5));
+        p.closeSubpath();
+        return p;
+    };
+    switch (kind) {
+    case TEmphasisMark::None:
+        break;
+    case TEmphasisMark::Sesame:
+        filled();
+        painter_->drawPath(sesame());
+        break;
+    case TEmphasisMark::WhiteSesame:
+        open();
+        painter_->drawPath(sesame());
+        break;
+    case TEmphasisMark::BlackCircle:
+        filled();
+        painter_->drawEllipse(c, s * 0.35, s * 0.35);
+        break;
+    case TEmphasisMark::WhiteCircle:
+        open();
+        painter_->drawEllipse(c, s * 0.35 - pw / 2, s * 0.35 - pw / 2);
+        break;
+    case TEmphasisMark::BlackTriangle:
+        filled();
+        painter_->drawPath(triangle());
+        break;
+    case TEmphasisMark::WhiteTriangle:
+        open();
+        painter_->drawPath(triangle());
+        break;
+    case TEmphasisMark::DoubleCircle:
+        open();
+        painter_->drawEllipse(c, s * 0.5 - pw / 2, s * 0.5 - pw / 2);
+        painter_->drawEllipse(c, s * 0.22, s * 0.22);
+        break;
+    case TEmphasisMark::Fisheye:
+        open();
+        painter_->drawEllipse(c, s * 0.5 - pw / 2, s * 0.5 - pw / 2);
+        filled();
+        painter_->drawEllipse(c, s * 0.25, s * 0.25);
+        break;
+    case TEmphasisMark::Cross: {
+        open();
+        const qreal r = s * 0.35;
+        painter_->drawLine(c + QPointF(-r, -r), c + QPointF(r, r));
+        painter_->drawLine(c + QPointF(-r, r), c + QPointF(r, -r));
+        break;
+    }
+    }
 }

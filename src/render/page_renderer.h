@@ -1,5 +1,6 @@
 // The page renderer: draws one page of display lines of the open document into
-// the page bitmap, placing every glyph and emphasis dot for the writing direction.
+// the page bitmap, placing every glyph, ruby string, emphasis mark and side
+// line for the writing direction.
 #pragma once
 
 #include <QFont>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "layout/layout_engine.h"
 #include "layout/position_model.h"
@@ -42,8 +44,9 @@ public:
     void DrawPage(std::int32_t idx, std::int32_t line);
 
     // Draws the character s of a cell with attribute word attr at layout
-    // position (x, y), with its emphasis dot.
-    void PutChar(int x, int y, std::u16string_view s, std::uint16_t attr);
+    // position (x, y), with its emphasis dot, bold, slanted or small as style
+    // says (marks and side lines are the page's: DrawPage sets them).
+    void PutChar(int x, int y, std::u16string_view s, std::uint16_t attr, TUnitStyle style = 0);
     // Layout position to the page-bitmap position at which s is drawn.
     void ConvAxis(std::u16string_view s, int& x, int& y, std::uint16_t attr);
     // Centre of the emphasis dot of s drawn at page position (x, y), the
@@ -52,10 +55,41 @@ public:
 
 private:
     class Canvas;
+    // A base cell with marks, side lines or a glyph drawn after the rest of
+    // its display line, and where it lies along the line.
+    struct TCellExtras {
+        int from = 0;  // the cell's start, a ruby base's leading gap included
+        int glyph = 0; // its glyph's start
+        int to = 0;    // its end
+        char16_t units[2] = {};
+        std::uint8_t count = 0;
+        std::uint16_t attr = 0;
+        TUnitStyle style = 0;
+    };
+    // Where a display line's bands lie across the page.
+    struct TBands {
+        int base = 0; // layout position of the base band
+        int basePitch = 0;
+        int ruby = 0;     // ruby band size
+        int markSize = 0; // emphasis mark size
+    };
 
     bool IsVert() const { return engine_.isvertwrite; }
-    void DrawText(int x, int y, std::u16string_view s, std::uint16_t attr, TFontMode mode);
-    void DrawInColumn(int x, int y, std::u16string_view s, TFontMode mode);
+    void DrawCell(int x, int y, std::u16string_view s, std::uint16_t attr, TUnitStyle style,
+                  bool fill);
+    void DrawStyledGlyph(int x, int y, int layoutY, std::u16string_view s, std::uint16_t attr,
+                         TFontMode mode, TUnitStyle style, bool fill);
+    void DrawText(int x, int y, std::u16string_view s, std::uint16_t attr, TFontMode mode,
+                  bool fill = true);
+    void DrawInColumn(int x, int y, std::u16string_view s, TFontMode mode, bool fill = true);
+    // The marks, side lines and held-back glyphs of the display line whose
+    // bands are b.
+    void DrawLineExtras(const TBands& b);
+    // Page position at along pixels along the display line and d pixels
+    // outwards from the base band, on its ruby side or (endSide) the other.
+    QPointF AtSide(const TBands& b, bool endSide, double along, double d) const;
+    void DrawSideLine(const TBands& b, bool endSide, TSideLine kind, double from, double to);
+    void DrawMark(QPointF centre, TEmphasisMark kind, int size);
     void DrawDot(QPoint centre);
     void SelectCanvasFont(TFontMode mode);
     void DrawGlyph(const QRawFont& raw, quint32 glyph, QPointF origin, TFontMode mode);
@@ -71,4 +105,5 @@ private:
     // they were made from.
     std::array<QRawFont, 4> raw_;
     std::array<QFont, 4> rawOf_;
+    std::vector<TCellExtras> extras_; // of the display line being drawn
 };
