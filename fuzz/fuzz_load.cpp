@@ -1,10 +1,26 @@
-// Loads arbitrary bytes as a document and checks the model's invariants.
+// Loads arbitrary bytes as a document in both notation modes and checks the
+// model's invariants, and that both modes keep one logical line per line.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "document/document_invariants.h"
 #include "document/document_loader.h"
+#include "notation/notation_loader.h"
+
+namespace {
+
+void Check(const std::string& problem, const char* mode)
+{
+    if (!problem.empty()) {
+        std::fprintf(stderr, "invariant broken (%s): %s\n", mode, problem.c_str());
+        std::abort();
+    }
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -20,9 +36,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint32_t crc = 0xFFFFFFFF;
     TOrvelList lines;
     std::int32_t all = RunLoadingLoop(reader, stream, crc, classes, lines);
-    std::string problem = CheckDocumentInvariants(lines, all);
-    if (!problem.empty()) {
-        std::fprintf(stderr, "invariant broken: %s\n", problem.c_str());
+    Check(CheckDocumentInvariants(lines, all), "as written");
+
+    // The same bytes in the full notation, read whole.
+    TMemoryStream again(data, size);
+    TLineReader lineReader(block);
+    lineReader.InitReadStream(again);
+    std::vector<std::u16string> text;
+    std::u16string line;
+    std::int32_t lineSize = 0;
+    std::uint32_t crc2 = 0xFFFFFFFF;
+    while (lineReader.ReadLine(again, line, lineSize, crc2) >= 0)
+        text.push_back(line);
+    TOrvelList full;
+    all = AppendNotatedLines(text, classes, full);
+    Check(CheckDocumentInvariants(full, all), "full notation");
+    if (full.size() != lines.size() || crc2 != crc) {
+        std::fputs("the modes disagree on the lines or the checksum\n", stderr);
         std::abort();
     }
     return 0;

@@ -42,7 +42,11 @@ std::string CheckDocumentInvariants(const TOrvelList& lines, std::int32_t FileAl
                 const TRubyInfo& info = t.Ruby[r].info;
                 if (info.index < 0 || std::size_t(info.index) >= t.Str.size())
                     return where + "ruby string names no atom";
-                if (t.Str[info.index].info.index != static_cast<std::int32_t>(r))
+                // A base names its first string; a second one (set on the
+                // other side) follows it.
+                const std::int32_t first = t.Str[info.index].info.index;
+                const auto ri = static_cast<std::int32_t>(r);
+                if (first != ri && !(first == ri - 1 && t.Ruby[r - 1].info.index == info.index))
                     return where + "base atom does not name its ruby string";
             }
         }

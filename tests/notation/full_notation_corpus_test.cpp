@@ -11,6 +11,7 @@
 #include <string>
 
 #include "document/char_classes.h"
+#include "document/document_invariants.h"
 #include "notation/annotation_body.h"
 #include "notation/annotation_scanner.h"
 #include "notation/external_character.h"
@@ -93,6 +94,7 @@ TCounts CountDocument(const std::filesystem::path& path, TNotationMode mode)
     // The parts come from the full mode; both modes keep one line per line.
     EXPECT_TRUE(LoadDocumentInMode(path.string(), classes, TNotationMode::Full, full)) << path;
     EXPECT_EQ(doc.lines.size(), full.lines.size()) << path;
+    EXPECT_EQ(CheckDocumentInvariants(doc.lines, doc.FileAllChars), "") << path;
     for (std::size_t i = 0; i < doc.lines.size() && i < full.lines.size(); ++i) {
         const TLineAtoms* atoms = doc.lines[i].atoms;
         if (!atoms || full.lines[i].block.part == TLinePart::SymbolKey)
