@@ -86,12 +86,47 @@ enum class TLinePart : std::uint8_t {
     Footer,    // from the last line starting 底本： on: no blocks, headings or breaks
 };
 
-// What the full notation says of a line as a whole. The blocks (indents,
-// alignment, headings, breaks) are added here as they are interpreted.
+// A break the line starts with: the text goes on at the top of a new page.
+enum class TPageBreak : std::uint8_t {
+    None,
+    Page,   // 改ページ
+    Recto,  // 改丁: the next recto page
+    Spread, // 改見開き: the next spread
+    Column, // 改段: the next column
+};
+
+// What the full notation says of a line as a whole: its part of the
+// document, the blocks it stands in and the breaks before it.
 struct TLineBlock {
+    static constexpr std::int16_t kNoEndAlign = -1;
+
     TLinePart part = TLinePart::Body;
     // The line holds only block or break annotations and shows nothing.
     bool annotationsOnly = false;
+    // Cells between the line head and the text: on the first display line of
+    // the paragraph, and on its continuation lines.
+    std::uint8_t indentFirst = 0;
+    std::uint8_t indentRest = 0;
+    // Text set flush to the line end, this many cells short of it; from
+    // endAlignFrom (the character offset in the line where it starts: 0 for
+    // the whole line). kNoEndAlign when nothing is.
+    std::int16_t endAlign = kNoEndAlign;
+    std::int32_t endAlignFrom = 0;
+    // At most this many cells from the indent on (0: the page's length).
+    std::uint8_t lineLimit = 0;
+    // The line is a heading of this level (1 大, 2 中, 3 小), 0 if not.
+    std::uint8_t heading = 0;
+    bool boxed = false;      // inside a ruled box
+    bool pageCentre = false; // set in the middle of its page across the lines
+    TPageBreak breakBefore = TPageBreak::None;
+};
+
+// A heading of the document, for its table of contents.
+struct THeading {
+    std::uint8_t level = 0; // 1 大, 2 中, 3 小
+    std::u16string text;    // as shown, without ruby
+    std::int32_t line = 0;  // the logical line
+    std::int32_t offset = 0; // the character offset of its first character
 };
 
 class TLogicalLineInfo {
@@ -134,6 +169,8 @@ public:
     // Every style any unit carries, or-ed together: what the page must make
     // room for. Zero in the as-written mode.
     TUnitStyle styleSummary = 0;
+    // The headings in document order; none in the as-written mode.
+    std::vector<THeading> headings;
 
 private:
     void* Allocate(std::size_t bytes);

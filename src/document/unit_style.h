@@ -1,7 +1,7 @@
 // Styles the full notation gives the units of a line: which emphasis mark and
 // on which side, which side line and on which side, bold, italic, small type,
 // and which side a ruby string is set on. One word per unit of a line's text;
-// the as-written mode gives none. Bits 16 and up are free for sizes, 縦中横,
+// the as-written mode gives none. Bits 18 and up are free for sizes, 縦中横,
 // 割り注 and kanbun marks.
 #pragma once
 
@@ -47,6 +47,10 @@ constexpr TUnitStyle kLeftSide = 0x00001000;
 // Set by the layout on base cells: a ruby string sits on their right / left.
 constexpr TUnitStyle kRubyRight = 0x00002000;
 constexpr TUnitStyle kRubyLeft = 0x00004000;
+// Heading type: 1 大 (about 1.5 times the body), 2 中 (1.25), 3 小 (1.1), in
+// a gothic face.
+constexpr int kHeadingShift = 16;
+constexpr TUnitStyle kHeadingMask = 0x00030000;
 
 constexpr TEmphasisMark Mark(TUnitStyle s)
 {
@@ -55,6 +59,10 @@ constexpr TEmphasisMark Mark(TUnitStyle s)
 constexpr TSideLine Line(TUnitStyle s)
 {
     return static_cast<TSideLine>((s & kLineMask) >> kLineShift);
+}
+constexpr int Heading(TUnitStyle s)
+{
+    return static_cast<int>((s & kHeadingMask) >> kHeadingShift);
 }
 constexpr TUnitStyle WithMark(TUnitStyle s, TEmphasisMark m, bool left)
 {

@@ -162,10 +162,115 @@ TUnitStyle ApplyStyle(TUnitStyle style, TNotationOp op, bool left, char32_t c)
     return style;
 }
 
-bool IsBreakName(std::u16string_view name)
+TPageBreak BreakOf(std::u16string_view name)
 {
-    return name == u"改ページ" || name == u"改丁" || name == u"改見開き" || name == u"改段" ||
-           name == u"ページの左右中央";
+    if (name == u"改ページ")
+        return TPageBreak::Page;
+    if (name == u"改丁")
+        return TPageBreak::Recto;
+    if (name == u"改見開き")
+        return TPageBreak::Spread;
+    if (name == u"改段")
+        return TPageBreak::Column;
+    return TPageBreak::None;
+}
+
+// A number in full-width or ASCII digits at the start of s, consumed; -1 if
+// none. Numbers beyond any line length are held at 255.
+int TakeNumber(std::u16string_view& s)
+{
+    int n = -1;
+    std::size_t i = 0;
+    for (; i < s.size(); ++i) {
+        int d = -1;
+        if (s[i] >= u'0' && s[i] <= u'9')
+            d = s[i] - u'0';
+        else if (s[i] >= u'０' && s[i] <= u'９')
+            d = s[i] - u'０';
+        if (d < 0)
+            break;
+        n = std::min((n < 0 ? 0 : n) * 10 + d, 255);
+    }
+    s.remove_prefix(i);
+    return n;
+}
+
+bool TakePrefix(std::u16string_view& s, std::u16string_view prefix)
+{
+    if (s.substr(0, prefix.size()) != prefix)
+        return false;
+    s.remove_prefix(prefix.size());
+    return true;
+}
+
+// What a block or line directive says of indentation and alignment.
+struct TDirective {
+    enum Kind : std::uint8_t { None, Indent, EndAlign, LineLimit, Box, Heading } kind = None;
+    int first = 0; // indent of the first line, the cells kept at the end, the limit, the level
+    int rest = 0;  // indent of the continuation lines
+};
+
+// The heading level a name gives (大見出し 1, 中 2, 小 3; 同行 and 窓 forms
+// too, which set *runIn), 0 for any other name.
+int HeadingLevel(std::u16string_view name, bool* runIn = nullptr)
+{
+    bool inLine = TakePrefix(name, u"同行") || TakePrefix(name, u"窓");
+    if (runIn)
+        *runIn = inLine;
+    if (name == u"大見出し")
+        return 1;
+    if (name == u"中見出し")
+        return 2;
+    if (name == u"小見出し")
+        return 3;
+    return 0;
+}
+
+// N字下げ, 天からN字下げ, N字下げ、折り返してM字下げ, 改行天付き、折り返してM字下げ,
+// 地付き, 地からN字上げ, N字詰め, 罫囲み and the heading names.
+TDirective ParseDirective(std::u16string_view name)
+{
+    TDirective d;
+    if (name == u"地付き") {
+        d.kind = TDirective::EndAlign;
+        return d;
+    }
+    if (name == u"罫囲み") {
+        d.kind = TDirective::Box;
+        return d;
+    }
+    if (const int level = HeadingLevel(name)) {
+        d.kind = TDirective::Heading;
+        d.first = level;
+        return d;
+    }
+    std::u16string_view s = name;
+    if (TakePrefix(s, u"地から")) {
+        const int n = TakeNumber(s);
+        if (n >= 0 && s == u"字上げ")
+            return {TDirective::EndAlign, n, 0};
+        return d;
+    }
+    TakePrefix(s, u"天から");
+    int first = 0;
+    if (!TakePrefix(s, u"改行天付き")) {
+        first = TakeNumber(s);
+        if (first < 0)
+            return d;
+        if (TakePrefix(s, u"字詰め"))
+            return s.empty() ? TDirective{TDirective::LineLimit, first, 0} : d;
+        if (!TakePrefix(s, u"字下げ"))
+            return d;
+    }
+    int rest = first;
+    if (TakePrefix(s, u"、折り返して")) {
+        rest = TakeNumber(s);
+        if (rest < 0 || !TakePrefix(s, u"字下げ"))
+            return d;
+    }
+    if (!s.empty())
+        return d;
+    return {TDirective::Indent, first, rest};
 }
 
 bool IsBlank(std::u16string_view s)
@@ -229,10 +334,98 @@ std::u16string InlineNotationText(std::u16string_view s)
     return joined;
 }
 
+namespace {
+
+// The blocks open across lines, and the break waiting for the next line.
+struct TBlocks {
+    TUnitStyle style = 0; // of ここから太字 and the like
+    bool indent = false;
+    int indentFirst = 0;
+    int indentRest = 0;
+    int endAlign = TLineBlock::kNoEndAlign;
+    int lineLimit = 0;
+    bool box = false;
+    int heading = 0;
+    bool pageCentre = false;
+    TPageBreak pendingBreak = TPageBreak::None;
+
+    // Takes a block start or end, a break or a line directive standing on a
+    // line of its own; false when it is none the reader knows.
+    bool Apply(const TAnnotationBody& b);
+};
+
+bool TBlocks::Apply(const TAnnotationBody& b)
+{
+    if (b.shape == TAnnotationShape::Point) {
+        if (const TPageBreak kind = BreakOf(b.name); kind != TPageBreak::None) {
+            pendingBreak = kind;
+            pageCentre = false;
+            return true;
+        }
+        if (b.name == u"ページの左右中央") {
+            pageCentre = true;
+            return true;
+        }
+        const TDirective d = ParseDirective(b.name);
+        return d.kind == TDirective::Indent || d.kind == TDirective::EndAlign;
+    }
+    if (b.shape != TAnnotationShape::BlockStart && b.shape != TAnnotationShape::BlockEnd)
+        return false;
+    const bool open = b.shape == TAnnotationShape::BlockStart;
+    if (IsStyleOp(b.op)) {
+        const TUnitStyle on = ApplyStyle(0, b.op, b.left, U'あ');
+        style = open ? style | on : style & ~on;
+        return true;
+    }
+    if (!open) {
+        // An end with no block of its kind open is taken and changes nothing.
+        if (b.name == u"字下げ")
+            indent = false;
+        else if (b.name == u"地付き" || b.name == u"字上げ")
+            endAlign = TLineBlock::kNoEndAlign;
+        else if (b.name == u"字詰め")
+            lineLimit = 0;
+        else if (b.name == u"罫囲み")
+            box = false;
+        else if (HeadingLevel(b.name))
+            heading = 0;
+        else
+            return false;
+        return true;
+    }
+    const TDirective d = ParseDirective(b.name);
+    switch (d.kind) {
+    case TDirective::Indent:
+        // A new indent block takes the place of the one open.
+        indent = true;
+        indentFirst = d.first;
+        indentRest = d.rest;
+        return true;
+    case TDirective::EndAlign:
+        endAlign = d.first;
+        return true;
+    case TDirective::LineLimit:
+        lineLimit = d.first;
+        return true;
+    case TDirective::Box:
+        box = true;
+        return true;
+    case TDirective::Heading:
+        heading = d.first;
+        return true;
+    case TDirective::None:
+        break;
+    }
+    return false;
+}
+
+} // namespace
+
 struct TNotationLineBuilder::TState {
     std::shared_ptr<const TUnitClasses> classes;
-    // Styles of blocks still open (ここから太字 …), by operation and side.
-    TUnitStyle blockStyle = 0;
+    TBlocks blocks;
+    // The headings of the line built last.
+    std::vector<THeading> headings;
 
     // One visible unit of the line and what it shows.
     struct TUnit {
@@ -268,6 +461,11 @@ struct TNotationLineBuilder::TState {
     std::vector<std::uint32_t> unitAt; // line position → unit index, or kNone
 };
 
+const std::vector<THeading>& TNotationLineBuilder::LineHeadings() const
+{
+    return s_->headings;
+}
+
 TNotationLineBuilder::TNotationLineBuilder(std::shared_ptr<const TUnitClasses> units)
     : s_(std::make_unique<TState>())
 {
@@ -284,8 +482,10 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
     out.Clear();
     TLineBlock block;
     block.part = part;
+    st.headings.clear();
+    // A block still open at the end of the body closes there.
     if (part == TLinePart::Footer)
-        st.blockStyle = 0;
+        st.blocks = TBlocks{};
 
     auto appendEntry = [&](TTextList& list, std::u16string_view text, const TUnitStyle* styles,
                            const std::uint8_t* extra, TRubyInfo info) {
@@ -317,33 +517,23 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
     const std::vector<TToken>& tokens = st.tokens;
     const TLineAnnotations resolved = ResolveLine(line, tokens, ResolvedOrEmpty);
 
-    // A line of block and break annotations alone shows nothing.
+    // A line of block and break annotations alone shows nothing; they open
+    // and close blocks for the lines that follow.
     if (part == TLinePart::Body && !resolved.annotations.empty()) {
         bool only = true;
         for (const TToken& t : tokens)
             if (t.kind != TTokenKind::Annotation &&
                 !(t.kind == TTokenKind::Text && IsBlank(line.substr(t.begin, t.end - t.begin))))
                 only = false;
-        for (const TResolvedAnnotation& a : resolved.annotations) {
-            const TAnnotationShape shape = a.body.shape;
-            if (!(shape == TAnnotationShape::BlockStart || shape == TAnnotationShape::BlockEnd ||
-                  (shape == TAnnotationShape::Point && IsBreakName(a.body.name))))
+        const TBlocks saved = st.blocks;
+        for (const TResolvedAnnotation& a : resolved.annotations)
+            if (only && !st.blocks.Apply(a.body))
                 only = false;
-        }
         if (only) {
-            // Blocks of inline styles take effect on the lines that follow.
-            for (const TResolvedAnnotation& a : resolved.annotations) {
-                if (!IsStyleOp(a.body.op))
-                    continue;
-                const TUnitStyle on = ApplyStyle(0, a.body.op, a.body.left, U'あ');
-                if (a.body.shape == TAnnotationShape::BlockStart)
-                    st.blockStyle |= on;
-                else
-                    st.blockStyle &= ~on;
-            }
             block.annotationsOnly = true;
             return finish();
         }
+        st.blocks = saved;
     }
 
     // The units and what each shows.
@@ -375,7 +565,7 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
         u.script =
             kanji ? TScript::Kanji
                   : ScriptOf(FirstCodePoint(std::u16string_view(st.shown).substr(u.textStart)));
-        u.style = st.blockStyle;
+        u.style = st.blocks.style;
         st.unitAt[v.begin] = static_cast<std::uint32_t>(st.units.size());
         st.units.push_back(u);
     }
@@ -527,6 +717,16 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
     // The annotations: applied and hidden, or left as written.
     const std::size_t na = resolved.annotations.size();
     std::vector<bool> hidden(na, false);
+    struct THeadingRun {
+        int level;
+        std::uint32_t from; // units [from, to)
+        std::uint32_t to;
+    };
+    std::vector<THeadingRun> headingRuns;
+    int lineHeading = 0;
+    std::optional<std::pair<int, int>> lineIndent;
+    int lineEndAlign = TLineBlock::kNoEndAlign;
+    std::uint32_t endAlignAt = 0; // the unit the end-aligned text starts with
     auto styleUnits = [&](std::uint32_t from, std::uint32_t to, TNotationOp op, bool left) {
         for (std::uint32_t k = from; k < to && k < st.units.size(); ++k) {
             TState::TUnit& u = st.units[k];
@@ -591,6 +791,41 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
         }
         const bool found = a.rule != TResolveRule::NotReference &&
                            a.rule != TResolveRule::NoTarget && a.targetEnd > a.targetBegin;
+        // Indents, alignment and headings belong to the body; the footer
+        // keeps them as written.
+        if (part == TLinePart::Body && body.op == TNotationOp::Other) {
+            bool runIn = false;
+            const int level = HeadingLevel(body.name, &runIn);
+            std::uint32_t from = 0, to = 0;
+            if (level && body.shape == TAnnotationShape::Reference && found) {
+                from = a.targetBegin;
+                to = a.targetEnd;
+            } else if (level && body.shape == TAnnotationShape::RangeStart &&
+                       a.partner != TResolvedAnnotation::kUnpaired && a.partner > i) {
+                from = a.position;
+                to = resolved.annotations[a.partner].position;
+                hidden[a.partner] = true;
+            }
+            if (from < to) {
+                headingRuns.push_back({level, from, to});
+                if (!runIn)
+                    lineHeading = lineHeading ? std::min(lineHeading, level) : level;
+                hidden[i] = true;
+                continue;
+            }
+            if (body.shape == TAnnotationShape::Point) {
+                const TDirective d = ParseDirective(body.name);
+                if (d.kind == TDirective::Indent) {
+                    lineIndent = {d.first, d.rest};
+                    hidden[i] = true;
+                } else if (d.kind == TDirective::EndAlign) {
+                    lineEndAlign = d.first;
+                    endAlignAt = a.position;
+                    hidden[i] = true;
+                }
+                continue;
+            }
+        }
         if (body.shape == TAnnotationShape::Reference && found) {
             if (IsStyleOp(body.op)) {
                 styleUnits(a.targetBegin, a.targetEnd, body.op, body.left);
@@ -614,6 +849,15 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
             }
         }
     }
+
+    if (st.blocks.heading && part == TLinePart::Body && !st.units.empty()) {
+        headingRuns.push_back({st.blocks.heading, 0, static_cast<std::uint32_t>(st.units.size())});
+        lineHeading = st.blocks.heading;
+    }
+    for (const THeadingRun& h : headingRuns)
+        for (std::uint32_t k = h.from; k < h.to; ++k)
+            st.units[k].style = (st.units[k].style & ~unit_style::kHeadingMask) |
+                                (static_cast<TUnitStyle>(h.level) << unit_style::kHeadingShift);
 
     // What stays as written, in line order: annotations not applied (outside
     // ruby texts, which keep theirs) and ruby with no base.
@@ -669,10 +913,14 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
             addRaw(r);
         }
     };
+    // Where each unit lands among the line's character offsets.
+    std::vector<std::uint32_t> unitOffset(st.units.size(), 0);
+    auto here = [&] { return static_cast<std::uint32_t>(out.text.size() + runText.size()); };
     for (std::uint32_t k = 0; k < st.units.size();) {
         const TState::TUnit& u = st.units[k];
         rawsBefore(u.begin);
         if (u.group < 0) {
+            unitOffset[k] = here();
             addToRun(unitText(u), u.style, u.extraAttr, u.smallTail, u.begin);
             ++k;
             continue;
@@ -681,6 +929,7 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
         const TState::TGroup& g = st.groups[static_cast<std::size_t>(u.group)];
         for (std::uint32_t j = g.first; j < g.last; ++j) {
             const TState::TUnit& b = st.units[j];
+            unitOffset[j] = here();
             addToRun(unitText(b), b.style, b.extraAttr, b.smallTail, b.begin);
         }
         if (runText.empty()) {
@@ -710,5 +959,42 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
     }
     rawsBefore(static_cast<std::uint32_t>(line.size()) + 1);
     flushPlain();
+
+    // What the line is as a whole: its own directives first, then the
+    // blocks it stands in, then the break waiting for it.
+    auto offsetOf = [&](std::uint32_t unit) {
+        return unit < unitOffset.size() ? unitOffset[unit]
+                                        : static_cast<std::uint32_t>(out.text.size());
+    };
+    if (part == TLinePart::Body) {
+        TBlocks& b = st.blocks;
+        if (lineIndent) {
+            block.indentFirst = static_cast<std::uint8_t>(lineIndent->first);
+            block.indentRest = static_cast<std::uint8_t>(lineIndent->second);
+        } else if (b.indent) {
+            block.indentFirst = static_cast<std::uint8_t>(b.indentFirst);
+            block.indentRest = static_cast<std::uint8_t>(b.indentRest);
+        }
+        if (lineEndAlign != TLineBlock::kNoEndAlign) {
+            block.endAlign = static_cast<std::int16_t>(lineEndAlign);
+            block.endAlignFrom = static_cast<std::int32_t>(offsetOf(endAlignAt));
+        } else if (b.endAlign != TLineBlock::kNoEndAlign) {
+            block.endAlign = static_cast<std::int16_t>(b.endAlign);
+        }
+        block.lineLimit = static_cast<std::uint8_t>(b.lineLimit);
+        block.boxed = b.box;
+        block.pageCentre = b.pageCentre;
+        block.heading = static_cast<std::uint8_t>(lineHeading);
+        block.breakBefore = b.pendingBreak;
+        b.pendingBreak = TPageBreak::None;
+        for (const THeadingRun& h : headingRuns) {
+            THeading heading;
+            heading.level = static_cast<std::uint8_t>(h.level);
+            heading.offset = static_cast<std::int32_t>(offsetOf(h.from));
+            for (std::uint32_t k = h.from; k < h.to; ++k)
+                heading.text += unitText(st.units[k]);
+            st.headings.push_back(std::move(heading));
+        }
+    }
     return finish();
 }

@@ -32,6 +32,9 @@ public:
     // blocks of bold, italic and marks (ここから太字 …) carry over to the lines
     // after them until they close; a footer line closes them.
     TLineBlock Build(std::u16string_view line, TLinePart part, TLineText& out);
+    // The headings of the line built last, with the character offset of
+    // their first character in the line and line 0.
+    const std::vector<THeading>& LineHeadings() const;
 
 private:
     struct TState;
