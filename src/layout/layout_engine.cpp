@@ -31,6 +31,16 @@ bool IsSpaceCell(const TVramInfo& c)
     return IsSpaceChar(static_cast<char16_t>(c.Code));
 }
 
+// The styles of n units onto their n cells, with extra or-ed in; nothing for
+// units without styles (cells start with none).
+void CopyStyles(TVramInfo* cells, const TUnitStyle* styles, std::size_t n, TUnitStyle extra)
+{
+    if (!styles)
+        return;
+    for (std::size_t k = 0; k < n; ++k)
+        cells[k].Style = styles[k] | extra;
+}
+
 } // namespace
 
 std::uint16_t TLayoutEngine::ConvVramAttr(std::u16string_view s, std::uint8_t rattr) const
@@ -91,50 +101,43 @@ void TLayoutEngine::WriteRubyCells(int firstOfs, const TRubyText& ruby, TVramInf
         std::uint16_t attr = ruby.attr ? ConvVramAttr(ch, ruby.attr[i]) : 0;
         attr &= static_cast<std::uint16_t>(~ATTR_ALPHA);
         attr |= ATTR_RUBY;
-        const TUnitStyle style = ruby.style ? ruby.style[i] : 0;
         TVramInfo& c = cells[vramcount++];
         c.CharWidth = U16(metrics_->GetFontWidth(ch, attr));
         c.CharOfs = first ? U16(firstOfs) : 0;
         c.Code = ch[0];
         c.attr = static_cast<std::uint16_t>(attr | (first ? ATTR_OFS : 0) |
                                             (len == 2 ? ATTR_PAIR_HEAD : 0));
-        c.Style = style;
         if (len == 2)
             cells[vramcount++] =
-                TVramInfo{0, 0, ch[1], static_cast<std::uint16_t>(attr | ATTR_PAIR_TAIL), style};
+                TVramInfo{0, 0, ch[1], static_cast<std::uint16_t>(attr | ATTR_PAIR_TAIL)};
         first = false;
         i += len;
     }
 }
 
 void TLayoutEngine::WriteMainBaseCode(TLineLayout& li, std::u16string_view s, int& vramcount,
-                                      const std::uint8_t* sattr, const TUnitStyle* sstyle,
-                                      TUnitStyle sides)
+                                      const std::uint8_t* sattr)
 {
     TVramInfo* cells = li.LineVramInfo;
     for (std::size_t i = 0; i < s.size();) {
         const std::size_t len = CharLength(s, i);
         const std::u16string_view ch = s.substr(i, len);
         const std::uint16_t attr = sattr ? ConvVramAttr(ch, sattr[i]) : 0;
-        const TUnitStyle style = (sstyle ? sstyle[i] : 0) | sides;
         TVramInfo& c = cells[vramcount++];
         c.CharWidth = U16(metrics_->GetFontWidth(ch, attr));
         c.CharOfs = 0;
         c.Code = ch[0];
         c.attr =
             static_cast<std::uint16_t>(attr | ATTR_RUBY_BASE | (len == 2 ? ATTR_PAIR_HEAD : 0));
-        c.Style = style;
         if (len == 2)
             cells[vramcount++] = TVramInfo{
-                0, 0, ch[1], static_cast<std::uint16_t>(attr | ATTR_RUBY_BASE | ATTR_PAIR_TAIL),
-                style};
+                0, 0, ch[1], static_cast<std::uint16_t>(attr | ATTR_RUBY_BASE | ATTR_PAIR_TAIL)};
         i += len;
     }
 }
 
 void TLayoutEngine::WriteRubyBaseCode(TLineLayout& li, std::u16string_view s, int& vramcount,
-                                      int diff, int strcnt, const std::uint8_t* sattr,
-                                      const TUnitStyle* sstyle, TUnitStyle sides)
+                                      int diff, int strcnt, const std::uint8_t* sattr)
 {
     TVramInfo* cells = li.LineVramInfo;
     const int slots = strcnt + 1;
@@ -145,14 +148,12 @@ void TLayoutEngine::WriteRubyBaseCode(TLineLayout& li, std::u16string_view s, in
         const std::size_t len = CharLength(s, i);
         const std::u16string_view ch = s.substr(i, len);
         const std::uint16_t attr = sattr ? ConvVramAttr(ch, sattr[i]) : 0;
-        const TUnitStyle style = (sstyle ? sstyle[i] : 0) | sides;
         TVramInfo& c = cells[vramcount++];
         int width = metrics_->GetFontWidth(ch, attr) + q;
         c.CharOfs = 0;
         c.Code = ch[0];
         c.attr =
             static_cast<std::uint16_t>(attr | ATTR_RUBY_BASE | (len == 2 ? ATTR_PAIR_HEAD : 0));
-        c.Style = style;
         if (first) {
             c.attr |= ATTR_OFS;
             int ofs = q;
@@ -169,8 +170,7 @@ void TLayoutEngine::WriteRubyBaseCode(TLineLayout& li, std::u16string_view s, in
         c.CharWidth = U16(width);
         if (len == 2)
             cells[vramcount++] = TVramInfo{
-                0, 0, ch[1], static_cast<std::uint16_t>(attr | ATTR_RUBY_BASE | ATTR_PAIR_TAIL),
-                style};
+                0, 0, ch[1], static_cast<std::uint16_t>(attr | ATTR_RUBY_BASE | ATTR_PAIR_TAIL)};
         first = false;
         i += len;
     }
@@ -467,7 +467,7 @@ void TLayoutEngine::RebuildVramData(int lw, const TLogicalLineInfo& line, TLineL
         const TTextEntry& atom = t.Str[p];
         const std::u16string_view text = t.Text(atom);
         const std::uint8_t* sattr = t.wdrpinfo(atom);
-        const TUnitStyle* sstyle = t.styles(atom);
+        const TUnitStyle* sstyle = styled ? t.styles(atom) : nullptr;
         const std::int32_t right = rubyOfAtom_[p];
         const std::int32_t left = styled ? leftOfAtom_[p] : -1;
         if (right >= 0 || left >= 0) {
@@ -499,37 +499,48 @@ void TLayoutEngine::RebuildVramData(int lw, const TLogicalLineInfo& line, TLineL
                 if (!lr.text.empty())
                     sides |= unit_style::kRubyLeft;
             }
+            const int first = count;
             if (mw < w)
-                WriteRubyBaseCode(li, text, count, w - mw, mcnt, sattr, sstyle, sides);
+                WriteRubyBaseCode(li, text, count, w - mw, mcnt, sattr);
             else
-                WriteMainBaseCode(li, text, count, sattr, sstyle, sides);
+                WriteMainBaseCode(li, text, count, sattr);
             if (right >= 0)
                 WriteRubyCells(x + (w - rr.width) / 2, rr, cells, count);
             if (left >= 0)
                 WriteRubyCells(x + (w - lr.width) / 2, lr, cells, count);
+            // Every unit has its cell, in order: base, right string, left string.
+            if (styled) {
+                TVramInfo* c = cells + first;
+                CopyStyles(c, sstyle, text.size(), sides);
+                c += text.size();
+                CopyStyles(c, rr.style, rr.text.size(), 0);
+                CopyStyles(c + rr.text.size(), lr.style, lr.text.size(), 0);
+            }
             x += w;
             if (x > lw)
                 breakLine();
             continue;
         }
+        const int first = count;
         for (std::size_t i = 0; i < text.size();) {
             const std::size_t len = CharLength(text, i);
             const std::u16string_view ch = text.substr(i, len);
             const std::uint16_t attr = sattr ? ConvVramAttr(ch, sattr[i]) : 0;
             const int adv = metrics_->GetFontWidth(ch, attr);
-            const TUnitStyle style = sstyle ? sstyle[i] : 0;
             TVramInfo& c = cells[count++];
-            c = TVramInfo{U16(adv), 0, ch[0], attr, style};
+            c = TVramInfo{U16(adv), 0, ch[0], attr};
             if (len == 2) {
                 c.attr |= ATTR_PAIR_HEAD;
-                cells[count++] = TVramInfo{
-                    0, 0, ch[1], static_cast<std::uint16_t>(attr | ATTR_PAIR_TAIL), style};
+                cells[count++] =
+                    TVramInfo{0, 0, ch[1], static_cast<std::uint16_t>(attr | ATTR_PAIR_TAIL)};
             }
             x += adv;
             if (x > lw)
                 breakLine();
             i += len;
         }
+        // Breaks leave the cells where they are: their styles can follow.
+        CopyStyles(cells + first, sstyle, text.size(), 0);
     }
     if (count > 0)
         cells[count - 1].attr |= ATTR_LINE_END | ATTR_LOGICAL_END;

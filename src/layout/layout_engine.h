@@ -76,12 +76,11 @@ private:
     };
     // Base cells of a ruby group at their own advances (the group is as wide
     // as its base) or spread by diff pixels over strcnt + 1 gaps (a ruby
-    // string is wider). sides is or-ed into every cell's style.
+    // string is wider).
     void WriteMainBaseCode(TLineLayout& li, std::u16string_view s, int& vramcount,
-                           const std::uint8_t* sattr, const TUnitStyle* sstyle, TUnitStyle sides);
+                           const std::uint8_t* sattr);
     void WriteRubyBaseCode(TLineLayout& li, std::u16string_view s, int& vramcount, int diff,
-                           int strcnt, const std::uint8_t* sattr, const TUnitStyle* sstyle,
-                           TUnitStyle sides);
+                           int strcnt, const std::uint8_t* sattr);
     void WriteRubyCells(int firstOfs, const TRubyText& ruby, TVramInfo* cells, int& vramcount);
 
     TGlyphMetrics* metrics_;
