@@ -123,9 +123,9 @@ struct TLineBlock {
 
 // A heading of the document, for its table of contents.
 struct THeading {
-    std::uint8_t level = 0; // 1 大, 2 中, 3 小
-    std::u16string text;    // as shown, without ruby
-    std::int32_t line = 0;  // the logical line
+    std::uint8_t level = 0;  // 1 大, 2 中, 3 小
+    std::u16string text;     // as shown, without ruby
+    std::int32_t line = 0;   // the logical line
     std::int32_t offset = 0; // the character offset of its first character
 };
 

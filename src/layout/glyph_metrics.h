@@ -23,7 +23,7 @@ public:
 // Size in pixels of an emphasis mark beside a ruby band of rubyBand pixels.
 constexpr int EmphasisMarkPixels(int rubyBand)
 {
-    return std::max(3, rubyBand / 2);
+    return std::max(4, rubyBand * 3 / 4);
 }
 
 // Room a page gives the styles of a document across each display line. A

@@ -67,6 +67,11 @@ std::int32_t AppendNotatedLines(const std::vector<std::u16string>& lines,
             for (TUnitStyle s : cut.style)
                 list.styleSummary |= s;
         }
+        for (const THeading& h : builder.LineHeadings()) {
+            THeading& heading = list.headings.emplace_back(h);
+            heading.line = static_cast<std::int32_t>(i);
+            heading.offset += info.Position;
+        }
         pos += info.linesize;
         if (pos > INT32_MAX)
             throw TReadError("the text is too long to address");

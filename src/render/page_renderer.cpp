@@ -545,11 +545,11 @@ void TPageRenderer::DrawMark(QPointF c, TEmphasisMark kind, int size)
         break;
     case TEmphasisMark::BlackCircle:
         filled();
-        painter_->drawEllipse(c, s * 0.35, s * 0.35);
+        painter_->drawEllipse(c, s * 0.4, s * 0.4);
         break;
     case TEmphasisMark::WhiteCircle:
         open();
-        painter_->drawEllipse(c, s * 0.35 - pw / 2, s * 0.35 - pw / 2);
+        painter_->drawEllipse(c, s * 0.4 - pw / 2, s * 0.4 - pw / 2);
         break;
     case TEmphasisMark::BlackTriangle:
         filled();

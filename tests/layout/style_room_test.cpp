@@ -23,8 +23,8 @@ TEST(StyleRoom, DocumentStylesWidenTheLineFeedOnlyAsFarAsTheyNeed)
         {"none", 0, 24, 26},
         {"bold, italic, small type and ruby sides", kBold | kItalic | kSmall | kRubyRight, 24, 26},
         {"left ruby", kLeftSide, 24 + 8, 26 + 9},
-        {"marks", sesame, 24 + 5, 26 + 5},
-        {"marks on the left", leftDots, 24 + 5 + 8, 26 + 5 + 9},
+        {"marks", sesame, 24 + 7, 26 + 7},
+        {"marks on the left", leftDots, 24 + 7 + 8, 26 + 7 + 9},
         {"side lines: below in horizontal writing", line, 24 + 8, 26},
         {"side lines on the left; horizontal ones may still be below", leftLine, 24 + 8, 26 + 9},
     };
