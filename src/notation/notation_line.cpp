@@ -346,6 +346,7 @@ struct TBlocks {
     int lineLimit = 0;
     bool box = false;
     int heading = 0;
+    bool headingGoesOn = false; // a line of the heading block has been seen
     bool pageCentre = false;
     TPageBreak pendingBreak = TPageBreak::None;
 
@@ -412,6 +413,7 @@ bool TBlocks::Apply(const TAnnotationBody& b)
         return true;
     case TDirective::Heading:
         heading = d.first;
+        headingGoesOn = false;
         return true;
     case TDirective::None:
         break;
@@ -424,8 +426,10 @@ bool TBlocks::Apply(const TAnnotationBody& b)
 struct TNotationLineBuilder::TState {
     std::shared_ptr<const TUnitClasses> classes;
     TBlocks blocks;
-    // The headings of the line built last.
+    // The headings of the line built last, and whether the first goes on
+    // from the line before (a heading block of several lines).
     std::vector<THeading> headings;
+    bool headingGoesOn = false;
 
     // One visible unit of the line and what it shows.
     struct TUnit {
@@ -466,6 +470,11 @@ const std::vector<THeading>& TNotationLineBuilder::LineHeadings() const
     return s_->headings;
 }
 
+bool TNotationLineBuilder::HeadingGoesOn() const
+{
+    return s_->headingGoesOn;
+}
+
 TNotationLineBuilder::TNotationLineBuilder(std::shared_ptr<const TUnitClasses> units)
     : s_(std::make_unique<TState>())
 {
@@ -483,6 +492,7 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
     TLineBlock block;
     block.part = part;
     st.headings.clear();
+    st.headingGoesOn = false;
     // A block still open at the end of the body closes there.
     if (part == TLinePart::Footer)
         st.blocks = TBlocks{};
@@ -851,8 +861,11 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
     }
 
     if (st.blocks.heading && part == TLinePart::Body && !st.units.empty()) {
-        headingRuns.push_back({st.blocks.heading, 0, static_cast<std::uint32_t>(st.units.size())});
+        headingRuns.insert(headingRuns.begin(),
+                           {st.blocks.heading, 0, static_cast<std::uint32_t>(st.units.size())});
         lineHeading = st.blocks.heading;
+        st.headingGoesOn = st.blocks.headingGoesOn;
+        st.blocks.headingGoesOn = true;
     }
     for (const THeadingRun& h : headingRuns)
         for (std::uint32_t k = h.from; k < h.to; ++k)
@@ -993,6 +1006,12 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
             heading.offset = static_cast<std::int32_t>(offsetOf(h.from));
             for (std::uint32_t k = h.from; k < h.to; ++k)
                 heading.text += unitText(st.units[k]);
+            // Spaces that set the heading off are not part of its title.
+            const auto blank = [](char16_t c) { return c == u' ' || c == u'　' || c == u'\t'; };
+            while (!heading.text.empty() && blank(heading.text.back()))
+                heading.text.pop_back();
+            const auto lead = std::find_if_not(heading.text.begin(), heading.text.end(), blank);
+            heading.text.erase(heading.text.begin(), lead);
             st.headings.push_back(std::move(heading));
         }
     }

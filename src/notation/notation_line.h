@@ -35,6 +35,9 @@ public:
     // The headings of the line built last, with the character offset of
     // their first character in the line and line 0.
     const std::vector<THeading>& LineHeadings() const;
+    // The first of them goes on from the line before: a heading block of
+    // several lines is one heading.
+    bool HeadingGoesOn() const;
 
 private:
     struct TState;

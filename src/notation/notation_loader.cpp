@@ -67,7 +67,15 @@ std::int32_t AppendNotatedLines(const std::vector<std::u16string>& lines,
             for (TUnitStyle s : cut.style)
                 list.styleSummary |= s;
         }
+        bool goesOn = builder.HeadingGoesOn() && !list.headings.empty();
         for (const THeading& h : builder.LineHeadings()) {
+            if (goesOn) {
+                THeading& last = list.headings.back();
+                if (!h.text.empty())
+                    last.text += (last.text.empty() ? u"" : u"　") + h.text;
+                goesOn = false;
+                continue;
+            }
             THeading& heading = list.headings.emplace_back(h);
             heading.line = static_cast<std::int32_t>(i);
             heading.offset += info.Position;

@@ -2,6 +2,7 @@
 // loader made of it, for checking from outside.
 //
 //   orvel-inspect text FILE    the text each line of the file shows, one line each
+//   orvel-inspect contents FILE  the headings, in order, as a JSON array
 //   orvel-inspect load FILE    the loaded document as one JSON object
 //   orvel-inspect stats FILE   checksum=XXXXXXXX lines=N chars=M
 //   orvel-inspect layout FILE --width LW [--vertical] [--no-justify] [--no-prohibit]
@@ -143,6 +144,24 @@ int PrintLoad(const TLoadedDocument& doc, TNotationMode mode)
     return Finish(out);
 }
 
+// The table of contents: [{"level": 1|2|3, "text": "…", "line": L, "offset": O}, …].
+int PrintContents(const TLoadedDocument& doc)
+{
+    std::string out = "[";
+    bool first = true;
+    for (const THeading& h : doc.lines.headings) {
+        out += first ? "\n" : ",\n";
+        first = false;
+        out += "{\"level\": " + std::to_string(h.level) + ", \"text\": ";
+        AppendJsonString(out, h.text);
+        out += ", \"line\": " + std::to_string(h.line) +
+               ", \"offset\": " + std::to_string(h.offset) + '}';
+        FlushIfLarge(out);
+    }
+    out += first ? "]\n" : "\n]\n";
+    return Finish(out);
+}
+
 // One output line per line of the file: the atoms' text, without ruby.
 int PrintText(const TLoadedDocument& doc)
 {
@@ -198,6 +217,7 @@ int PrintLayout(TLoadedDocument& doc, TLayoutEngine& engine, int lw, TNotationMo
 int Usage()
 {
     std::fputs("usage: orvel-inspect text FILE [--notation full|written]\n"
+               "       orvel-inspect contents FILE [--notation full|written]\n"
                "       orvel-inspect load FILE [--notation full|written]\n"
                "       orvel-inspect stats FILE [--notation full|written]\n"
                "       orvel-inspect layout FILE --width LW [--vertical] [--no-justify]\n"
@@ -230,7 +250,8 @@ int main(int argc, char** argv)
     const std::string command = argv[1];
     if (command == "render")
         return RunRender(argc, argv);
-    if (command != "load" && command != "stats" && command != "layout" && command != "text")
+    if (command != "load" && command != "stats" && command != "layout" && command != "text" &&
+        command != "contents")
         return Usage();
 
     int width = -1;
@@ -321,5 +342,7 @@ int main(int argc, char** argv)
     }
     if (command == "text")
         return PrintText(doc);
+    if (command == "contents")
+        return PrintContents(doc);
     return PrintLoad(doc, mode);
 }
