@@ -159,7 +159,23 @@ TSessionStatus TReadingSession::Status() const
     s.offset = position_.dispstartchar;
     s.line = position_.displstartidx + 1;
     s.lines = static_cast<std::int64_t>(document_->lines.size());
+    if (const THeading* h = HeadingAt(s.offset))
+        s.heading = h->text;
     return s;
+}
+
+const std::vector<THeading>& TReadingSession::Headings() const
+{
+    static const std::vector<THeading> none;
+    return document_ ? document_->lines.headings : none;
+}
+
+const THeading* TReadingSession::HeadingAt(std::int32_t offset) const
+{
+    const std::vector<THeading>& all = Headings();
+    auto after = std::upper_bound(all.begin(), all.end(), offset,
+                                  [](std::int32_t o, const THeading& h) { return o < h.offset; });
+    return after == all.begin() ? nullptr : &*(after - 1);
 }
 
 TPageStart TReadingSession::PageStart() const

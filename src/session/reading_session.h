@@ -55,6 +55,7 @@ struct TSessionStatus {
     std::int32_t offset = 0; // character offset of the page start
     std::int32_t line = 0;   // logical line of the page start, from 1
     std::int64_t lines = 0;  // logical lines of the document
+    std::u16string heading;  // the heading the page stands under, if any
 };
 
 class TReadingSessionListener {
@@ -121,6 +122,10 @@ public:
     bool HasDocument() const { return document_.has_value(); }
     const TOrvelList* Document() const { return document_ ? &document_->lines : nullptr; }
     std::int32_t FileAllChars() const { return document_ ? document_->FileAllChars : 0; }
+    // The open document's headings, in order (none in the as-written mode).
+    const std::vector<THeading>& Headings() const;
+    // The last heading at or before offset; null when there is none.
+    const THeading* HeadingAt(std::int32_t offset) const;
     // The open document's reading record as it stands (the page start).
     const TFileInfo& Record() const { return record_; }
     TSessionStatus Status() const;

@@ -23,6 +23,7 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSettings>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -72,11 +73,12 @@ struct StatusPanelDesign {
     const char* text;
     int width;
 };
-constexpr std::array<StatusPanelDesign, 4> kStatusPanels{{
+constexpr std::array<StatusPanelDesign, 5> kStatusPanels{{
     {"ファイル名", 200},
     {"表示位置", 150},
     {"表示行", 100},
     {"全行数", 100},
+    {"", 240},
 }};
 
 QString ConfigDirFor(const QString& configDir)
@@ -346,6 +348,12 @@ void ReaderWindow::createMenus()
     connect(zoomInAction, &QAction::triggered, this, &ReaderWindow::zoomIn);
     connect(zoomOutAction, &QAction::triggered, this, &ReaderWindow::zoomOut);
 
+    contentsMenu = menu("contentsMenu", "目次");
+    connect(contentsMenu, &QMenu::aboutToShow, this, &ReaderWindow::refreshContentsMenu);
+    auto* contentsShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this);
+    contentsShortcut->setContext(Qt::ApplicationShortcut);
+    connect(contentsShortcut, &QShortcut::activated, this, &ReaderWindow::popUpContents);
+
     settingsMenu = menu("settingsMenu", "設定");
     generalSettingsAction = item(settingsMenu, "generalSettingsAction", "一般");
     fontSettingsAction = item(settingsMenu, "fontSettingsAction", "フォント");
@@ -510,6 +518,7 @@ void ReaderWindow::StatusChanged(const TSessionStatus& status)
     statusPanels[2]->setText(QStringLiteral("表示行: %1 行").arg(status.line));
     statusPanels[3]->setText(
         QStringLiteral("全行数: %1 行").arg(static_cast<qlonglong>(status.lines)));
+    statusPanels[4]->setText(QString::fromStdU16String(status.heading));
 }
 
 void ReaderWindow::RecordNotStored(const std::string& listPath, const std::string& error)

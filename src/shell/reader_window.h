@@ -84,8 +84,8 @@ public:
     // horizontal bar (negated offsets) in vertical writing.
     QScrollBar* verticalScrollBar = nullptr;
     QScrollBar* horizontalScrollBar = nullptr;
-    // File name, page position, logical line, line count.
-    std::array<QLabel*, 4> statusPanels{};
+    // File name, page position, logical line, line count, heading.
+    std::array<QLabel*, 5> statusPanels{};
 
     QMenu* fileMenu = nullptr;
     QAction* openAction = nullptr;
@@ -98,6 +98,7 @@ public:
     QActionGroup* writingDirectionGroup = nullptr;
     QAction* verticalWritingAction = nullptr;
     QAction* horizontalWritingAction = nullptr;
+    QMenu* contentsMenu = nullptr; // the headings, made anew each time it opens
     QMenu* settingsMenu = nullptr;
     QAction* generalSettingsAction = nullptr;
     QAction* fontSettingsAction = nullptr;
@@ -110,6 +111,9 @@ public:
 public slots:
     void openDocumentFromDialog();
     void refreshRecentFilesMenu();
+    void refreshContentsMenu();
+    // Opens the table of contents below the top of the page (Ctrl+T).
+    void popUpContents();
     void openRecentFile(int index);
     void toggleToolBar();
     void zoomIn();

@@ -327,6 +327,7 @@ TEST_F(ReaderWindowTest, MenuBarHoldsEveryCommandWithoutAccessKeys)
     const std::vector<std::pair<QString, QStringList>> expected{
         {"ファイル", {"開く", "-", "最近開いたファイル", "-", "終了"}},
         {"表示", {"ツールバーを表示", "-", "拡大", "縮小", "-", "縦書き", "横書き"}},
+        {"目次", {}}, // filled as it opens
         {"設定", {"一般", "フォント", "禁則・ワードラップ", "配色"}},
         {"ヘルプ", {"バージョン情報"}},
     };
@@ -366,6 +367,34 @@ TEST_F(ReaderWindowTest, ConfigFolderComesFromTheArgumentThenTheEnvironment)
     qputenv("ORVEL_CONFIG_DIR", saved);
 }
 
+// The contents menu lists the headings nested by level, marks the one the
+// page stands under and jumps to the one chosen; the status bar names it.
+TEST_F(ReaderWindowTest, ContentsMenuListsTheHeadingsAndJumpsToThem)
+{
+    RecordingWindow window(config_.qPath());
+    WindowDriver driver(window);
+    const QString path = WriteDocument(docs_.qFile("book.txt"),
+                                       "第一部［＃「第一部」は大見出し］\r\n"
+                                       "本文\r\n"
+                                       "［＃３字下げ］［＃中見出し］一［＃中見出し終わり］\r\n"
+                                       "続きの本文\r\n");
+    ASSERT_TRUE(driver.open(path));
+    const auto captions = [&] {
+        window.refreshContentsMenu();
+        QStringList items;
+        for (QAction* a : window.contentsMenu->actions())
+            items << (a->isChecked() ? "* " : "  ") + a->text();
+        return items;
+    };
+    EXPECT_EQ(captions(), (QStringList{"* 第一部", "  　一"}));
+    EXPECT_EQ(driver.status()[4], "第一部");
+
+    window.contentsMenu->actions()[1]->trigger();
+    EXPECT_EQ(driver.offset(), window.session().Headings()[1].offset);
+    EXPECT_EQ(driver.status()[4], "一");
+    EXPECT_EQ(captions(), (QStringList{"  第一部", "* 　一"}));
+}
+
 TEST_F(ReaderWindowTest, OpeningAShiftJisFileLoadsItAsANewDocument)
 {
     RecordingWindow window(config_.qPath());
@@ -381,7 +410,7 @@ TEST_F(ReaderWindowTest, OpeningAShiftJisFileLoadsItAsANewDocument)
     EXPECT_EQ((*session.Document())[1].linesize, 2);
     EXPECT_EQ(session.FileAllChars(), 5);
     EXPECT_EQ(driver.status(), (QStringList{"ファイル名: doc.txt", "表示位置: 0 バイト",
-                                            "表示行: 1 行", "全行数: 2 行"}));
+                                            "表示行: 1 行", "全行数: 2 行", ""}));
     EXPECT_EQ(driver.recentFiles(), QStringList{path});
 
     // No record yet: offset 0, vertical writing by default.
