@@ -134,3 +134,106 @@ std::int32_t TPositionModel::DisplayLinesBack(std::int32_t idx, std::int32_t lin
         n -= prev.LineCount;
     }
 }
+
+int TPositionModel::FeedsOf(std::int32_t idx, std::int32_t line)
+{
+    (void)EnsureLaidOut(static_cast<std::size_t>(idx));
+    (void)line;
+    // A line of block or break annotations alone takes no room on the page.
+    return (*list_)[static_cast<std::size_t>(idx)].block.annotationsOnly ? 0 : 1;
+}
+
+TPagePlan TPositionModel::PlanPage(std::int32_t idx, std::int32_t line, int feeds)
+{
+    TPagePlan plan;
+    if (!list_ || list_->empty() || idx < 0 || static_cast<std::size_t>(idx) >= list_->size())
+        return plan;
+    feeds = std::max(feeds, 1);
+    int used = 0;
+    bool broken = false;
+    for (;;) {
+        const TLineLayout& lay = EnsureLaidOut(static_cast<std::size_t>(idx));
+        line = std::clamp(line, 0, std::max(lay.LineCount - 1, 0));
+        const TLineBlock& block = (*list_)[static_cast<std::size_t>(idx)].block;
+        const int take = FeedsOf(idx, line);
+        if (!plan.lines.empty()) {
+            broken = line == 0 && block.breakBefore != TPageBreak::None;
+            if (broken || used + take > feeds) {
+                plan.last = false;
+                plan.nextIdx = idx;
+                plan.nextLine = line;
+                break;
+            }
+        }
+        plan.lines.push_back({idx, line, used});
+        used += take;
+        if (line + 1 < lay.LineCount) {
+            ++line;
+        } else if (static_cast<std::size_t>(idx) + 1 < list_->size()) {
+            ++idx;
+            line = 0;
+        } else {
+            break; // the end of the document
+        }
+    }
+    const auto blockOf = [this](const TPageLine& l) -> const TLineBlock& {
+        return (*list_)[static_cast<std::size_t>(l.idx)].block;
+    };
+    // A heading left at the foot of the page goes over to the next one.
+    if (!plan.last && !broken) {
+        std::size_t keep = plan.lines.size();
+        while (keep > 0 && blockOf(plan.lines[keep - 1]).heading &&
+               plan.lines[keep - 1].idx == plan.lines.back().idx)
+            --keep;
+        if (keep > 0 && keep < plan.lines.size() && plan.lines[keep].line == 0) {
+            plan.nextIdx = plan.lines[keep].idx;
+            plan.nextLine = 0;
+            used = plan.lines[keep].feed;
+            plan.lines.resize(keep);
+        }
+    }
+    // The centred run, whole on the page: set in the middle of it.
+    if ((plan.last || broken) && !plan.lines.empty() && used < feeds &&
+        std::all_of(plan.lines.begin(), plan.lines.end(), [&](const TPageLine& l) {
+            return blockOf(l).pageCentre || blockOf(l).annotationsOnly;
+        })) {
+        const int shift = (feeds - used) / 2;
+        for (TPageLine& l : plan.lines)
+            l.feed += shift;
+    }
+    return plan;
+}
+
+std::int32_t TPositionModel::PreviousPageStart(std::int32_t idx, std::int32_t line, int feeds,
+                                               std::int32_t& ridx)
+{
+    ridx = idx;
+    if (!list_ || list_->empty() || idx < 0 || static_cast<std::size_t>(idx) >= list_->size())
+        return line;
+    feeds = std::max(feeds, 1);
+    int used = 0;
+    for (;;) {
+        // A page never reaches back over the break its next page starts with.
+        if (line == 0 &&
+            (*list_)[static_cast<std::size_t>(idx)].block.breakBefore != TPageBreak::None &&
+            used > 0)
+            break;
+        std::int32_t pidx = idx, pline = line;
+        if (pline > 0) {
+            --pline;
+        } else if (pidx > 0) {
+            --pidx;
+            pline = EnsureLaidOut(static_cast<std::size_t>(pidx)).LineCount - 1;
+        } else {
+            break; // the top of the document
+        }
+        const int take = FeedsOf(pidx, pline);
+        if (used + take > feeds)
+            break;
+        used += take;
+        idx = pidx;
+        line = pline;
+    }
+    ridx = idx;
+    return line;
+}

@@ -5,10 +5,27 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "document/document_model.h"
 #include "layout/layout_engine.h"
 #include "layout/line_layout.h"
+
+// One display line of a page: display line line of logical line idx, set
+// feed line feeds from the page's head.
+struct TPageLine {
+    std::int32_t idx = 0;
+    std::int32_t line = 0;
+    std::int32_t feed = 0;
+};
+
+// The display lines one page shows, and where the page after it starts.
+struct TPagePlan {
+    std::vector<TPageLine> lines;
+    bool last = true; // nothing follows: no page after this one
+    std::int32_t nextIdx = 0;
+    std::int32_t nextLine = 0;
+};
 
 class TPositionModel {
 public:
@@ -45,6 +62,20 @@ public:
                                      std::int32_t& ridx);
     std::int32_t DisplayLinesBack(std::int32_t idx, std::int32_t line, std::int32_t n,
                                   std::int32_t& ridx);
+
+    // The page that starts at display line (idx, line) and holds feeds line
+    // feeds: display lines in order until the page is full, a line that starts
+    // with a page break (unless it is the page's first), or the end. A page
+    // of the centred run that fits is set in the middle, its blank lines
+    // counted; a heading is not left as the last thing of a page that holds
+    // something before it.
+    TPagePlan PlanPage(std::int32_t idx, std::int32_t line, int feeds);
+    // The start of the page before the one starting at (idx, line): back by
+    // as many feeds as a page holds, no further than a page break.
+    std::int32_t PreviousPageStart(std::int32_t idx, std::int32_t line, int feeds,
+                                   std::int32_t& ridx);
+    // The feeds display line (idx, line) takes across the page.
+    int FeedsOf(std::int32_t idx, std::int32_t line);
 
     // The layout of logical line idx for the current line length.
     const TLineLayout& LayoutOf(std::int32_t idx);

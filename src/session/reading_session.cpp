@@ -281,12 +281,23 @@ std::int32_t TReadingSession::ResolveScroll(TScrollBarKind bar, TScrollRequest r
     case TScrollRequest::LineDown:
         pos = offsetAfter(1);
         break;
-    case TScrollRequest::PageUp:
-        pos = offsetAfter(-PageLines());
+    case TScrollRequest::PageUp: {
+        // Back to the page before, which never reaches over a page break.
+        std::int32_t idx = 0;
+        const std::int32_t line = position_.PreviousPageStart(
+            position_.displstartidx, position_.displstartline, PageLines(), idx);
+        pos = position_.GetCharOffset(idx, line);
         break;
-    case TScrollRequest::PageDown:
-        pos = offsetAfter(PageLines());
+    }
+    case TScrollRequest::PageDown: {
+        // On to where this page ends: its last line, a page break, a heading
+        // kept with what follows it.
+        const TPagePlan plan =
+            position_.PlanPage(position_.displstartidx, position_.displstartline, PageLines());
+        pos = plan.last ? offsetAfter(PageLines())
+                        : position_.GetCharOffset(plan.nextIdx, plan.nextLine);
         break;
+    }
     case TScrollRequest::Top:
         pos = horizontalBar ? -length : 0;
         break;

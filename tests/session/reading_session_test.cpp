@@ -252,6 +252,55 @@ TEST_F(Session, ScrollRequestsOfBothBars)
     EXPECT_EQ(TReadingSession::OffsetOfBar(B::Vertical, 45), 45);
 }
 
+// Pages end at page breaks, before a heading that would stand last, and a
+// centred run sits in the middle of its page; paging both ways keeps to them.
+TEST_F(Session, PagesKeepToBreaksHeadingsAndCentredRuns)
+{
+    const std::string kLong =
+        "あああああああああああああああああああああああああ"; // three display lines
+    const std::string book = dir_.Write(
+        "book.txt", Sjis(kLong + "\r\n" + kLong +
+                         "\r\n［＃改ページ］\r\nいいいいい\r\nいいいいい\r\nいいいいい\r\n"
+                         "いいいいい\r\nいいいいい\r\n［＃改丁］\r\n" +
+                         kLong + "\r\n"));
+    ASSERT_TRUE(Open(book).ok);
+    // Offsets: 0 and 25 the long lines, 50 the break, 51..71 the short
+    // lines, 76 the second break, 77 the last line.
+    using R = TScrollRequest;
+    const auto page = [&](R request) {
+        session_.JumpTo(session_.ResolveScroll(TScrollBarKind::Vertical, request, 0));
+        return session_.PageStart().offset;
+    };
+    EXPECT_EQ(page(R::PageDown), 51);
+    EXPECT_EQ(page(R::PageDown), 77);
+    EXPECT_EQ(page(R::PageUp), 51);
+    EXPECT_EQ(page(R::PageUp), 0);
+    // The break lines take no room: the first page shows six display lines.
+    TPagePlan plan = session_.Position().PlanPage(0, 0, session_.PageLines());
+    EXPECT_EQ(plan.lines.size(), 7u);
+    EXPECT_EQ(plan.lines.back().feed, 6);
+
+    // A heading at the foot of a full page goes over to the next page.
+    std::string text;
+    for (int i = 0; i < 9; ++i)
+        text += "本文\r\n";
+    text += "章［＃「章」は中見出し］\r\n本文\r\n";
+    ASSERT_TRUE(Open(dir_.Write("headed.txt", Sjis(text))).ok);
+    plan = session_.Position().PlanPage(0, 0, session_.PageLines());
+    EXPECT_EQ(plan.lines.size(), 9u);
+    EXPECT_FALSE(plan.last);
+    EXPECT_EQ(plan.nextIdx, 9);
+
+    // A centred title page: its lines, blank ones too, in the middle.
+    ASSERT_TRUE(Open(dir_.Write("title.txt", Sjis("［＃ページの左右中央］\r\n\r\n題\r\n\r\n"
+                                                  "［＃改ページ］\r\n本文\r\n")))
+                    .ok);
+    plan = session_.Position().PlanPage(0, 0, session_.PageLines());
+    ASSERT_EQ(plan.lines.size(), 5u); // the two annotation lines take no feed
+    EXPECT_EQ(plan.lines[1].feed, 3); // three feeds used of ten: three above
+    EXPECT_EQ(plan.nextIdx, 5);
+}
+
 TEST_F(Session, WithoutADocumentRequestsChangeNothing)
 {
     EXPECT_EQ(session_.ResolveScroll(TScrollBarKind::Vertical, TScrollRequest::PageDown, 7), 7);
