@@ -65,6 +65,7 @@ void TReadingSession::Install(TLoadedDocument&& loaded, std::string path, std::u
                                    std::move(fileName), std::move(path)});
     metrics_.SetDocumentStyles(document_->lines.styleSummary);
     position_.SetDocument(&document_->lines);
+    paginator_.Reset();
     // The page stands at its place before the window hears of the document:
     // showing the bar of the direction may resize the page, and a relayout
     // then keeps this place rather than the top.
@@ -144,6 +145,7 @@ void TReadingSession::StoreRecord()
 
 void TReadingSession::CloseDocument()
 {
+    paginator_.Reset();
     position_.SetDocument(nullptr);
     position_.SetPageStartAtTop();
     document_.reset();
@@ -161,7 +163,24 @@ TSessionStatus TReadingSession::Status() const
     s.lines = static_cast<std::int64_t>(document_->lines.size());
     if (const THeading* h = HeadingAt(s.offset))
         s.heading = h->text;
+    if (paginator_.Done()) {
+        s.page = std::max(paginator_.PageOf(s.offset), 1);
+        s.pages = static_cast<std::int32_t>(paginator_.PageStarts().size());
+    } else if (document_->FileAllChars > 0) {
+        s.percent = static_cast<int>(std::int64_t(s.offset) * 100 / document_->FileAllChars);
+    }
     return s;
+}
+
+bool TReadingSession::PaginateSome(int budget)
+{
+    if (!PaginationPending())
+        return false;
+    if (paginator_.Step(position_, PageLines(), budget))
+        return true;
+    if (listener_)
+        listener_->StatusChanged(Status());
+    return false;
 }
 
 const std::vector<THeading>& TReadingSession::Headings() const
@@ -373,5 +392,6 @@ void TReadingSession::SetOptions(const LayoutOptions& options)
 
 void TReadingSession::Relayout()
 {
+    paginator_.Reset();
     SetPageStartAtOffset(position_.dispstartchar);
 }

@@ -14,6 +14,7 @@
 #include "document/document_model.h"
 #include "layout/glyph_metrics.h"
 #include "layout/layout_engine.h"
+#include "layout/paginator.h"
 #include "layout/position_model.h"
 #include "notation/notation_loader.h"
 #include "session/recent_files.h"
@@ -56,6 +57,12 @@ struct TSessionStatus {
     std::int32_t line = 0;   // logical line of the page start, from 1
     std::int64_t lines = 0;  // logical lines of the document
     std::u16string heading;  // the heading the page stands under, if any
+    // The page's number and the number of pages for the page size in force,
+    // 0 while the pages are still being counted; percent (of the text before
+    // the page) stands in meanwhile.
+    std::int32_t page = 0;
+    std::int32_t pages = 0;
+    int percent = 0;
 };
 
 class TReadingSessionListener {
@@ -129,6 +136,14 @@ public:
     // The open document's reading record as it stands (the page start).
     const TFileInfo& Record() const { return record_; }
     TSessionStatus Status() const;
+
+    // --- pages ---
+    // Counts more of the document's pages for the page size in force, laying
+    // out about budget lines; true while pages remain to be counted. Layout
+    // changes start the count over. The status is reported when it ends.
+    bool PaginateSome(int budget);
+    bool PaginationPending() const { return document_ && !paginator_.Done(); }
+    const TPaginator& Pages() const { return paginator_; }
 
     // --- moving through the document ---
     TPageStart PageStart() const;
@@ -219,6 +234,7 @@ private:
         std::string path; // as the file system names it, for loading again
     };
     TNotationMode notationMode_ = TNotationMode::Full;
+    TPaginator paginator_;
     std::optional<OpenDocument> document_;
     TFileInfo record_;
 };

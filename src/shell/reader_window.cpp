@@ -27,6 +27,7 @@
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -73,11 +74,12 @@ struct StatusPanelDesign {
     const char* text;
     int width;
 };
-constexpr std::array<StatusPanelDesign, 5> kStatusPanels{{
+constexpr std::array<StatusPanelDesign, 6> kStatusPanels{{
     {"ファイル名", 200},
     {"表示位置", 150},
     {"表示行", 100},
     {"全行数", 100},
+    {"", 120},
     {"", 240},
 }};
 
@@ -161,6 +163,9 @@ ReaderWindow::ReaderWindow(const QString& configDir, QWidget* parent)
     createToolBar();
     createPageArea();
     createStatusBar();
+    paginationTimer = new QTimer(this);
+    paginationTimer->setInterval(0);
+    connect(paginationTimer, &QTimer::timeout, this, &ReaderWindow::paginateSome);
     createOpenDialog();
     resize(kDesignClientWidth, kDesignClientHeight + menuBar()->sizeHint().height());
 
@@ -481,6 +486,16 @@ void ReaderWindow::PageChanged(const TPageStart& start)
     }
     drawPage();
     pageView->repaint();
+    if (session_.PaginationPending() && !paginationTimer->isActive())
+        paginationTimer->start();
+}
+
+void ReaderWindow::paginateSome()
+{
+    // A slice of a few hundred lines takes a few milliseconds.
+    constexpr int kLinesPerSlice = 200;
+    if (!session_.PaginateSome(kLinesPerSlice))
+        paginationTimer->stop();
 }
 
 void ReaderWindow::ScrollRangeChanged(std::int32_t maximum)
@@ -518,7 +533,10 @@ void ReaderWindow::StatusChanged(const TSessionStatus& status)
     statusPanels[2]->setText(QStringLiteral("表示行: %1 行").arg(status.line));
     statusPanels[3]->setText(
         QStringLiteral("全行数: %1 行").arg(static_cast<qlonglong>(status.lines)));
-    statusPanels[4]->setText(QString::fromStdU16String(status.heading));
+    statusPanels[4]->setText(
+        status.pages > 0 ? QStringLiteral("%1 / %2 ページ").arg(status.page).arg(status.pages)
+                         : QStringLiteral("%1 %").arg(status.percent));
+    statusPanels[5]->setText(QString::fromStdU16String(status.heading));
 }
 
 void ReaderWindow::RecordNotStored(const std::string& listPath, const std::string& error)

@@ -23,6 +23,7 @@ class QKeyEvent;
 class QLabel;
 class QMenu;
 class QScrollBar;
+class QTimer;
 class QToolBar;
 class QToolButton;
 class QWheelEvent;
@@ -84,8 +85,11 @@ public:
     // horizontal bar (negated offsets) in vertical writing.
     QScrollBar* verticalScrollBar = nullptr;
     QScrollBar* horizontalScrollBar = nullptr;
-    // File name, page position, logical line, line count, heading.
-    std::array<QLabel*, 5> statusPanels{};
+    // File name, page position, logical line, line count, page number,
+    // heading.
+    std::array<QLabel*, 6> statusPanels{};
+    // Counts the pages a slice at a time while the window is idle.
+    QTimer* paginationTimer = nullptr;
 
     QMenu* fileMenu = nullptr;
     QAction* openAction = nullptr;
@@ -114,6 +118,7 @@ public slots:
     void refreshContentsMenu();
     // Opens the table of contents below the top of the page (Ctrl+T).
     void popUpContents();
+    void paginateSome();
     void openRecentFile(int index);
     void toggleToolBar();
     void zoomIn();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -387,11 +389,11 @@ TEST_F(ReaderWindowTest, ContentsMenuListsTheHeadingsAndJumpsToThem)
         return items;
     };
     EXPECT_EQ(captions(), (QStringList{"* 第一部", "  　一"}));
-    EXPECT_EQ(driver.status()[4], "第一部");
+    EXPECT_EQ(driver.status()[5], "第一部");
 
     window.contentsMenu->actions()[1]->trigger();
     EXPECT_EQ(driver.offset(), window.session().Headings()[1].offset);
-    EXPECT_EQ(driver.status()[4], "一");
+    EXPECT_EQ(driver.status()[5], "一");
     EXPECT_EQ(captions(), (QStringList{"  第一部", "* 　一"}));
 }
 
@@ -409,8 +411,14 @@ TEST_F(ReaderWindowTest, OpeningAShiftJisFileLoadsItAsANewDocument)
     EXPECT_EQ((*session.Document())[1].Position, 3);
     EXPECT_EQ((*session.Document())[1].linesize, 2);
     EXPECT_EQ(session.FileAllChars(), 5);
-    EXPECT_EQ(driver.status(), (QStringList{"ファイル名: doc.txt", "表示位置: 0 バイト",
-                                            "表示行: 1 行", "全行数: 2 行", ""}));
+    EXPECT_EQ(driver.status().mid(0, 4), (QStringList{"ファイル名: doc.txt", "表示位置: 0 バイト",
+                                                      "表示行: 1 行", "全行数: 2 行"}));
+    // Pages are counted while the window is idle; the count is there soon.
+    for (int k = 0; k < 200 && !driver.status()[4].startsWith("1 / "); ++k)
+        QTest::qWait(10);
+    EXPECT_TRUE(driver.status()[4].startsWith("1 / ")) << driver.status()[4].toStdString();
+    EXPECT_TRUE(driver.status()[4].endsWith(" ページ"));
+    EXPECT_EQ(driver.status()[5], ""); // no heading
     EXPECT_EQ(driver.recentFiles(), QStringList{path});
 
     // No record yet: offset 0, vertical writing by default.
