@@ -7,6 +7,7 @@ void TPaginator::Reset()
     starts_.clear();
     idx_ = 0;
     line_ = 0;
+    carriedFresh_ = false;
     done_ = false;
 }
 
@@ -26,6 +27,9 @@ bool TPaginator::Step(TPositionModel& position, int feeds, int budget)
                                     fresh.size() < static_cast<std::size_t>(feeds) + 1;
              ++i)
             fresh.push_back(layouts[static_cast<std::size_t>(i)].DrawWidth < 0);
+        // The line the last page ended in was laid out by the count too.
+        if (!fresh.empty() && carriedFresh_)
+            fresh[0] = true;
         const TPagePlan plan = position.PlanPage(idx_, line_, feeds);
         if (plan.lines.empty()) {
             done_ = true;
@@ -45,6 +49,8 @@ bool TPaginator::Step(TPositionModel& position, int feeds, int budget)
             done_ = true;
             return false;
         }
+        const std::size_t carried = static_cast<std::size_t>(plan.nextIdx - from);
+        carriedFresh_ = carried < fresh.size() && fresh[carried];
         idx_ = plan.nextIdx;
         line_ = plan.nextLine;
     }

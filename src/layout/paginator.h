@@ -28,5 +28,6 @@ private:
     std::vector<std::int32_t> starts_;
     std::int32_t idx_ = 0;
     std::int32_t line_ = 0;
+    bool carriedFresh_ = false; // line idx_ was laid out only to be counted
     bool done_ = false;
 };

@@ -301,6 +301,39 @@ TEST_F(Session, PagesKeepToBreaksHeadingsAndCentredRuns)
     EXPECT_EQ(plan.nextIdx, 5);
 }
 
+// Counting pages a slice at a time finds the pages paging forward shows, and
+// lets go of the layouts it made only to count them.
+TEST_F(Session, PagesCountedInSlicesAreThePagesPagingShows)
+{
+    ASSERT_TRUE(Open(Document("book.txt", 40)).ok); // 120 display lines, 10 a page
+    EXPECT_TRUE(session_.PaginationPending());
+    int slices = 0;
+    while (session_.PaginateSome(7))
+        ++slices;
+    EXPECT_GE(slices, 2);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < 40; ++i)
+        kept += session_.Position().Layouts()[i].DrawWidth >= 0;
+    EXPECT_LT(kept, 8u); // the lines of the page shown, not all forty
+    std::vector<std::int32_t> paged{0};
+    for (;;) {
+        const std::int32_t next = session_.ResolveScroll(TScrollBarKind::Vertical,
+                                                         TScrollRequest::PageDown, 0);
+        if (next == session_.PageStart().offset || next >= session_.FileAllChars() - 10)
+            break;
+        session_.JumpTo(next);
+        paged.push_back(next);
+    }
+    EXPECT_EQ(session_.Pages().PageStarts(), paged);
+    EXPECT_EQ(listener_.status.pages, 12);
+    EXPECT_EQ(session_.Status().page, 12);
+
+    // A new page size starts the count over.
+    session_.SetPageArea(170, 120);
+    EXPECT_TRUE(session_.PaginationPending());
+    EXPECT_EQ(session_.Status().pages, 0);
+}
+
 TEST_F(Session, WithoutADocumentRequestsChangeNothing)
 {
     EXPECT_EQ(session_.ResolveScroll(TScrollBarKind::Vertical, TScrollRequest::PageDown, 7), 7);
