@@ -317,8 +317,8 @@ TEST_F(Session, PagesCountedInSlicesAreThePagesPagingShows)
     EXPECT_LT(kept, 8u); // the lines of the page shown, not all forty
     std::vector<std::int32_t> paged{0};
     for (;;) {
-        const std::int32_t next = session_.ResolveScroll(TScrollBarKind::Vertical,
-                                                         TScrollRequest::PageDown, 0);
+        const std::int32_t next =
+            session_.ResolveScroll(TScrollBarKind::Vertical, TScrollRequest::PageDown, 0);
         if (next == session_.PageStart().offset || next >= session_.FileAllChars() - 10)
             break;
         session_.JumpTo(next);

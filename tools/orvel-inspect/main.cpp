@@ -11,6 +11,8 @@
 //   orvel-inspect render FILE --out PAGE.png [--width W --height H] [--vertical|--horizontal]
 //                [--offset N] [--font FACE] [--size PT] [--ruby-ratio R] [--no-justify]
 //                              the page starting at offset N drawn as the reader draws it
+//   orvel-inspect pages FILE --width W --height H [--vertical|--horizontal] [page options]
+//                              every page from the start: first and last offsets, head
 // Every command takes --notation full|written (default full): the text typeset
 // as the notation means it, or as written with ruby, emphasis dots and coded
 // external characters only.
@@ -108,6 +110,52 @@ const char* PartName(TLinePart part)
     return "body";
 }
 
+const char* BreakName(TPageBreak b)
+{
+    switch (b) {
+    case TPageBreak::Page:
+        return "page";
+    case TPageBreak::Recto:
+        return "recto";
+    case TPageBreak::Spread:
+        return "spread";
+    case TPageBreak::Column:
+        return "column";
+    case TPageBreak::None:
+        break;
+    }
+    return "none";
+}
+
+// A line's part, and those of its block attributes that are not the default.
+void AppendBlock(std::string& out, const TLineBlock& b)
+{
+    out += ", \"part\": \"";
+    out += PartName(b.part);
+    out += '"';
+    if (b.annotationsOnly)
+        out += ", \"annotations_only\": true";
+    if (b.indentFirst || b.indentRest)
+        out += ", \"indent\": [" + std::to_string(b.indentFirst) + ", " +
+               std::to_string(b.indentRest) + ']';
+    if (b.endAlign != TLineBlock::kNoEndAlign)
+        out += ", \"end_align\": " + std::to_string(b.endAlign) +
+               ", \"end_align_from\": " + std::to_string(b.endAlignFrom);
+    if (b.lineLimit)
+        out += ", \"line_limit\": " + std::to_string(b.lineLimit);
+    if (b.heading)
+        out += ", \"heading\": " + std::to_string(b.heading);
+    if (b.boxed)
+        out += ", \"boxed\": true";
+    if (b.pageCentre)
+        out += ", \"page_centre\": true";
+    if (b.breakBefore != TPageBreak::None) {
+        out += ", \"break\": \"";
+        out += BreakName(b.breakBefore);
+        out += '"';
+    }
+}
+
 // The as-written output is unchanged from before the full notation: its
 // entries have no styles and its lines no part.
 int PrintLoad(const TLoadedDocument& doc, TNotationMode mode)
@@ -124,11 +172,8 @@ int PrintLoad(const TLoadedDocument& doc, TNotationMode mode)
         first = false;
         out += "{\"position\": " + std::to_string(line.Position);
         out += ", \"linesize\": " + std::to_string(line.linesize);
-        if (full) {
-            out += ", \"part\": \"";
-            out += PartName(line.block.part);
-            out += line.block.annotationsOnly ? "\", \"annotations_only\": true" : "\"";
-        }
+        if (full)
+            AppendBlock(out, line.block);
         if (!line.atoms) {
             out += ", \"atoms\": null, \"ruby\": null}";
         } else {
@@ -226,6 +271,9 @@ int Usage()
                "       orvel-inspect render FILE --out PAGE.png [--width W --height H]\n"
                "                     [--vertical|--horizontal] [--offset N] [--font FACE]\n"
                "                     [--size PT] [--ruby-ratio R] [--no-justify]\n"
+               "                     [--notation full|written]\n"
+               "       orvel-inspect pages FILE --width W --height H [--vertical|--horizontal]\n"
+               "                     [--font FACE] [--size PT] [--ruby-ratio R] [--no-justify]\n"
                "                     [--notation full|written]\n",
                stderr);
     return 2;
@@ -250,6 +298,8 @@ int main(int argc, char** argv)
     const std::string command = argv[1];
     if (command == "render")
         return RunRender(argc, argv);
+    if (command == "pages")
+        return RunPages(argc, argv);
     if (command != "load" && command != "stats" && command != "layout" && command != "text" &&
         command != "contents")
         return Usage();

@@ -1,17 +1,20 @@
 #include "render.h"
 
-#include "notation_option.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "notation_option.h"
 
 #if ORVEL_WITH_GUI
 #include <QGuiApplication>
 #include <QString>
 
+#include "json_writer.h"
 #include "layout/layout_engine.h"
+#include "layout/paginator.h"
 #include "layout/position_model.h"
+#include "layout/vram_info.h"
 #include "render/font_set.h"
 #include "render/page_renderer.h"
 #endif
@@ -23,6 +26,9 @@ int RenderUsage()
     std::fputs("usage: orvel-inspect render FILE --out PAGE.png [--width W --height H]\n"
                "                     [--vertical|--horizontal] [--offset N] [--font FACE]\n"
                "                     [--size PT] [--ruby-ratio R] [--no-justify]\n"
+               "                     [--notation full|written]\n"
+               "       orvel-inspect pages FILE --width W --height H [--vertical|--horizontal]\n"
+               "                     [--font FACE] [--size PT] [--ruby-ratio R] [--no-justify]\n"
                "                     [--notation full|written]\n",
                stderr);
     return 2;
@@ -38,13 +44,12 @@ bool ParseNumber(const char* s, int min, int max, int& value)
     return true;
 }
 
-} // namespace
-
-int RunRender(int argc, char** argv)
-{
+// The page and how it is set, as the window would set it.
+struct TPageOptions {
     std::string out;
     int width = 1000;
     int height = 700;
+    bool sized = false; // --width or --height given
     bool vertical = true;
     int offset = 0;
     std::string face = "ＭＳ 明朝";
@@ -52,86 +57,192 @@ int RunRender(int argc, char** argv)
     int ratio = 50;
     bool justify = true;
     TNotationMode mode = TNotationMode::Full;
+};
+
+// False on an argument that is not an option of the command.
+bool ParseOptions(int argc, char** argv, bool render, TPageOptions& o)
+{
     for (int i = 3; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (bool bad = false; ParseNotationOption(i, argc, argv, mode, bad)) {
+        if (bool bad = false; ParseNotationOption(i, argc, argv, o.mode, bad)) {
             if (bad)
-                return RenderUsage();
-        } else if (arg == "--out" && hasValue) {
-            out = argv[++i];
+                return false;
+        } else if (render && arg == "--out" && hasValue) {
+            o.out = argv[++i];
         } else if (arg == "--width" && hasValue) {
-            if (!ParseNumber(argv[++i], 1, 20000, width))
-                return RenderUsage();
+            if (!ParseNumber(argv[++i], 1, 20000, o.width))
+                return false;
+            o.sized = true;
         } else if (arg == "--height" && hasValue) {
-            if (!ParseNumber(argv[++i], 1, 20000, height))
-                return RenderUsage();
+            if (!ParseNumber(argv[++i], 1, 20000, o.height))
+                return false;
+            o.sized = true;
         } else if (arg == "--vertical") {
-            vertical = true;
+            o.vertical = true;
         } else if (arg == "--horizontal") {
-            vertical = false;
-        } else if (arg == "--offset" && hasValue) {
-            if (!ParseNumber(argv[++i], 0, 0x7FFFFFFF, offset))
-                return RenderUsage();
+            o.vertical = false;
+        } else if (render && arg == "--offset" && hasValue) {
+            if (!ParseNumber(argv[++i], 0, 0x7FFFFFFF, o.offset))
+                return false;
         } else if (arg == "--font" && hasValue) {
-            face = argv[++i];
+            o.face = argv[++i];
         } else if (arg == "--size" && hasValue) {
-            if (!ParseNumber(argv[++i], 1, 500, size))
-                return RenderUsage();
+            if (!ParseNumber(argv[++i], 1, 500, o.size))
+                return false;
         } else if (arg == "--ruby-ratio" && hasValue) {
-            if (!ParseNumber(argv[++i], 0, 1000, ratio))
-                return RenderUsage();
+            if (!ParseNumber(argv[++i], 0, 1000, o.ratio))
+                return false;
         } else if (arg == "--no-justify") {
-            justify = false;
+            o.justify = false;
         } else {
-            return RenderUsage();
+            return false;
         }
     }
-    if (out.empty())
-        return RenderUsage();
+    return true;
+}
 
 #if ORVEL_WITH_GUI
-    TCharClasses classes;
+// The document loaded and the reader's page machinery wired as the window
+// wires it: the same fonts, layout, positions and renderer.
+struct TPageSetup {
     TLoadedDocument doc;
-    std::string error;
-    if (!LoadDocumentInMode(argv[2], classes, mode, doc, &error)) {
-        std::fprintf(stderr, "orvel-inspect: cannot read %s: %s\n", argv[2], error.c_str());
-        return 1;
-    }
+    TFontSet fonts;
+    TLayoutEngine engine{fonts};
+    TPositionModel position{engine};
+    TPageRenderer renderer{fonts, engine, position};
 
-    // Drawing needs a GUI application, not a display.
+    void Wire(const TPageOptions& o)
+    {
+        engine.is_justify = o.justify;
+        engine.isvertwrite = o.vertical;
+        TFontDesc desc;
+        desc.Name = QString::fromStdString(o.face);
+        desc.Size = o.size;
+        fonts.FontChange(desc, o.ratio);
+        fonts.RefreshFontPitch(o.vertical);
+        fonts.SetDocumentStyles(doc.lines.styleSummary);
+        position.SetDocument(&doc.lines);
+        engine.SetPaintArea(o.width, o.height);
+    }
+};
+
+bool Load(const char* path, const TPageOptions& o, TLoadedDocument& doc)
+{
+    TCharClasses classes;
+    std::string error;
+    if (LoadDocumentInMode(path, classes, o.mode, doc, &error))
+        return true;
+    std::fprintf(stderr, "orvel-inspect: cannot read %s: %s\n", path, error.c_str());
+    return false;
+}
+
+// Measuring and drawing need a GUI application, not a display.
+void UseOffscreenIfHeadless()
+{
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// The first characters a page shows: base text of its display lines in
+// order, ruby left out, a surrogate pair one character.
+std::u16string PageHead(TPositionModel& position, const TPagePlan& plan, std::size_t count)
+{
+    std::u16string head;
+    std::size_t chars = 0;
+    for (const TPageLine& l : plan.lines) {
+        const TLineLayout& lay = position.LayoutOf(l.idx);
+        if (lay.MaxVramCount == 0)
+            continue;
+        const std::int32_t end =
+            l.line + 1 < lay.LineCount ? lay.LineIndex[l.line + 1] : lay.MaxVramCount;
+        for (std::int32_t c = lay.LineIndex[l.line]; c < end; ++c) {
+            const TVramInfo& cell = lay.LineVramInfo[c];
+            if (cell.attr & (ATTR_RUBY | ATTR_FILLER))
+                continue;
+            if (!(cell.attr & ATTR_PAIR_TAIL) && chars++ == count)
+                return head;
+            head.push_back(static_cast<char16_t>(cell.Code));
+        }
+    }
+    return head;
+}
+#endif
+
+} // namespace
+
+int RunRender(int argc, char** argv)
+{
+    TPageOptions o;
+    if (!ParseOptions(argc, argv, true, o) || o.out.empty())
+        return RenderUsage();
+#if ORVEL_WITH_GUI
+    TLoadedDocument doc;
+    if (!Load(argv[2], o, doc))
+        return 1;
+    UseOffscreenIfHeadless();
     QGuiApplication app(argc, argv);
     InstallFontSubstitutions();
-
-    // Wired as the window wires them: the same fonts, layout and renderer.
-    TFontSet fonts;
-    TLayoutEngine engine(fonts);
-    TPositionModel position(engine);
-    TPageRenderer renderer(fonts, engine, position);
-    engine.is_justify = justify;
-    engine.isvertwrite = vertical;
-    TFontDesc desc;
-    desc.Name = QString::fromStdString(face);
-    desc.Size = size;
-    fonts.FontChange(desc, ratio);
-    fonts.RefreshFontPitch(vertical);
-    fonts.SetDocumentStyles(doc.lines.styleSummary);
-    position.SetDocument(&doc.lines);
-    engine.SetPaintArea(width, height);
-    renderer.RebuildBitmap(width, height);
-    position.SetPageStartAtOffset(offset);
-    renderer.DrawPage(position.displstartidx, position.displstartline);
-
-    if (!renderer.LocalBitmap.save(QString::fromStdString(out), "PNG")) {
-        std::fprintf(stderr, "orvel-inspect: cannot write %s\n", out.c_str());
+    TPageSetup setup;
+    setup.doc = std::move(doc);
+    setup.Wire(o);
+    setup.renderer.RebuildBitmap(o.width, o.height);
+    setup.position.SetPageStartAtOffset(o.offset);
+    setup.renderer.DrawPage(setup.position.displstartidx, setup.position.displstartline);
+    if (!setup.renderer.LocalBitmap.save(QString::fromStdString(o.out), "PNG")) {
+        std::fprintf(stderr, "orvel-inspect: cannot write %s\n", o.out.c_str());
         return 1;
     }
     return 0;
 #else
-    (void)offset, (void)vertical, (void)justify, (void)mode; // read only to check the arguments
     std::fputs("orvel-inspect: this build has no fonts and cannot draw pages\n", stderr);
+    return 2;
+#endif
+}
+
+int RunPages(int argc, char** argv)
+{
+    TPageOptions o;
+    if (!ParseOptions(argc, argv, false, o) || !o.sized)
+        return RenderUsage();
+#if ORVEL_WITH_GUI
+    TLoadedDocument doc;
+    if (!Load(argv[2], o, doc))
+        return 1;
+    UseOffscreenIfHeadless();
+    QGuiApplication app(argc, argv);
+    InstallFontSubstitutions();
+    TPageSetup setup;
+    setup.doc = std::move(doc);
+    setup.Wire(o);
+    // [{"first": O1, "last": O2, "head": "…"}, …], paginated from the start.
+    const int feeds = setup.fonts.GetYLines(setup.engine.GetAreaHeight());
+    const std::int32_t all = setup.doc.FileAllChars;
+    std::string out = "[";
+    std::int32_t idx = 0, line = 0;
+    for (bool first = true; all > 0; first = false) {
+        const TPagePlan plan = setup.position.PlanPage(idx, line, feeds);
+        if (plan.lines.empty())
+            break;
+        const std::int32_t from =
+            setup.position.GetCharOffset(plan.lines.front().idx, plan.lines.front().line);
+        const std::int32_t to =
+            plan.last ? all : setup.position.GetCharOffset(plan.nextIdx, plan.nextLine);
+        out += first ? "\n" : ",\n";
+        out += "{\"first\": " + std::to_string(from) + ", \"last\": " + std::to_string(to - 1) +
+               ", \"head\": ";
+        AppendJsonString(out, PageHead(setup.position, plan, 8));
+        out += '}';
+        if (plan.last)
+            break;
+        idx = plan.nextIdx;
+        line = plan.nextLine;
+    }
+    out += out.size() > 1 ? "\n]\n" : "]\n";
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+#else
+    std::fputs("orvel-inspect: this build has no fonts; pages are measured in them\n", stderr);
     return 2;
 #endif
 }
