@@ -55,10 +55,31 @@ constexpr TStyleRoom StyleRoom(TUnitStyle summary, bool vertical, int rubyBand)
     return room;
 }
 
+// Heading type (unit_style::Heading: 1 大, 2 中, 3 小) is set this many
+// percent of the body size; level 0 is body type.
+constexpr int HeadingPercent(int level)
+{
+    return level == 1 ? 150 : level == 2 ? 125 : level == 3 ? 110 : 100;
+}
+// A body-type figure in pixels scaled to heading type of level, rounded.
+constexpr int HeadingScaled(int pixels, int level)
+{
+    return (pixels * HeadingPercent(level) + 50) / 100;
+}
+
 // What a reading session needs of the fonts beyond advances: the pitches of
 // display lines for a writing direction, and the size the reader zooms.
 class TPageMetrics : public TGlyphMetrics {
 public:
+    // Advance along the display line of s (base text) in the heading type of
+    // level (1 大, 2 中, 3 小): larger than body type, in a gothic face.
+    virtual int GetHeadingWidth(std::u16string_view s, std::uint16_t attr, int level) = 0;
+    // The page's full-width cell along the line: the advance of "あ" in body
+    // type. Indents and end alignment count in it.
+    virtual int CellPixels() const = 0;
+    // The base band across a display line for type of a heading level (0:
+    // body type, the band every display line has).
+    virtual int GetBasePixels(int level) const = 0;
     // Measures advances and pitches for the writing direction from now on.
     virtual void SetWritingDirection(bool vertical) = 0;
     // Main font size in points, and a change of it (the ruby size follows).

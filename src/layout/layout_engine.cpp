@@ -74,7 +74,7 @@ int TLayoutEngine::GetCharSize(const TVramInfo* pva)
 }
 
 int TLayoutEngine::GetStringSize(bool isruby, int& strcnt, std::u16string_view s,
-                                 const std::uint8_t* pattr)
+                                 const std::uint8_t* pattr, const TUnitStyle* styles)
 {
     strcnt = 0;
     int total = 0;
@@ -83,7 +83,8 @@ int TLayoutEngine::GetStringSize(bool isruby, int& strcnt, std::u16string_view s
         const std::size_t len = CharLength(s, i);
         const std::u16string_view ch = s.substr(i, len);
         const std::uint16_t attr = pattr ? ConvVramAttr(ch, pattr[i]) : 0;
-        total += metrics_->GetFontWidth(ch, base | attr);
+        total += isruby ? metrics_->GetFontWidth(ch, base | attr)
+                        : BaseAdvance(ch, attr, styles ? styles + i : nullptr);
         ++strcnt;
         i += len;
     }
@@ -116,7 +117,7 @@ void TLayoutEngine::WriteRubyCells(int firstOfs, const TRubyText& ruby, TVramInf
 }
 
 void TLayoutEngine::WriteMainBaseCode(TLineLayout& li, std::u16string_view s, int& vramcount,
-                                      const std::uint8_t* sattr)
+                                      const std::uint8_t* sattr, const TUnitStyle* hstyle)
 {
     TVramInfo* cells = li.LineVramInfo;
     for (std::size_t i = 0; i < s.size();) {
@@ -124,7 +125,7 @@ void TLayoutEngine::WriteMainBaseCode(TLineLayout& li, std::u16string_view s, in
         const std::u16string_view ch = s.substr(i, len);
         const std::uint16_t attr = sattr ? ConvVramAttr(ch, sattr[i]) : 0;
         TVramInfo& c = cells[vramcount++];
-        c.CharWidth = U16(metrics_->GetFontWidth(ch, attr));
+        c.CharWidth = U16(BaseAdvance(ch, attr, hstyle ? hstyle + i : nullptr));
         c.CharOfs = 0;
         c.Code = ch[0];
         c.attr =
@@ -137,7 +138,8 @@ void TLayoutEngine::WriteMainBaseCode(TLineLayout& li, std::u16string_view s, in
 }
 
 void TLayoutEngine::WriteRubyBaseCode(TLineLayout& li, std::u16string_view s, int& vramcount,
-                                      int diff, int strcnt, const std::uint8_t* sattr)
+                                      int diff, int strcnt, const std::uint8_t* sattr,
+                                      const TUnitStyle* hstyle)
 {
     TVramInfo* cells = li.LineVramInfo;
     const int slots = strcnt + 1;
@@ -149,7 +151,7 @@ void TLayoutEngine::WriteRubyBaseCode(TLineLayout& li, std::u16string_view s, in
         const std::u16string_view ch = s.substr(i, len);
         const std::uint16_t attr = sattr ? ConvVramAttr(ch, sattr[i]) : 0;
         TVramInfo& c = cells[vramcount++];
-        int width = metrics_->GetFontWidth(ch, attr) + q;
+        int width = BaseAdvance(ch, attr, hstyle ? hstyle + i : nullptr) + q;
         c.CharOfs = 0;
         c.Code = ch[0];
         c.attr =
@@ -405,13 +407,110 @@ void TLayoutEngine::ExpandChars(TLineLayout& li, int idx, int lw)
     }
 }
 
+TLayoutEngine::TLineFrame TLayoutEngine::LineFrame(const TLineBlock& block, int lw,
+                                                   bool firstLine) const
+{
+    TLineFrame f;
+    f.end = lw;
+    const std::int64_t cell = metrics_->CellPixels();
+    if (cell <= 0 || lw <= 0)
+        return f;
+    const std::int64_t keep = std::min<std::int64_t>(8 * cell, lw);
+    const std::int64_t indent = (firstLine ? block.indentFirst : block.indentRest) * cell;
+    std::int64_t head = std::min<std::int64_t>(indent, lw - keep);
+    std::int64_t end = lw;
+    // Boxed text stands half a cell inside the box, whose sides are at the
+    // indent and the line end.
+    if (block.boxed && end - head >= 2 * cell) {
+        head += cell / 2;
+        end -= cell / 2;
+    }
+    if (block.lineLimit)
+        end = std::min<std::int64_t>(end, head + block.lineLimit * cell);
+    f.head = static_cast<int>(head);
+    f.end = static_cast<int>(end);
+    if (block.endAlign > 0)
+        f.tail = static_cast<int>(std::min<std::int64_t>(
+            block.endAlign * cell, std::max<std::int64_t>(0, f.end - f.head - keep)));
+    return f;
+}
+
+int TLayoutEngine::DisplayLineFeeds(const TVramInfo* cells, int first, int end) const
+{
+    const int feed = metrics_->GetFeedPixels();
+    const int ruby = metrics_->GetRubyFeedPixels();
+    const int room = metrics_->GetBasePixels(0) + ruby;
+    int levelBase[4] = {0, 0, 0, 0};
+    int need = 0;
+    for (int k = first; k < end; ++k) {
+        const TVramInfo& c = cells[k];
+        const int level = unit_style::Heading(c.Style);
+        if (!level || (c.attr & ATTR_RUBY))
+            continue;
+        if (!levelBase[level])
+            levelBase[level] = metrics_->GetBasePixels(level);
+        // Heading type may grow into the ruby band, keeping half of it as
+        // the gap to the display line before, unless something stands
+        // beside it there: ruby, emphasis marks or a side line.
+        const TUnitStyle s = c.Style;
+        const bool lineNear = unit_style::Line(s) != TSideLine::None &&
+                              isvertwrite != ((s & unit_style::kLineLeft) != 0);
+        const bool markNear =
+            unit_style::Mark(s) != TEmphasisMark::None && !(s & unit_style::kMarkLeft);
+        const bool beside = (s & unit_style::kRubyRight) || lineNear || markNear;
+        need = std::max(need, levelBase[level] + (beside ? ruby : (ruby + 1) / 2));
+    }
+    if (need <= room || feed <= 0)
+        return 1;
+    return 1 + (need - room + feed - 1) / feed;
+}
+
+void TLayoutEngine::PlaceDisplayLines(TLineLayout& li, const TLineBlock& block, int lw, bool framed,
+                                      bool headed, int alignCell, int splitLine, int splitStart)
+{
+    const auto lines = static_cast<int>(starts_.size());
+    const int count = li.MaxVramCount;
+    const TVramInfo* cells = li.LineVramInfo;
+    auto places = std::make_unique<TDisplayLinePlace[]>(starts_.size());
+    bool needed = false;
+    int feeds = 0;
+    for (int l = 0; l < lines; ++l) {
+        const int first = starts_[l];
+        const int end = l + 1 < lines ? starts_[l + 1] : count;
+        TDisplayLinePlace& p = places[l];
+        if (framed) {
+            const TLineFrame f = LineFrame(block, lw, l == 0);
+            p.start = f.head;
+            if (first >= alignCell && first < count) {
+                int width = 0;
+                for (int k = first; k < end; ++k)
+                    width += GetCharSize(&cells[k]);
+                p.start = std::max(f.head, f.end - f.tail - width);
+            }
+            if (l == splitLine) {
+                p.split = alignCell;
+                p.splitStart = splitStart;
+            }
+        }
+        if (headed)
+            p.feeds = DisplayLineFeeds(cells, first, end);
+        feeds += p.feeds;
+        needed = needed || p.start != 0 || p.split >= 0 || p.feeds != 1;
+    }
+    li.FeedCount = feeds;
+    if (needed)
+        li.Places = std::move(places);
+}
+
 void TLayoutEngine::RebuildVramData(int lw, const TLogicalLineInfo& line, TLineLayout& li,
                                     bool isforce)
 {
     if (!line.atoms) {
         li.ownedVram.reset();
         li.ownedIndex.reset();
+        li.Places.reset();
         li.LineCount = 1;
+        li.FeedCount = 1;
         li.DrawWidth = lw;
         li.MaxVramCount = 0;
         li.LineIndex = &empty_lineidx;
@@ -425,6 +524,7 @@ void TLayoutEngine::RebuildVramData(int lw, const TLogicalLineInfo& line, TLineL
     const int n = TotalLength(t.Str) + TotalLength(t.Ruby);
     li.ownedVram = std::make_unique<TVramInfo[]>(static_cast<std::size_t>(n));
     li.ownedIndex.reset();
+    li.Places.reset();
     li.LineVramInfo = li.ownedVram.get();
     li.LineIndex = nullptr;
     TVramInfo* cells = li.LineVramInfo;
@@ -447,21 +547,62 @@ void TLayoutEngine::RebuildVramData(int lw, const TLogicalLineInfo& line, TLineL
             slot = static_cast<std::int32_t>(r);
     }
 
+    // What the full notation says of the line as a whole: where its display
+    // lines start and end, and whether any of its type is heading type.
+    const TLineBlock& block = line.block;
+    const bool framed = block.indentFirst || block.indentRest || block.lineLimit || block.boxed ||
+                        block.endAlign != TLineBlock::kNoEndAlign;
+    const bool headed = styled && std::any_of(t.style.begin(), t.style.end(), [](TUnitStyle s) {
+                            return (s & unit_style::kHeadingMask) != 0;
+                        });
+    // The first cell of the text set flush to the line end: 0 for the whole
+    // line; n for none.
+    int alignCell = n;
+    if (block.endAlign != TLineBlock::kNoEndAlign && block.endAlignFrom < n)
+        alignCell = std::max(0, block.endAlignFrom);
+    bool aligning = alignCell == 0;
+    // The length of the display line being filled.
+    int room = lw;
+    auto roomOf = [&](bool firstLine, bool aligned) {
+        const TLineFrame f = LineFrame(block, lw, firstLine);
+        return f.end - f.head - (aligned ? f.tail : 0);
+    };
+    if (framed)
+        room = roomOf(true, aligning);
+
     starts_.assign(1, 0);
     lastRunStart_ = lastRunEnd_ = -1;
     int x = 0;
     int count = 0;
     auto breakLine = [&] {
         const int last = count - 1;
-        const int bp = CheckFeedPoint(li, x, lw, last, starts_.back());
+        const int bp = CheckFeedPoint(li, x, room, last, starts_.back());
         refresh_rubyoffset(li, bp, starts_.back(), last);
         if (is_justify)
-            ExpandChars(li, bp - 1, lw);
+            ExpandChars(li, bp - 1, room);
         starts_.push_back(bp);
         x = 0;
         for (int k = bp; k <= last; ++k)
             x += GetCharSize(&cells[k]);
+        if (framed)
+            room = roomOf(false, aligning);
     };
+    // Text set flush to the end after text at the head starts a display
+    // line of its own; it joins the one before at the end when it fits there.
+    auto startAligned = [&] {
+        aligning = true;
+        if (count > starts_.back()) {
+            cells[count - 1].attr |= ATTR_LINE_END;
+            starts_.push_back(count);
+            x = 0;
+            // White space at its start never reaches back to squeeze the
+            // text before it.
+            lastRunStart_ = lastRunEnd_ = count;
+        }
+        room = roomOf(starts_.size() == 1, true);
+    };
+    // Heading type is measured at its size.
+    auto headingStyles = [&](const TUnitStyle* s) { return headed ? s : nullptr; };
 
     for (std::size_t p = 0; p < t.Str.size(); ++p) {
         const TTextEntry& atom = t.Str[p];
@@ -470,6 +611,8 @@ void TLayoutEngine::RebuildVramData(int lw, const TLogicalLineInfo& line, TLineL
         const TUnitStyle* sstyle = styled ? t.styles(atom) : nullptr;
         const std::int32_t right = rubyOfAtom_[p];
         const std::int32_t left = styled ? leftOfAtom_[p] : -1;
+        if (!aligning && alignCell <= count)
+            startAligned();
         if (right >= 0 || left >= 0) {
             // A ruby group: the base as wide as the widest of itself and its
             // strings (spread when narrower), each string centred on it.
@@ -487,8 +630,16 @@ void TLayoutEngine::RebuildVramData(int lw, const TLogicalLineInfo& line, TLineL
             };
             const TRubyText rr = rubyText(right);
             const TRubyText lr = rubyText(left);
+            // Aligned text that would start inside the group starts after it.
+            if (!aligning) {
+                const int groupEnd =
+                    count + static_cast<int>(text.size() + rr.text.size() + lr.text.size());
+                if (alignCell < groupEnd)
+                    alignCell = groupEnd;
+            }
+            const TUnitStyle* hstyle = headingStyles(sstyle);
             int mcnt = 0;
-            const int mw = GetStringSize(false, mcnt, text, sattr);
+            const int mw = GetStringSize(false, mcnt, text, sattr, hstyle);
             const int w = std::max({mw, rr.width, lr.width});
             // Only a styled line says on which side its strings sit, so an
             // as-written layout keeps style-free cells.
@@ -501,9 +652,9 @@ void TLayoutEngine::RebuildVramData(int lw, const TLogicalLineInfo& line, TLineL
             }
             const int first = count;
             if (mw < w)
-                WriteRubyBaseCode(li, text, count, w - mw, mcnt, sattr);
+                WriteRubyBaseCode(li, text, count, w - mw, mcnt, sattr, hstyle);
             else
-                WriteMainBaseCode(li, text, count, sattr);
+                WriteMainBaseCode(li, text, count, sattr, hstyle);
             if (right >= 0)
                 WriteRubyCells(x + (w - rr.width) / 2, rr, cells, count);
             if (left >= 0)
@@ -517,16 +668,25 @@ void TLayoutEngine::RebuildVramData(int lw, const TLogicalLineInfo& line, TLineL
                 CopyStyles(c + rr.text.size(), lr.style, lr.text.size(), 0);
             }
             x += w;
-            if (x > lw)
+            if (x > room)
                 breakLine();
             continue;
         }
         const int first = count;
+        const TUnitStyle* hstyle = headingStyles(sstyle);
+        // The unit of this atom the aligned text starts at, if any.
+        std::size_t alignAt = std::u16string_view::npos;
+        if (!aligning && alignCell < count + static_cast<int>(text.size()))
+            alignAt = static_cast<std::size_t>(alignCell - count);
         for (std::size_t i = 0; i < text.size();) {
+            if (i >= alignAt) {
+                startAligned();
+                alignAt = std::u16string_view::npos;
+            }
             const std::size_t len = CharLength(text, i);
             const std::u16string_view ch = text.substr(i, len);
             const std::uint16_t attr = sattr ? ConvVramAttr(ch, sattr[i]) : 0;
-            const int adv = metrics_->GetFontWidth(ch, attr);
+            const int adv = BaseAdvance(ch, attr, hstyle ? hstyle + i : nullptr);
             TVramInfo& c = cells[count++];
             c = TVramInfo{U16(adv), 0, ch[0], attr};
             if (len == 2) {
@@ -535,12 +695,49 @@ void TLayoutEngine::RebuildVramData(int lw, const TLogicalLineInfo& line, TLineL
                     TVramInfo{0, 0, ch[1], static_cast<std::uint16_t>(attr | ATTR_PAIR_TAIL)};
             }
             x += adv;
-            if (x > lw)
+            if (x > room)
                 breakLine();
             i += len;
         }
         // Breaks leave the cells where they are: their styles can follow.
         CopyStyles(cells + first, sstyle, text.size(), 0);
+    }
+    if (!aligning)
+        alignCell = n; // it would have started in the last character
+    if (framed) {
+        // Cells carried to a shorter display line than the one they left can
+        // overflow it with nothing after them to break it.
+        while (x > room && count - starts_.back() > 1) {
+            const int before = starts_.back();
+            breakLine();
+            if (starts_.back() >= count) {
+                starts_.pop_back();
+                break;
+            }
+            if (starts_.back() <= before)
+                break;
+        }
+    }
+    int splitLine = -1;
+    int splitStart = 0;
+    if (alignCell > 0 && alignCell < count && starts_.size() >= 2 && starts_.back() == alignCell) {
+        // The aligned text is one display line: it goes on the display line
+        // of the text before it when it fits there a cell apart from it.
+        const int l = static_cast<int>(starts_.size()) - 2;
+        int before = 0;
+        for (int k = starts_[l]; k < alignCell; ++k)
+            before += GetCharSize(&cells[k]);
+        int after = 0;
+        for (int k = alignCell; k < count; ++k)
+            after += GetCharSize(&cells[k]);
+        const TLineFrame f = LineFrame(block, lw, l == 0);
+        const int at = f.end - f.tail - after;
+        if (f.head + before + metrics_->CellPixels() <= at) {
+            cells[alignCell - 1].attr &= static_cast<std::uint16_t>(~ATTR_LINE_END);
+            starts_.pop_back();
+            splitLine = l;
+            splitStart = at;
+        }
     }
     if (count > 0)
         cells[count - 1].attr |= ATTR_LINE_END | ATTR_LOGICAL_END;
@@ -549,6 +746,9 @@ void TLayoutEngine::RebuildVramData(int lw, const TLogicalLineInfo& line, TLineL
     std::copy(starts_.begin(), starts_.end(), li.ownedIndex.get());
     li.LineIndex = li.ownedIndex.get();
     li.LineCount = static_cast<std::int32_t>(starts_.size());
+    li.FeedCount = li.LineCount;
     li.DrawWidth = lw;
     li.MaxVramCount = count;
+    if (framed || headed)
+        PlaceDisplayLines(li, block, lw, framed, headed, alignCell, splitLine, splitStart);
 }

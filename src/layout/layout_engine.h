@@ -21,9 +21,9 @@ enum class TBreakClass {
 
 class TLayoutEngine {
 public:
-    explicit TLayoutEngine(TGlyphMetrics& metrics) : metrics_(&metrics) {}
+    explicit TLayoutEngine(TPageMetrics& metrics) : metrics_(&metrics) {}
 
-    void SetMetrics(TGlyphMetrics& metrics) { metrics_ = &metrics; }
+    void SetMetrics(TPageMetrics& metrics) { metrics_ = &metrics; }
 
     // Options read at every build.
     bool is_prohibit = true;     // kinsoku for characters other than single-byte Latin
@@ -47,12 +47,29 @@ public:
     TVramInfo empty_vraminfo{0, 0, 0x0020, ATTR_FILLER | ATTR_LINE_END | ATTR_LOGICAL_END};
     std::int32_t empty_lineidx = 0;
 
+    // Where a display line of a line with block attributes may hold text, in
+    // pixels from the line head, for the line length lw: from head to end,
+    // text set flush to the end stopping tail short of it. Indents and the
+    // end's distance are clamped so that every display line keeps eight
+    // cells (or the whole line length when that is less); a line limit
+    // counts from the indent. Boxed text keeps half a cell from the box's
+    // sides, which stand at the indent and at the line end.
+    struct TLineFrame {
+        int head = 0;
+        int end = 0;
+        int tail = 0;
+    };
+    TLineFrame LineFrame(const TLineBlock& block, int lw, bool firstLine) const;
+
     std::uint16_t ConvVramAttr(std::u16string_view s, std::uint8_t rattr) const;
     static int GetCharSize(const TVramInfo* pva);
     // Lays the logical line li out into lay for the line length lw, unless
     // lay already holds its layout for lw (or isforce).
     void RebuildVramData(int lw, const TLogicalLineInfo& li, TLineLayout& lay, bool isforce);
-    int GetStringSize(bool isruby, int& strcnt, std::u16string_view s, const std::uint8_t* pattr);
+    // Width of s and its character count; base text in heading type where
+    // its unit styles (when given) say so.
+    int GetStringSize(bool isruby, int& strcnt, std::u16string_view s, const std::uint8_t* pattr,
+                      const TUnitStyle* styles = nullptr);
     void refresh_rubyoffset(TLineLayout& li, int idx, int nowline, int max);
 
     // Line breaking. lineStart is the first cell of the display line being
@@ -78,12 +95,27 @@ private:
     // as its base) or spread by diff pixels over strcnt + 1 gaps (a ruby
     // string is wider).
     void WriteMainBaseCode(TLineLayout& li, std::u16string_view s, int& vramcount,
-                           const std::uint8_t* sattr);
+                           const std::uint8_t* sattr, const TUnitStyle* hstyle);
     void WriteRubyBaseCode(TLineLayout& li, std::u16string_view s, int& vramcount, int diff,
-                           int strcnt, const std::uint8_t* sattr);
+                           int strcnt, const std::uint8_t* sattr, const TUnitStyle* hstyle);
+    // Advance of a base character whose unit style is *hstyle (null: body type).
+    int BaseAdvance(std::u16string_view ch, std::uint16_t attr, const TUnitStyle* hstyle)
+    {
+        if (hstyle)
+            if (const int level = unit_style::Heading(*hstyle))
+                return metrics_->GetHeadingWidth(ch, attr, level);
+        return metrics_->GetFontWidth(ch, attr);
+    }
+    // The places of the display lines of a line with block attributes or
+    // heading type, once its cells and breaks are made; none when every
+    // display line would sit at the head and take one feed.
+    void PlaceDisplayLines(TLineLayout& li, const TLineBlock& block, int lw, bool framed,
+                           bool headed, int alignCell, int splitLine, int splitStart);
+    // Line feeds the display line of cells [first, end) takes.
+    int DisplayLineFeeds(const TVramInfo* cells, int first, int end) const;
     void WriteRubyCells(int firstOfs, const TRubyText& ruby, TVramInfo* cells, int& vramcount);
 
-    TGlyphMetrics* metrics_;
+    TPageMetrics* metrics_;
     int clientWidth_ = 0;
     int clientHeight_ = 0;
     std::vector<std::int32_t> starts_;     // display-line starts of the build in progress

@@ -11,6 +11,29 @@
 
 #include "layout/vram_info.h"
 
+// Where one display line sits on the page, for a line whose display lines
+// do not all start at the line head and take one line feed: lines with
+// indents, end alignment, a line limit or heading type. Pixels along the line
+// count from the line head (the left edge in horizontal writing, the top in
+// vertical writing).
+struct TDisplayLinePlace {
+    // Where the display line's first cell is drawn.
+    std::int32_t start = 0;
+    // Text set flush to the line end on the same display line as text set at
+    // the head: its first cell, drawn from splitStart on; -1 when the display
+    // line is one run of text. Ruby offsets of cells from split on count from
+    // splitStart, those before it from start.
+    std::int32_t split = -1;
+    std::int32_t splitStart = 0;
+    // Line feeds (GetFeedPixels) the display line takes across the page: 1,
+    // or more when it holds heading type that does not fit in one. Such a
+    // display line is drawn as one taller line over its feeds: the ruby band
+    // and the base band move to the far side (downwards in horizontal
+    // writing, leftwards in vertical), heading type growing towards the near
+    // side, so its base band ends where the one of its last feed would.
+    std::int32_t feeds = 1;
+};
+
 struct TLineLayout {
     // The cells and the first cell of each display line. They point into the
     // owned arrays below, or at the layout engine's shared empty-line cell and
@@ -20,15 +43,30 @@ struct TLineLayout {
     std::unique_ptr<TVramInfo[]> ownedVram;
     std::unique_ptr<std::int32_t[]> ownedIndex;
 
+    // One place for each display line, or null when every display line
+    // starts at the line head, is one run of text and takes one line feed
+    // (always so in the as-written mode, and for most lines in the full one).
+    std::unique_ptr<TDisplayLinePlace[]> Places;
+
     std::int32_t LineCount = 0;    // display lines
     std::int32_t DrawWidth = -1;   // line length the layout was made for; -1 = stale
     std::int32_t MaxVramCount = 0; // cells
+    // Line feeds the display lines take across the page, all together: the
+    // sum of their places' feeds, LineCount when there are no places. A page
+    // holds GetYLines feeds, not display lines; a display line is never split
+    // between pages.
+    std::int32_t FeedCount = 0;
+
+    // Where display line l starts along the line, and the line feeds it takes.
+    std::int32_t StartOf(std::int32_t l) const { return Places ? Places[l].start : 0; }
+    std::int32_t FeedsOf(std::int32_t l) const { return Places ? Places[l].feeds : 1; }
 
     // Frees the cells; the line will be laid out again when next needed.
     void Drop()
     {
         ownedVram.reset();
         ownedIndex.reset();
+        Places.reset();
         LineVramInfo = nullptr;
         LineIndex = nullptr;
         DrawWidth = -1;

@@ -9,7 +9,16 @@ bool TTestMetrics::IsHalfWidth(std::u16string_view s)
 
 int TTestMetrics::GetFontWidth(std::u16string_view s, std::uint16_t attr)
 {
-    const bool ruby = (attr & ATTR_RUBY) != 0;
+    return Advance(s, (attr & ATTR_RUBY) != 0);
+}
+
+int TTestMetrics::CellPixels() const
+{
+    return Advance(u"あ", false);
+}
+
+int TTestMetrics::Advance(std::u16string_view s, bool ruby) const
+{
     const auto& own = ruby ? ruby_ : base_;
     if (!own.empty()) {
         auto it = own.find(s);

@@ -4,7 +4,8 @@
 // be given other advances. Display lines are 24 pixels apart (ruby band 8)
 // in horizontal writing and 26 (ruby band 9) in vertical writing, whatever
 // the font size, which is only kept; a document's styles add their room
-// (StyleRoom) to that.
+// (StyleRoom) to that. The base band is the feed less the ruby band (16 and
+// 17); heading type scales advances and the base band by HeadingPercent.
 #pragma once
 
 #include <map>
@@ -34,11 +35,22 @@ public:
         return (vertical_ ? 26 : 24) + room.markGap + room.leftBand;
     }
     int GetRubyFeedPixels() const override { return vertical_ ? 9 : 8; }
+    int GetHeadingWidth(std::u16string_view s, std::uint16_t attr, int level) override
+    {
+        return HeadingScaled(GetFontWidth(s, attr), level);
+    }
+    int CellPixels() const override;
+    int GetBasePixels(int level) const override
+    {
+        return HeadingScaled(vertical_ ? 17 : 16, level);
+    }
 
     // One UTF-16 unit up to U+00FF or in U+FF61-U+FF9F; a pair never is.
     static bool IsHalfWidth(std::u16string_view s);
 
 private:
+    int Advance(std::u16string_view s, bool ruby) const;
+
     bool vertical_;
     int size_ = 16;
     TUnitStyle summary_ = 0;

@@ -1,5 +1,6 @@
 #include "render/font_set.h"
 
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QRawFont>
@@ -16,6 +17,9 @@ constexpr int DEFAULT_DPI = 96;
 constexpr int MIN_RUBY_SIZE = 8;
 // Faces that cannot set Japanese text are replaced by this one.
 const QString JAPANESE_FALLBACK_FACE = QStringLiteral("IPAMincho");
+// Gothic faces for heading type, the first one installed taken.
+const char16_t* const HEADING_FACES[] = {u"IPAGothic",    u"IPAexGothic", u"Noto Sans CJK JP",
+                                         u"Noto Sans JP", u"VL Gothic",   u"TakaoGothic"};
 
 QString QStringOf(std::u16string_view s)
 {
@@ -133,6 +137,7 @@ TFontSet::TFontSet(int dpi) : dpi_(dpi > 0 ? dpi : ScreenDpi())
     AMakeFont(AMainFont);
     ARubyFont = RubyFont;
     AMakeFont(ARubyFont);
+    MakeHeadingFonts();
     RealiseAll();
 }
 
@@ -168,6 +173,7 @@ void TFontSet::FontChange(TFontDesc& Fnt, int RubyRatio)
     AMakeFont(AMainFont);
     ARubyFont = RubyFont;
     AMakeFont(ARubyFont);
+    MakeHeadingFonts();
 
     RealiseAll();
     rubyfontmode = FONT_NORMAL;
@@ -201,18 +207,100 @@ void TFontSet::RefreshFontPitch(bool isvertwrite)
     if (isvertwrite) {
         Fontpitch = TextWidth(FONT_NORMAL, u"あ") + 1;
         RubyFontPitch = TextWidth(FONT_RUBY, u"あ") + 1;
+        cellPixels_ = TextHeight(FONT_NORMAL) + 1;
     } else {
         Fontpitch = TextHeight(FONT_NORMAL) + 1;
         RubyFontPitch = TextHeight(FONT_RUBY) + 1;
+        cellPixels_ = TextWidth(FONT_NORMAL, u"あ") + 1;
+    }
+    headingPitch_.fill(0);
+}
+
+TFontMode TFontSet::SelectFontMode(std::uint16_t attr, bool isvertwrite, int heading)
+{
+    const bool ruby = (attr & ATTR_RUBY) != 0;
+    const bool column = isvertwrite && (attr & ATTR_VERTFORM);
+    if (heading >= 1 && heading <= 3 && !ruby)
+        return static_cast<TFontMode>((column ? FONT_AHEADING1 : FONT_HEADING1) + heading - 1);
+    if (column)
+        return ruby ? FONT_ARUBY : FONT_ANORMAL;
+    return ruby ? FONT_RUBY : FONT_NORMAL;
+}
+
+TFontMode TFontSet::UprightMode(TFontMode mode)
+{
+    switch (mode) {
+    case FONT_ANORMAL:
+        return FONT_NORMAL;
+    case FONT_ARUBY:
+        return FONT_RUBY;
+    default:
+        return mode >= FONT_AHEADING1 ? static_cast<TFontMode>(mode - 3) : mode;
     }
 }
 
-TFontMode TFontSet::SelectFontMode(std::uint16_t attr, bool isvertwrite)
+TFontMode TFontSet::ColumnMode(TFontMode mode)
 {
-    const bool ruby = (attr & ATTR_RUBY) != 0;
-    if (isvertwrite && (attr & ATTR_VERTFORM))
-        return ruby ? FONT_ARUBY : FONT_ANORMAL;
-    return ruby ? FONT_RUBY : FONT_NORMAL;
+    switch (mode) {
+    case FONT_NORMAL:
+        return FONT_ANORMAL;
+    case FONT_RUBY:
+        return FONT_ARUBY;
+    default:
+        return mode >= FONT_HEADING1 && mode < FONT_AHEADING1 ? static_cast<TFontMode>(mode + 3)
+                                                              : mode;
+    }
+}
+
+const QString& TFontSet::HeadingFace()
+{
+    static const QString face = [] {
+        for (const char16_t* name : HEADING_FACES) {
+            const QString family = QString::fromUtf16(name);
+            if (QFontDatabase::hasFamily(family))
+                return family;
+        }
+        return QString();
+    }();
+    return face;
+}
+
+void TFontSet::MakeHeadingFonts()
+{
+    const QString& gothic = HeadingFace();
+    for (int level = 1; level <= 3; ++level) {
+        TFontDesc d = MainFont;
+        // Without a gothic face, heading type is the body face in bold.
+        if (gothic.isEmpty())
+            d.Bold = true;
+        else
+            d.Name = gothic;
+        d.Size = HeadingScaled(MainFont.Size, level);
+        headingDesc_[level - 1] = d;
+        AMakeFont(d);
+        headingDesc_[FONT_AHEADING1 - FONT_HEADING1 + level - 1] = d;
+    }
+}
+
+int TFontSet::GetHeadingWidth(std::u16string_view s, std::uint16_t attr, int level)
+{
+    rubyfontmode = SelectFontMode(attr, isvertwrite_, level);
+    if (isvertwrite_)
+        return TextHeight(rubyfontmode) + 1;
+    return TextWidth(rubyfontmode, s) + 1;
+}
+
+int TFontSet::GetBasePixels(int level) const
+{
+    if (level < 1 || level > 3)
+        return Fontpitch;
+    int& pitch = headingPitch_[level];
+    if (!pitch) {
+        const TFontMode mode = static_cast<TFontMode>(FONT_HEADING1 + level - 1);
+        pitch =
+            isvertwrite_ ? Metrics(mode).horizontalAdvance(QChar(u'あ')) + 1 : TextHeight(mode) + 1;
+    }
+    return pitch;
 }
 
 int TFontSet::GetFontWidth(std::u16string_view s, std::uint16_t attr)
@@ -233,14 +321,19 @@ int TFontSet::ConvWidth(int W, int w)
 
 int TFontSet::GetConvWidth(std::u16string_view s, std::uint16_t attr)
 {
-    rubyfontmode = SelectFontMode(attr, isvertwrite_);
+    return ConvWidthIn(SelectFontMode(attr, isvertwrite_), s);
+}
+
+int TFontSet::ConvWidthIn(TFontMode mode, std::u16string_view s)
+{
+    rubyfontmode = mode;
     const int W = TextWidth(rubyfontmode, u"あ");
     const int w = TextWidth(rubyfontmode, s);
     // Widths are whole pixels: in an em of an odd number of pixels a glyph of
     // exactly half an em (a Latin letter or digit of a Japanese face) rounds to
     // half a pixel over the half. It is still narrow, and is centred as one.
     if (2 * w == W + 1) {
-        const QFontMetricsF& exact = realised_[rubyfontmode]->ExactMetrics;
+        const QFontMetricsF& exact = Realised(rubyfontmode).ExactMetrics;
         if (2 * exact.horizontalAdvance(QStringOf(s)) <= exact.horizontalAdvance(QChar(u'あ')))
             return w + (W / 2) / 2;
     }
@@ -258,17 +351,19 @@ const TFontDesc& TFontSet::Desc(TFontMode mode) const
         return ARubyFont;
     case FONT_NORMAL:
         break;
+    default:
+        return headingDesc_[mode - FONT_HEADING1];
     }
     return MainFont;
 }
 
-QFont TFontSet::RealiseFont(const TFontDesc& desc) const
+QFont TFontSet::RealiseFont(const TFontDesc& desc, int pixels) const
 {
     QString face = desc.Name;
     if (face.startsWith(u'@'))
         face.remove(0, 1);
     QFont font(face);
-    font.setPixelSize(std::max(1, PixelHeight(desc.Size)));
+    font.setPixelSize(std::max(1, pixels > 0 ? pixels : PixelHeight(desc.Size)));
     font.setBold(desc.Bold);
     font.setItalic(desc.Italic);
     font.setUnderline(desc.Underline);
@@ -285,11 +380,26 @@ QFont TFontSet::RealiseFont(const TFontDesc& desc) const
 
 void TFontSet::RealiseAll()
 {
-    for (int mode = FONT_NORMAL; mode <= FONT_ARUBY; ++mode) {
-        realised_[mode] =
-            std::make_unique<TRealisedFont>(RealiseFont(Desc(static_cast<TFontMode>(mode))));
+    for (int mode = 0; mode < kFontModeCount; ++mode) {
+        realised_[mode].reset();
+        if (mode <= FONT_ARUBY)
+            realised_[mode] =
+                std::make_unique<TRealisedFont>(RealiseFont(Desc(static_cast<TFontMode>(mode))));
         widths_[mode].clear();
     }
+    headingPitch_.fill(0);
+}
+
+TFontSet::TRealisedFont& TFontSet::Realised(TFontMode mode) const
+{
+    std::unique_ptr<TRealisedFont>& font = realised_[mode];
+    if (!font) {
+        // Heading type: the body's pixel size scaled, not its rounded points.
+        const int level = UprightMode(mode) - FONT_HEADING1 + 1;
+        const int pixels = HeadingScaled(PixelHeight(MainFont.Size), level);
+        font = std::make_unique<TRealisedFont>(RealiseFont(Desc(mode), pixels));
+    }
+    return *font;
 }
 
 int TFontSet::MeasureWidth(TFontMode mode, std::u16string_view s)
@@ -303,7 +413,7 @@ int TFontSet::MeasureWidth(TFontMode mode, std::u16string_view s)
         return w;
     }
     if (const auto cp = SingleCodePoint(s)) {
-        auto& pairs = realised_[mode]->PairWidths;
+        auto& pairs = Realised(mode).PairWidths;
         if (const auto it = pairs.find(*cp); it != pairs.end())
             return it->second;
         const int w = MeasureUncached(mode, s);
@@ -315,8 +425,8 @@ int TFontSet::MeasureWidth(TFontMode mode, std::u16string_view s)
 
 int TFontSet::MeasureUncached(TFontMode mode, std::u16string_view s)
 {
-    if (mode == FONT_NORMAL || mode == FONT_RUBY) {
-        const QFontMetrics& metrics = realised_[mode]->Metrics;
+    if (UprightMode(mode) == mode) {
+        const QFontMetrics& metrics = Realised(mode).Metrics;
         // The one-character form skips the text layout, several times faster.
         return s.size() == 1 ? metrics.horizontalAdvance(QChar(s[0]))
                              : metrics.horizontalAdvance(QStringOf(s));
@@ -335,8 +445,7 @@ int TFontSet::MeasureUncached(TFontMode mode, std::u16string_view s)
 
 TFontSet::TRealisedFont& TFontSet::VerticalFont(TFontMode mode)
 {
-    TRealisedFont& font =
-        *realised_[(mode == FONT_RUBY || mode == FONT_ARUBY) ? FONT_ARUBY : FONT_ANORMAL];
+    TRealisedFont& font = Realised(ColumnMode(UprightMode(mode)));
     if (!font.Forms)
         font.Forms = std::make_unique<TVerticalForms>(QRawFont::fromFont(font.Font));
     return font;

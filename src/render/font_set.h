@@ -20,13 +20,17 @@
 #include "layout/glyph_metrics.h"
 #include "render/vertical_forms.h"
 
-// Which of the four fonts a surface holds.
+// Which font a surface holds: the four the settings make, and heading type
+// of the three levels upright and in columns.
 enum TFontMode : std::uint8_t {
-    FONT_NORMAL = 0,  // MainFont
-    FONT_RUBY = 1,    // RubyFont
-    FONT_ANORMAL = 2, // AMainFont
-    FONT_ARUBY = 3,   // ARubyFont
+    FONT_NORMAL = 0,    // MainFont
+    FONT_RUBY = 1,      // RubyFont
+    FONT_ANORMAL = 2,   // AMainFont
+    FONT_ARUBY = 3,     // ARubyFont
+    FONT_HEADING1 = 4,  // 大見出し, and 5, 6 for 中 and 小
+    FONT_AHEADING1 = 7, // their vertical-form variants, and 8, 9
 };
+inline constexpr int kFontModeCount = 10;
 
 // The ruby size, in percent of the main size, the reader offers.
 inline constexpr int kMinRubyRatio = 0;
@@ -105,8 +109,21 @@ public:
     // The room the document's styles take across each display line.
     TStyleRoom Room() const { return StyleRoom(styles_, isvertwrite_, RubyFontPitch); }
 
-    // The font a cell is measured and drawn in.
-    static TFontMode SelectFontMode(std::uint16_t attr, bool isvertwrite);
+    // TPageMetrics: heading type, the full-width cell, the base band.
+    int GetHeadingWidth(std::u16string_view s, std::uint16_t attr, int level) override;
+    int CellPixels() const override { return cellPixels_; }
+    int GetBasePixels(int level) const override;
+
+    // The font a cell is measured and drawn in; base text of a heading
+    // level (1-3, unit_style::Heading) in heading type.
+    static TFontMode SelectFontMode(std::uint16_t attr, bool isvertwrite, int heading = 0);
+    // The upright font of a mode, and its vertical-form variant.
+    static TFontMode UprightMode(TFontMode mode);
+    static TFontMode ColumnMode(TFontMode mode);
+    // GetConvWidth for a cell drawn in the font of mode.
+    int ConvWidthIn(TFontMode mode, std::u16string_view s);
+    // The face heading type is set in: a gothic face when one is installed.
+    static const QString& HeadingFace();
     // GetConvWidth from the width W of "あ" and the width w of the glyph.
     static int ConvWidth(int W, int w);
 
@@ -119,8 +136,8 @@ public:
     // Realised fonts, for drawing. A vertical-form mode gives the upright
     // Qt font of the same face; its glyphs come from VerticalGlyph.
     const TFontDesc& Desc(TFontMode mode) const;
-    const QFont& QtFont(TFontMode mode) const { return realised_[mode]->Font; }
-    const QFontMetrics& Metrics(TFontMode mode) const { return realised_[mode]->Metrics; }
+    const QFont& QtFont(TFontMode mode) const { return Realised(mode).Font; }
+    const QFontMetrics& Metrics(TFontMode mode) const { return Realised(mode).Metrics; }
     // Extent of s in the font of mode, in the string's own frame: width is the
     // advance along the string, height the font's cell height.
     int TextWidth(TFontMode mode, std::u16string_view s)
@@ -135,7 +152,7 @@ public:
         }
         return MeasureWidth(mode, s);
     }
-    int TextHeight(TFontMode mode) const { return realised_[mode]->CellHeight; }
+    int TextHeight(TFontMode mode) const { return Realised(mode).CellHeight; }
     // How the character s is set in a column in the vertical-form font of
     // mode (FONT_NORMAL and FONT_RUBY stand for their vertical variants).
     TVertGlyph VerticalGlyph(TFontMode mode, std::u16string_view s);
@@ -171,8 +188,13 @@ private:
         std::unordered_map<char32_t, TVertGlyph> Glyphs;
     };
 
-    QFont RealiseFont(const TFontDesc& desc) const;
+    // The font of desc at pixels (0: at its size in points).
+    QFont RealiseFont(const TFontDesc& desc, int pixels = 0) const;
     void RealiseAll();
+    // The realised font of a mode; heading type is realised when first used.
+    TRealisedFont& Realised(TFontMode mode) const;
+    // The heading fonts' descriptions, from MainFont.
+    void MakeHeadingFonts();
     int MeasureWidth(TFontMode mode, std::u16string_view s);
     int MeasureUncached(TFontMode mode, std::u16string_view s);
     TRealisedFont& VerticalFont(TFontMode mode);
@@ -181,7 +203,12 @@ private:
     int rubyRatio_ = 50;
     bool isvertwrite_ = false;
     TUnitStyle styles_ = 0; // the document's styles summary
-    std::array<std::unique_ptr<TRealisedFont>, 4> realised_;
+    int cellPixels_ = 0;    // the advance of "あ" in body type
+    // The heading fonts (FONT_HEADING1 onwards) and the base band of each
+    // heading level across the line (0: not measured yet).
+    std::array<TFontDesc, kFontModeCount - FONT_HEADING1> headingDesc_;
+    mutable std::array<int, 4> headingPitch_{};
+    mutable std::array<std::unique_ptr<TRealisedFont>, kFontModeCount> realised_;
     // Width of each BMP unit per mode, filled on first use; -1 = not measured.
-    std::array<std::vector<std::int16_t>, 4> widths_;
+    std::array<std::vector<std::int16_t>, kFontModeCount> widths_;
 };

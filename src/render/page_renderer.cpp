@@ -110,10 +110,12 @@ void TPageRenderer::DrawPage(std::int32_t idx, std::int32_t line)
     bands.basePitch = fonts_.Fontpitch;
     bands.ruby = R;
     bands.markSize = EmphasisMarkPixels(R);
+    const int lw = engine_.GetAreaWidth();
+    TBoxRun box;
     int bx = 0;
     int rx = 0;
     int y = 0;
-    for (int k = 0; k < n && li; ++k) {
+    for (int k = 0; k < n && li;) {
         if (line >= count) {
             if (++idx >= lineCount)
                 break; // the end of the document: the rest stays background
@@ -121,17 +123,32 @@ void TPageRenderer::DrawPage(std::int32_t idx, std::int32_t line)
             line = 0;
             count = li->LineCount;
         }
+        const TDisplayLinePlace* place = li->Places && line >= 0 ? &li->Places[line] : nullptr;
+        const int feeds = place ? std::max(1, place->feeds) : 1;
+        // A display line is never split between pages: one that does not
+        // fit in what is left starts the next page.
+        if (k > 0 && k + feeds > n)
+            break;
         // Across the line: the mark gap, the ruby band, the base band and the
         // left band (the first and last only when the document needs them).
-        const int rubyY = y + room.markGap;
-        bands.base = rubyY + R;
-        const int leftY = bands.base + bands.basePitch;
+        // A display line of several feeds has them on its far side; heading
+        // type grows from the base band's far edge towards the near side.
+        const int far = y + (feeds - 1) * feed + room.markGap + R + bands.basePitch;
+        bands.base = far - bands.basePitch;
+        const int leftY = far;
+        // Where the text starts along the line, and where its ruby offsets
+        // count from.
+        int origin = place ? place->start : 0;
+        bx = origin;
+        int groupBase = bands.base; // the base band of the last base cell: its ruby stands by it
         extras_.clear();
         const std::int32_t cells = li->MaxVramCount;
         // An empty line, or an empty display line after white space squeezed
         // at a break, takes its place and draws nothing.
         std::int32_t c = (cells > 0 && line >= 0) ? li->LineIndex[line] : cells;
         while (c >= 0 && c < cells) {
+            if (place && c == place->split)
+                bx = origin = place->splitStart;
             const TVramInfo& cell = li->LineVramInfo[c];
             const char16_t next = c + 1 < cells ? char16_t(li->LineVramInfo[c + 1].Code) : u'\0';
             const char16_t units[2] = {char16_t(cell.Code), next};
@@ -146,16 +163,21 @@ void TPageRenderer::DrawPage(std::int32_t idx, std::int32_t line)
                 // never drawn, moves no pen
             } else if (cell.attr & ATTR_RUBY) {
                 if (cell.attr & ATTR_OFS)
-                    rx = cell.CharOfs;
+                    rx = origin + cell.CharOfs;
                 const bool left = (cell.Style & unit_style::kLeftSide) != 0;
-                PutChar(rx, left ? leftY : rubyY, text, cell.attr, cell.Style);
+                PutChar(rx, left ? leftY : groupBase - R, text, cell.attr, cell.Style);
                 rx += cell.CharWidth;
             } else {
+                const int level = unit_style::Heading(cell.Style);
+                const int pitch = level ? fonts_.GetBasePixels(level) : bands.basePitch;
+                groupBase = far - pitch;
                 const int from = bx;
                 if (cell.attr & ATTR_OFS)
                     bx += cell.CharOfs;
                 if (cell.Style & kExtrasMask) {
                     TCellExtras& e = extras_.emplace_back();
+                    e.base = groupBase;
+                    e.pitch = pitch;
                     e.from = from;
                     e.glyph = bx;
                     e.to = bx + cell.CharWidth;
@@ -165,7 +187,7 @@ void TPageRenderer::DrawPage(std::int32_t idx, std::int32_t line)
                     e.style = cell.Style;
                 }
                 if (!(cell.Style & kHeldBackMask))
-                    PutChar(bx, bands.base, text, cell.attr, cell.Style);
+                    PutChar(bx, groupBase, text, cell.attr, cell.Style);
                 bx += cell.CharWidth;
             }
             ++c;
@@ -174,25 +196,98 @@ void TPageRenderer::DrawPage(std::int32_t idx, std::int32_t line)
         }
         if (!extras_.empty())
             DrawLineExtras(bands);
+
+        // Ruled boxes: consecutive boxed display lines make one run.
+        const TLineBlock& block = (*list)[static_cast<std::size_t>(idx)].block;
+        if (block.boxed) {
+            const TLayoutEngine::TLineFrame frame = engine_.LineFrame(block, lw, line <= 0);
+            if (!box.open) {
+                box = TBoxRun();
+                box.open = true;
+                box.closedNear = line <= 0 && (idx == 0 || !(*list)[idx - 1].block.boxed);
+                box.near = y;
+                box.head = frame.head;
+                box.end = frame.end;
+            }
+            box.head = std::min(box.head, frame.head);
+            box.end = std::max(box.end, frame.end);
+            box.far = y + feeds * feed;
+            box.closedFar =
+                line + 1 >= count && (idx + 1 >= lineCount || !(*list)[idx + 1].block.boxed);
+        } else if (box.open) {
+            DrawBox(box);
+            box.open = false;
+        }
         ++line;
-        y += feed;
+        y += feeds * feed;
+        k += feeds;
         bx = 0;
     }
+    if (box.open)
+        DrawBox(box);
+}
+
+void TPageRenderer::FillLayoutRect(int along, int across, int alongSize, int acrossSize,
+                                   const QColor& colour)
+{
+    if (alongSize <= 0 || acrossSize <= 0)
+        return;
+    if (!IsVert()) {
+        painter_->fillRect(QRect(along, across, alongSize, acrossSize), colour);
+        return;
+    }
+    // Layout position a across is the page pixel column wc - 1 - a.
+    const int wc = engine_.GetTrueAreaWidth();
+    painter_->fillRect(QRect(wc - across - acrossSize, along, acrossSize, alongSize), colour);
+}
+
+// The rules stand half a cell outside the text along the line and in the
+// middle of the space before the base band across it (the next display
+// line's on the far side), a page edge stopping them.
+void TPageRenderer::DrawBox(const TBoxRun& run)
+{
+    const QColor colour = ColorFromTColor(fonts_.Desc(FONT_NORMAL).Color);
+    const int t = std::max(1, fonts_.Fontpitch / 20);
+    const int half = fonts_.CellPixels() / 2;
+    const int space = (fonts_.Room().markGap + fonts_.GetRubyFeedPixels()) / 2;
+    const int lw = engine_.GetAreaWidth();
+    const int extent = engine_.GetAreaHeight();
+    const int a0 = std::max(0, run.head - half);
+    const int a1 = std::max(a0, std::min(lw - t, run.end + half - t));
+    const int d0 = run.closedNear ? std::min(run.near + space, extent - t) : run.near;
+    const int d1 = std::max(d0, run.closedFar ? std::min(run.far + space, extent - t) : run.far);
+    FillLayoutRect(a0, d0, t, d1 - d0 + (run.closedFar ? t : 0), colour);
+    FillLayoutRect(a1, d0, t, d1 - d0 + (run.closedFar ? t : 0), colour);
+    if (run.closedNear)
+        FillLayoutRect(a0, d0, a1 - a0 + t, t, colour);
+    if (run.closedFar)
+        FillLayoutRect(a0, d1, a1 - a0 + t, t, colour);
 }
 
 void TPageRenderer::ConvAxis(std::u16string_view s, int& x, int& y, std::uint16_t attr)
 {
+    ConvAxisIn(s, x, y, attr, TFontSet::SelectFontMode(attr, IsVert()));
+}
+
+void TPageRenderer::ConvAxisIn(std::u16string_view s, int& x, int& y, std::uint16_t attr,
+                               TFontMode mode)
+{
     if (!IsVert())
         return;
     const int wc = engine_.GetTrueAreaWidth();
-    const int nx = (attr & ATTR_VERTFORM) ? wc - y - 1 : wc - y - fonts_.GetConvWidth(s, attr) - 1;
+    const int nx = (attr & ATTR_VERTFORM) ? wc - y - 1 : wc - y - fonts_.ConvWidthIn(mode, s) - 1;
     y = x;
     x = nx;
 }
 
 QPoint TPageRenderer::EmphasisCentre(int x, int y, std::u16string_view s, std::uint16_t attr)
 {
-    const TFontMode mode = TFontSet::SelectFontMode(attr, IsVert());
+    return EmphasisCentreIn(x, y, s, attr, TFontSet::SelectFontMode(attr, IsVert()));
+}
+
+QPoint TPageRenderer::EmphasisCentreIn(int x, int y, std::u16string_view s, std::uint16_t attr,
+                                       TFontMode mode)
+{
     const int w = fonts_.TextWidth(mode, s);
     const int h = fonts_.TextHeight(mode);
     if (!IsVert())
@@ -221,8 +316,8 @@ void TPageRenderer::DrawCell(int x, int y, std::u16string_view s, std::uint16_t 
                              TUnitStyle style, bool fill)
 {
     const int layoutY = y;
-    ConvAxis(s, x, y, attr);
-    const TFontMode mode = TFontSet::SelectFontMode(attr, IsVert());
+    const TFontMode mode = TFontSet::SelectFontMode(attr, IsVert(), unit_style::Heading(style));
+    ConvAxisIn(s, x, y, attr, mode);
     SelectCanvasFont(mode);
     if (style & (unit_style::kBold | unit_style::kItalic | unit_style::kSmall))
         DrawStyledGlyph(x, y, layoutY, s, attr, mode, style, fill);
@@ -231,7 +326,7 @@ void TPageRenderer::DrawCell(int x, int y, std::u16string_view s, std::uint16_t 
     else
         DrawText(x, y, s, attr, mode, fill);
     if (attr & ATTR_EMPHASIS)
-        DrawDot(EmphasisCentre(x, y, s, attr));
+        DrawDot(EmphasisCentreIn(x, y, s, attr, mode));
 }
 
 // Bold: the glyph again a pixel or so to the right, the advance unchanged.
@@ -250,12 +345,11 @@ void TPageRenderer::DrawStyledGlyph(int x, int y, int layoutY, std::u16string_vi
         painter_->fillRect(cell, ColorFromTColor(BackColor));
     }
     QPointF pivot(x + w / 2.0, y + h / 2.0);
+    const TFontMode upright = TFontSet::UprightMode(mode);
     if (column) {
-        const TFontMode upright = mode == FONT_ARUBY ? FONT_RUBY : FONT_NORMAL;
         pivot = QPointF(x - fonts_.TextWidth(upright, u"あ") / 2.0, y + w / 2.0);
     } else if (IsVert()) {
         // The column's axis, wherever a narrow glyph's box lies.
-        const TFontMode upright = mode == FONT_ARUBY ? FONT_RUBY : FONT_NORMAL;
         pivot.setX(engine_.GetTrueAreaWidth() - layoutY - 1 -
                    fonts_.TextWidth(upright, u"あ") / 2.0);
     }
@@ -307,6 +401,19 @@ void TPageRenderer::RefreshRawFonts()
     }
 }
 
+const QRawFont& TPageRenderer::RawFont(TFontMode mode)
+{
+    // Heading faces are taken when first drawn, not with every page.
+    if (mode > FONT_ARUBY) {
+        const QFont& font = fonts_.QtFont(mode);
+        if (!raw_[mode].isValid() || !(rawOf_[mode] == font)) {
+            rawOf_[mode] = font;
+            raw_[mode] = QRawFont::fromFont(font);
+        }
+    }
+    return raw_[mode];
+}
+
 void TPageRenderer::DrawGlyph(const QRawFont& raw, quint32 glyph, QPointF origin, TFontMode mode)
 {
     const TFontDesc& desc = fonts_.Desc(mode);
@@ -331,7 +438,7 @@ void TPageRenderer::DrawText(int x, int y, std::u16string_view s, std::uint16_t,
     // face lacks goes through text drawing, where a fallback face supplies it.
     quint32 glyphs[2] = {0, 0};
     int count = 2;
-    const QRawFont& raw = raw_[mode];
+    const QRawFont& raw = RawFont(mode);
     if (raw.glyphIndexesForChars(reinterpret_cast<const QChar*>(s.data()),
                                  static_cast<int>(s.size()), glyphs, &count) &&
         count == 1 && glyphs[0] != 0) {
@@ -354,7 +461,7 @@ void TPageRenderer::DrawInColumn(int x, int y, std::u16string_view s, TFontMode 
 
     // Centred on the axis an upright full-width glyph of the band has, so the
     // column stays straight whatever the face's ascent and descent.
-    const TFontMode upright = mode == FONT_ARUBY ? FONT_RUBY : FONT_NORMAL;
+    const TFontMode upright = TFontSet::UprightMode(mode);
     const qreal axis = x - fonts_.TextWidth(upright, u"あ") / 2.0;
     const TVertGlyph g = fonts_.VerticalGlyph(mode, s);
 
@@ -404,9 +511,16 @@ void TPageRenderer::DrawLineExtras(const TBands& b)
 {
     using namespace unit_style;
     // Glyphs held back, then lines, then marks over everything.
+    // Each cell's own base band: heading type has a larger one.
+    auto bandsOf = [&](const TCellExtras& e) {
+        TBands own = b;
+        own.base = e.base;
+        own.basePitch = e.pitch;
+        return own;
+    };
     for (const TCellExtras& e : extras_) {
         if (e.style & kHeldBackMask)
-            DrawCell(e.glyph, b.base, std::u16string_view(e.units, e.count), e.attr, e.style,
+            DrawCell(e.glyph, e.base, std::u16string_view(e.units, e.count), e.attr, e.style,
                      false);
     }
     painter_->save();
@@ -416,7 +530,7 @@ void TPageRenderer::DrawLineExtras(const TBands& b)
             continue;
         // By default on the right of a column and below a horizontal line.
         const bool endSide = IsVert() == ((e.style & kLineLeft) != 0);
-        DrawSideLine(b, endSide, kind, e.from, e.to);
+        DrawSideLine(bandsOf(e), endSide, kind, e.from, e.to);
     }
     for (const TCellExtras& e : extras_) {
         const TEmphasisMark kind = Mark(e.style);
@@ -427,10 +541,10 @@ void TPageRenderer::DrawLineExtras(const TBands& b)
         // In the middle of the ruby band, or outside the ruby there.
         const bool ruby = (e.style & (endSide ? kRubyLeft : kRubyRight)) != 0;
         const double d = ruby ? b.ruby + (b.markSize + 1) / 2.0 : b.ruby / 2.0;
-        const TFontMode mode = TFontSet::SelectFontMode(e.attr, IsVert());
+        const TFontMode mode = TFontSet::SelectFontMode(e.attr, IsVert(), Heading(e.style));
         const double along =
             IsVert() ? fonts_.TextHeight(mode) / 2.0 : fonts_.TextWidth(mode, s) / 2.0;
-        DrawMark(AtSide(b, endSide, e.glyph + along, d), kind, b.markSize);
+        DrawMark(AtSide(bandsOf(e), endSide, e.glyph + along, d), kind, b.markSize);
     }
     painter_->restore();
 }

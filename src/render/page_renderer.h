@@ -58,6 +58,8 @@ private:
     // A base cell with marks, side lines or a glyph drawn after the rest of
     // its display line, and where it lies along the line.
     struct TCellExtras {
+        int base = 0;  // its base band across the page, and the band's size
+        int pitch = 0; // (heading type has a band of its own)
         int from = 0;  // the cell's start, a ruby base's leading gap included
         int glyph = 0; // its glyph's start
         int to = 0;    // its end
@@ -74,7 +76,28 @@ private:
         int markSize = 0; // emphasis mark size
     };
 
+    // A run of ruled-box display lines on the page: across from near to far,
+    // along from head to end; closed where the box starts or ends on it.
+    struct TBoxRun {
+        bool open = false;
+        bool closedNear = false;
+        bool closedFar = false;
+        int near = 0;
+        int far = 0;
+        int head = 0;
+        int end = 0;
+    };
+
     bool IsVert() const { return engine_.isvertwrite; }
+    void ConvAxisIn(std::u16string_view s, int& x, int& y, std::uint16_t attr, TFontMode mode);
+    QPoint EmphasisCentreIn(int x, int y, std::u16string_view s, std::uint16_t attr,
+                            TFontMode mode);
+    void DrawBox(const TBoxRun& run);
+    // Fills a rectangle given in layout position: along the line from
+    // along, across from across.
+    void FillLayoutRect(int along, int across, int alongSize, int acrossSize, const QColor& c);
+    // The face of mode for drawing glyphs by index.
+    const QRawFont& RawFont(TFontMode mode);
     void DrawCell(int x, int y, std::u16string_view s, std::uint16_t attr, TUnitStyle style,
                   bool fill);
     void DrawStyledGlyph(int x, int y, int layoutY, std::u16string_view s, std::uint16_t attr,
@@ -103,7 +126,7 @@ private:
     QGlyphRun run_;               // reused for every glyph drawn by index
     // The upright fonts' faces, for drawing glyphs by index, and the fonts
     // they were made from.
-    std::array<QRawFont, 4> raw_;
-    std::array<QFont, 4> rawOf_;
+    std::array<QRawFont, kFontModeCount> raw_;
+    std::array<QFont, kFontModeCount> rawOf_;
     std::vector<TCellExtras> extras_; // of the display line being drawn
 };

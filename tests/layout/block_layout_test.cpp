@@ -1,0 +1,209 @@
+// Display lines of lines with block attributes and heading type: where each
+// starts and ends along the line, and the line feeds it takes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "layout/layout_engine.h"
+#include "layout/test_metrics.h"
+#include "notation/notation_loader.h"
+#include "platform/utf.h"
+
+namespace {
+
+// The lines of a document in the full notation; the last one is laid out.
+TOrvelList LoadNotated(std::string_view utf8Lines)
+{
+    std::vector<std::u16string> lines;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t at = utf8Lines.find("\\n", from);
+        lines.push_back(Utf8ToUtf16(utf8Lines.substr(from, at - from)));
+        if (at == std::string_view::npos)
+            break;
+        from = at + 2;
+    }
+    TCharClasses classes;
+    TOrvelList list;
+    AppendNotatedLines(lines, classes, list);
+    return list;
+}
+
+// Pixels along the line that the cells [first, end) take.
+int Extent(const TLineLayout& li, int first, int end)
+{
+    int x = 0;
+    for (int k = first; k < end; ++k)
+        x += TLayoutEngine::GetCharSize(&li.LineVramInfo[k]);
+    return x;
+}
+
+// The display lines, "|" between them, each as start:text:end in pixels
+// along the line, ruby cells in brackets; a run set further along the same
+// display line follows a "~"; "*N" ends a display line of N feeds.
+std::string Describe(const TLineLayout& li)
+{
+    std::string out;
+    for (int l = 0; l < li.LineCount; ++l) {
+        const int first = li.LineIndex[l];
+        const int end = l + 1 < li.LineCount ? li.LineIndex[l + 1] : li.MaxVramCount;
+        const int split = li.Places ? li.Places[l].split : -1;
+        if (l)
+            out += '|';
+        auto run = [&](int start, int from, int to) {
+            std::u16string text;
+            for (int k = from; k < to; ++k) {
+                const TVramInfo& c = li.LineVramInfo[k];
+                if (c.attr & ATTR_RUBY)
+                    text += u'[';
+                text += static_cast<char16_t>(c.Code);
+                if (c.attr & ATTR_RUBY)
+                    text += u']';
+            }
+            out += std::to_string(start) + ':' + Utf16ToUtf8(text) + ':' +
+                   std::to_string(start + Extent(li, from, to));
+        };
+        if (split > first && split < end) {
+            run(li.StartOf(l), first, split);
+            out += '~';
+            run(li.Places[l].splitStart, split, end);
+        } else {
+            run(li.StartOf(l), first, end);
+        }
+        if (li.FeedsOf(l) != 1)
+            out += '*' + std::to_string(li.FeedsOf(l));
+    }
+    return out;
+}
+
+// One golden case of tests/data/layout/blocks.txt.
+struct BlockCase {
+    int lineNumber = 0;
+    std::string text;
+    int lw = 0;
+    bool justify = false;
+    bool vertical = false;
+    std::string lines;
+};
+
+void PrintTo(const BlockCase& c, std::ostream* os)
+{
+    *os << "blocks.txt:" << c.lineNumber << " " << c.text << " @" << c.lw;
+}
+
+std::vector<BlockCase> ReadBlockCases()
+{
+    std::vector<BlockCase> cases;
+    std::ifstream in(std::filesystem::path(ORVEL_TEST_DATA_DIR) / "layout" / "blocks.txt");
+    std::string row;
+    for (int number = 1; std::getline(in, row); ++number) {
+        if (row.empty() || row[0] == '#')
+            continue;
+        std::vector<std::string> fields;
+        std::istringstream split(row);
+        for (std::string f; std::getline(split, f, '\t');)
+            fields.push_back(f);
+        if (fields.size() != 3) {
+            ADD_FAILURE() << "blocks.txt:" << number << ": needs three fields";
+            continue;
+        }
+        BlockCase c;
+        c.lineNumber = number;
+        c.text = fields[0];
+        c.lines = fields[2];
+        std::istringstream options(fields[1]);
+        for (std::string word; options >> word;) {
+            if (word.rfind("lw=", 0) == 0)
+                c.lw = std::stoi(word.substr(3));
+            else if (word == "justify")
+                c.justify = true;
+            else if (word == "vertical")
+                c.vertical = true;
+            else
+                ADD_FAILURE() << "blocks.txt:" << number << ": unknown option " << word;
+        }
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+class BlockLayout : public testing::TestWithParam<BlockCase> {};
+
+TEST_P(BlockLayout, DisplayLinesStandWhereTheBlockSays)
+{
+    const BlockCase& c = GetParam();
+    TTestMetrics metrics(c.vertical);
+    TLayoutEngine engine(metrics);
+    engine.isvertwrite = c.vertical;
+    engine.is_justify = c.justify;
+    const TOrvelList doc = LoadNotated(c.text);
+    ASSERT_FALSE(doc.empty());
+    TLineLayout li;
+    engine.RebuildVramData(c.lw, doc.back(), li, false);
+    EXPECT_EQ(Describe(li), c.lines);
+
+    // Every display line stays on the line, and the places cost memory only
+    // when some display line needs one.
+    int feeds = 0;
+    bool placed = false;
+    for (int l = 0; l < li.LineCount; ++l) {
+        const int end = l + 1 < li.LineCount ? li.LineIndex[l + 1] : li.MaxVramCount;
+        EXPECT_GE(li.StartOf(l), 0);
+        EXPECT_LE(li.StartOf(l) + Extent(li, li.LineIndex[l], end), c.lw) << "line " << l;
+        feeds += li.FeedsOf(l);
+        placed = placed || li.StartOf(l) != 0 || li.FeedsOf(l) != 1 ||
+                 (li.Places && li.Places[l].split >= 0);
+    }
+    EXPECT_EQ(li.FeedCount, feeds);
+    EXPECT_EQ(li.Places != nullptr, placed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Golden, BlockLayout, testing::ValuesIn(ReadBlockCases()));
+
+// However short the line, display lines advance, stay on the line when their
+// text fits it, and never leave the text before aligned text.
+TEST(BlockLayoutNarrow, DisplayLinesNeverLoopOrLeaveTheLine)
+{
+    const char* texts[] = {
+        "［＃ここから２字下げ、折り返して２８字下げ］\\nあいうえ。か abc def 漢字《かんじ》",
+        "［＃ここから３字詰め］\\n［＃ここから罫囲み］\\nあいうえおか",
+        "日付［＃地から２０字上げ］署名しる《しる》す",
+        "［＃地から２字上げ］ああ　　　　　　いい",
+        "［＃大見出し］見出し漢字《かんじ》［＃大見出し終わり］です",
+    };
+    for (const char* text : texts) {
+        const TOrvelList doc = LoadNotated(text);
+        for (const bool vertical : {false, true}) {
+            for (const int lw : {0, 1, 16, 40, 100, 300}) {
+                SCOPED_TRACE(testing::Message() << text << " at " << lw << " " << vertical);
+                TTestMetrics metrics(vertical);
+                TLayoutEngine engine(metrics);
+                engine.isvertwrite = vertical;
+                TLineLayout li;
+                engine.RebuildVramData(lw, doc.back(), li, false);
+                ASSERT_LE(li.LineCount, li.MaxVramCount + 1);
+                for (int l = 0; l < li.LineCount; ++l) {
+                    const int end = l + 1 < li.LineCount ? li.LineIndex[l + 1] : li.MaxVramCount;
+                    if (l) {
+                        EXPECT_GT(li.LineIndex[l], li.LineIndex[l - 1]);
+                    }
+                    const int extent = Extent(li, li.LineIndex[l], end);
+                    EXPECT_GE(li.StartOf(l), 0);
+                    if (extent <= lw) {
+                        EXPECT_LE(li.StartOf(l) + extent, lw);
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(BlockCases, TheFileIsThere)
+{
+    EXPECT_FALSE(ReadBlockCases().empty()) << ORVEL_TEST_DATA_DIR "/layout/blocks.txt";
+}
+
+} // namespace
