@@ -137,10 +137,11 @@ std::int32_t TPositionModel::DisplayLinesBack(std::int32_t idx, std::int32_t lin
 
 int TPositionModel::FeedsOf(std::int32_t idx, std::int32_t line)
 {
-    (void)EnsureLaidOut(static_cast<std::size_t>(idx));
-    (void)line;
+    const TLineLayout& lay = EnsureLaidOut(static_cast<std::size_t>(idx));
     // A line of block or break annotations alone takes no room on the page.
-    return (*list_)[static_cast<std::size_t>(idx)].block.annotationsOnly ? 0 : 1;
+    if ((*list_)[static_cast<std::size_t>(idx)].block.annotationsOnly)
+        return 0;
+    return line >= 0 && line < lay.LineCount ? std::max(lay.FeedsOf(line), 1) : 1;
 }
 
 TPagePlan TPositionModel::PlanPage(std::int32_t idx, std::int32_t line, int feeds)
@@ -151,6 +152,14 @@ TPagePlan TPositionModel::PlanPage(std::int32_t idx, std::int32_t line, int feed
     feeds = std::max(feeds, 1);
     int used = 0;
     bool broken = false;
+    // A display line past the end of its logical line stands for the start
+    // of the next one.
+    while (line >= EnsureLaidOut(static_cast<std::size_t>(idx)).LineCount && line > 0) {
+        if (static_cast<std::size_t>(idx) + 1 >= list_->size())
+            return plan;
+        ++idx;
+        line = 0;
+    }
     for (;;) {
         const TLineLayout& lay = EnsureLaidOut(static_cast<std::size_t>(idx));
         line = std::clamp(line, 0, std::max(lay.LineCount - 1, 0));

@@ -114,21 +114,20 @@ void TPageRenderer::DrawPage(std::int32_t idx, std::int32_t line)
     TBoxRun box;
     int bx = 0;
     int rx = 0;
-    int y = 0;
-    for (int k = 0; k < n && li;) {
-        if (line >= count) {
-            if (++idx >= lineCount)
-                break; // the end of the document: the rest stays background
-            li = &position_.LayoutOf(idx);
-            line = 0;
-            count = li->LineCount;
-        }
+    // The display lines the page holds and the feeds they stand at: up to a
+    // page break, a heading kept with what follows, a centred run set in the
+    // middle (the position model plans it; no display line is split).
+    const TPagePlan plan = li && n > 0 ? position_.PlanPage(idx, line, n) : TPagePlan{};
+    for (const TPageLine& planned : plan.lines) {
+        if (position_.FeedsOf(planned.idx, planned.line) == 0)
+            continue; // a line of annotations alone: nothing to draw
+        idx = planned.idx;
+        line = planned.line;
+        li = &position_.LayoutOf(idx);
+        count = li->LineCount;
+        const int y = planned.feed * feed;
         const TDisplayLinePlace* place = li->Places && line >= 0 ? &li->Places[line] : nullptr;
         const int feeds = place ? std::max(1, place->feeds) : 1;
-        // A display line is never split between pages: one that does not
-        // fit in what is left starts the next page.
-        if (k > 0 && k + feeds > n)
-            break;
         // Across the line: the mark gap, the ruby band, the base band and the
         // left band (the first and last only when the document needs them).
         // A display line of several feeds has them on its far side; heading
@@ -218,9 +217,6 @@ void TPageRenderer::DrawPage(std::int32_t idx, std::int32_t line)
             DrawBox(box);
             box.open = false;
         }
-        ++line;
-        y += feeds * feed;
-        k += feeds;
         bx = 0;
     }
     if (box.open)

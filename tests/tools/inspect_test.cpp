@@ -125,7 +125,8 @@ TEST_F(InspectTool, FullNotationPrintsStylesAndText)
             "\"ruby\": []},\n"
             "{\"position\": 1, \"linesize\": 1, \"part\": \"body\", \"annotations_only\": true, "
             "\"atoms\": null, \"ruby\": null},\n"
-            "{\"position\": 2, \"linesize\": 4, \"part\": \"body\", \"atoms\": [{\"text\": "
+            "{\"position\": 2, \"linesize\": 4, \"part\": \"body\", \"break\": \"page\", "
+            "\"atoms\": [{\"text\": "
             "\"いろ〳〵\", \"index\": -1, \"stridx\": 1, \"attr\": \"00000301\", \"style\": "
             "[0, 0, 0, 0]}], \"ruby\": []}\n"
             "]}\n");
