@@ -213,14 +213,28 @@ TPagePlan TPositionModel::PlanPage(std::int32_t idx, std::int32_t line, int feed
     return plan;
 }
 
+std::int32_t TPositionModel::LastPageStart(int feeds, std::int32_t& ridx)
+{
+    ridx = 0;
+    if (!list_ || list_->empty())
+        return 0;
+    const auto idx = static_cast<std::int32_t>(list_->size() - 1);
+    const std::int32_t line = std::max(EnsureLaidOut(list_->size() - 1).LineCount - 1, 0);
+    return WalkBack(idx, line, std::max(feeds, 1), FeedsOf(idx, line), ridx);
+}
+
 std::int32_t TPositionModel::PreviousPageStart(std::int32_t idx, std::int32_t line, int feeds,
                                                std::int32_t& ridx)
 {
     ridx = idx;
     if (!list_ || list_->empty() || idx < 0 || static_cast<std::size_t>(idx) >= list_->size())
         return line;
-    feeds = std::max(feeds, 1);
-    int used = 0;
+    return WalkBack(idx, line, std::max(feeds, 1), 0, ridx);
+}
+
+std::int32_t TPositionModel::WalkBack(std::int32_t idx, std::int32_t line, int feeds, int used,
+                                      std::int32_t& ridx)
+{
     for (;;) {
         // A page never reaches back over the break its next page starts with.
         if (line == 0 &&

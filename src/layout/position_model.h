@@ -74,6 +74,9 @@ public:
     // as many feeds as a page holds, no further than a page break.
     std::int32_t PreviousPageStart(std::int32_t idx, std::int32_t line, int feeds,
                                    std::int32_t& ridx);
+    // The start of the page that ends with the document: back from the last
+    // display line by as many feeds as a page holds, no further than a break.
+    std::int32_t LastPageStart(int feeds, std::int32_t& ridx);
     // The feeds display line (idx, line) takes across the page.
     int FeedsOf(std::int32_t idx, std::int32_t line);
 
@@ -82,6 +85,10 @@ public:
 
 private:
     TLineLayout& EnsureLaidOut(std::size_t idx);
+    // Back from (idx, line), which already fills used feeds, while a page of
+    // feeds has room and no break is crossed.
+    std::int32_t WalkBack(std::int32_t idx, std::int32_t line, int feeds, int used,
+                          std::int32_t& ridx);
 
     TLayoutEngine& engine_;
     const TOrvelList* list_ = nullptr;

@@ -291,7 +291,14 @@ std::int32_t TReadingSession::ResolveScroll(TScrollBarKind bar, TScrollRequest r
                                                -n, idx);
         return position_.GetCharOffset(idx, line);
     };
-    const std::int32_t length = document_->FileAllChars;
+    std::int32_t length = document_->FileAllChars;
+    if (notationMode_ == TNotationMode::Full &&
+        (request == TScrollRequest::Bottom || request == TScrollRequest::Top)) {
+        // The end is the last page, whole, which may begin after a break.
+        std::int32_t idx = 0;
+        const std::int32_t line = position_.LastPageStart(PageLines(), idx);
+        length = position_.GetCharOffset(idx, line);
+    }
     std::int32_t pos = proposed;
     switch (request) {
     case TScrollRequest::LineUp:

@@ -230,7 +230,7 @@ TEST_F(Session, ScrollRequestsOfBothBars)
         {B::Vertical, R::PageDown, 0, 120},
         {B::Vertical, R::PageUp, 0, 0},
         {B::Vertical, R::Top, 77, 0},
-        {B::Vertical, R::Bottom, 77, 500},
+        {B::Vertical, R::Bottom, 77, 420}, // the last page, whole
         {B::Vertical, R::ThumbTrack, 77, 77},
         {B::Vertical, R::ThumbPosition, 78, 78},
         // The horizontal bar leads forward leftwards: its requests are
@@ -240,7 +240,7 @@ TEST_F(Session, ScrollRequestsOfBothBars)
         {B::Horizontal, R::PageUp, 0, -120},
         {B::Horizontal, R::PageDown, 0, 0},
         {B::Horizontal, R::Top, 0, 0},
-        {B::Horizontal, R::Bottom, 0, -500},
+        {B::Horizontal, R::Bottom, 0, -420},
         {B::Horizontal, R::ThumbTrack, -77, -77},
     };
     for (const auto& c : cases) {
@@ -275,6 +275,8 @@ TEST_F(Session, PagesKeepToBreaksHeadingsAndCentredRuns)
     EXPECT_EQ(page(R::PageDown), 77);
     EXPECT_EQ(page(R::PageUp), 51);
     EXPECT_EQ(page(R::PageUp), 0);
+    EXPECT_EQ(page(R::Bottom), 77); // the last page begins after its break
+    EXPECT_EQ(page(R::Top), 0);
     // The break lines take no room: the first page shows six display lines.
     TPagePlan plan = session_.Position().PlanPage(0, 0, session_.PageLines());
     EXPECT_EQ(plan.lines.size(), 7u);

@@ -180,6 +180,15 @@ TEST_F(Navigation, KeysFollowTheDirectionAfterASwitch)
 
 // Other windows keep their keys: a text field elsewhere, a dialog of the
 // window, and another reader window.
+// The offset of the page that ends with the document.
+std::int32_t LastPageOffset(RecordingWindow& window)
+{
+    TReadingSession& session = window.session();
+    std::int32_t idx = 0;
+    const std::int32_t line = session.Position().LastPageStart(session.PageLines(), idx);
+    return session.Position().GetCharOffset(idx, line);
+}
+
 TEST_F(Navigation, KeysInOtherWindowsLeaveThePageAlone)
 {
     RecordingWindow& window = Open(false);
@@ -208,7 +217,7 @@ TEST_F(Navigation, KeysInOtherWindowsLeaveThePageAlone)
     otherDriver.show();
     ASSERT_TRUE(otherDriver.open(path_));
     otherDriver.press(Qt::Key_End, other.pageView);
-    EXPECT_EQ(otherDriver.offset(), other.session().FileAllChars());
+    EXPECT_EQ(otherDriver.offset(), LastPageOffset(other));
     EXPECT_EQ(D().start(), before);
 }
 
@@ -218,11 +227,14 @@ TEST_F(Navigation, HomeAndEndReachTheEndsInBothDirections)
         SCOPED_TRACE(vertical);
         RecordingWindow& window = Open(vertical);
         const TReadingSession& session = window.session();
+        // The end is the last page, whole: it ends with the document.
         D().press(Qt::Key_End);
-        EXPECT_EQ(D().offset(), session.FileAllChars());
-        EXPECT_EQ(D().start().first, static_cast<int>(session.Document()->size()) - 1);
-        EXPECT_EQ(D().status()[1],
-                  QStringLiteral("表示位置: %1 バイト").arg(session.FileAllChars()));
+        EXPECT_EQ(D().offset(), LastPageOffset(window));
+        EXPECT_TRUE(window.session()
+                        .Position()
+                        .PlanPage(D().start().first, D().start().second, session.PageLines())
+                        .last);
+        EXPECT_EQ(D().status()[1], QStringLiteral("表示位置: %1 バイト").arg(D().offset()));
         D().press(Qt::Key_Home);
         EXPECT_EQ(D().start(), Pos(0, 0));
         EXPECT_EQ(D().offset(), 0);
