@@ -161,8 +161,22 @@ TSessionStatus TReadingSession::Status() const
     s.offset = position_.dispstartchar;
     s.line = position_.displstartidx + 1;
     s.lines = static_cast<std::int64_t>(document_->lines.size());
-    if (const THeading* h = HeadingAt(s.offset))
-        s.heading = h->text;
+    if (!document_->lines.headings.empty()) {
+        // The heading of the page's first line of text: a page that opens
+        // with blank lines before a heading stands under that heading.
+        std::int32_t first = s.offset;
+        const TPagePlan plan =
+            position_.PlanPage(position_.displstartidx, position_.displstartline, PageLines());
+        for (const TPageLine& l : plan.lines) {
+            const TLogicalLineInfo& line = document_->lines[static_cast<std::size_t>(l.idx)];
+            if (line.atoms) {
+                first = std::max(first, position_.GetCharOffset(l.idx, l.line));
+                break;
+            }
+        }
+        if (const THeading* h = HeadingAt(first))
+            s.heading = h->text;
+    }
     if (paginator_.Done()) {
         s.page = std::max(paginator_.PageOf(s.offset), 1);
         s.pages = static_cast<std::int32_t>(paginator_.PageStarts().size());

@@ -215,7 +215,8 @@ private:
 
     TPageMetrics& metrics_;
     TLayoutEngine engine_;
-    TPositionModel position_{engine_};
+    // Lays lines out as they are first needed: a cache, also for const questions.
+    mutable TPositionModel position_{engine_};
     TCharClasses classes_;
     TRecentFiles recent_;
     TReadingSessionListener* listener_ = nullptr;
