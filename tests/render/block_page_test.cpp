@@ -186,8 +186,8 @@ TEST_F(BlockPage, BoxedRunIsRuledAndOpenWhereItGoesOnFromAnotherPage)
     };
     for (const bool vertical : {false, true}) {
         SCOPED_TRACE(vertical ? "vertical" : "horizontal");
-        const std::initializer_list<const char*> lines = {
-            "前", "［＃ここから罫囲み］", "あ", "い", "［＃ここで罫囲み終わり］", "後"};
+        const std::initializer_list<const char*> lines = {"前", "［＃ここから罫囲み］",     "あ",
+                                                          "い", "［＃ここで罫囲み終わり］", "後"};
         Draw(lines, vertical);
         ASSERT_TRUE(doc_[2].block.boxed && doc_[3].block.boxed);
         ASSERT_FALSE(doc_[0].block.boxed || doc_[5].block.boxed);
