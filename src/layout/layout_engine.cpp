@@ -527,7 +527,6 @@ void TLayoutEngine::RebuildVramData(int lw, const TLogicalLineInfo& line, TLineL
     li.Places.reset();
     li.LineVramInfo = li.ownedVram.get();
     li.LineIndex = nullptr;
-    TVramInfo* cells = li.LineVramInfo;
 
     // The first ruby string of every atom, found in one pass. Only a line
     // with styles can hold left strings (their units carry kLeftSide); an
@@ -549,18 +548,48 @@ void TLayoutEngine::RebuildVramData(int lw, const TLogicalLineInfo& line, TLineL
 
     // What the full notation says of the line as a whole: where its display
     // lines start and end, and whether any of its type is heading type.
+    // Lines without either are laid out as they always were.
     const TLineBlock& block = line.block;
     const bool framed = block.indentFirst || block.indentRest || block.lineLimit || block.boxed ||
                         block.endAlign != TLineBlock::kNoEndAlign;
     const bool headed = styled && std::any_of(t.style.begin(), t.style.end(), [](TUnitStyle s) {
                             return (s & unit_style::kHeadingMask) != 0;
                         });
-    // The first cell of the text set flush to the line end: 0 for the whole
-    // line; n for none.
-    int alignCell = n;
-    if (block.endAlign != TLineBlock::kNoEndAlign && block.endAlignFrom < n)
-        alignCell = std::max(0, block.endAlignFrom);
-    bool aligning = alignCell == 0;
+    TAlignment align;
+    int count = 0;
+    if (framed || headed) {
+        // The first cell of the text set flush to the line end: 0 for the
+        // whole line; n for none.
+        align.cell = n;
+        if (block.endAlign != TLineBlock::kNoEndAlign && block.endAlignFrom < n)
+            align.cell = std::max(0, block.endAlignFrom);
+        count = LayOutAtoms<true>(t, li, lw, block, headed, align);
+    } else {
+        count = LayOutAtoms<false>(t, li, lw, block, false, align);
+    }
+
+    li.ownedIndex = std::make_unique<std::int32_t[]>(starts_.size());
+    std::copy(starts_.begin(), starts_.end(), li.ownedIndex.get());
+    li.LineIndex = li.ownedIndex.get();
+    li.LineCount = static_cast<std::int32_t>(starts_.size());
+    li.FeedCount = li.LineCount;
+    li.DrawWidth = lw;
+    li.MaxVramCount = count;
+    if (framed || headed)
+        PlaceDisplayLines(li, block, lw, framed, headed, align.cell, align.splitLine,
+                          align.splitStart);
+}
+
+template <bool kBlocks>
+int TLayoutEngine::LayOutAtoms(const TLineAtoms& t, TLineLayout& li, int lw,
+                               const TLineBlock& block, bool headed, TAlignment& align)
+{
+    TVramInfo* cells = li.LineVramInfo;
+    const bool styled = !t.style.empty();
+    const bool framed = kBlocks && (block.indentFirst || block.indentRest || block.lineLimit ||
+                                    block.boxed || block.endAlign != TLineBlock::kNoEndAlign);
+    int alignCell = align.cell;
+    bool aligning = kBlocks && alignCell == 0;
     // The length of the display line being filled.
     int room = lw;
     auto roomOf = [&](bool firstLine, bool aligned) {
@@ -601,17 +630,17 @@ void TLayoutEngine::RebuildVramData(int lw, const TLogicalLineInfo& line, TLineL
         }
         room = roomOf(starts_.size() == 1, true);
     };
-    // Heading type is measured at its size.
-    auto headingStyles = [&](const TUnitStyle* s) { return headed ? s : nullptr; };
 
     for (std::size_t p = 0; p < t.Str.size(); ++p) {
         const TTextEntry& atom = t.Str[p];
         const std::u16string_view text = t.Text(atom);
         const std::uint8_t* sattr = t.wdrpinfo(atom);
         const TUnitStyle* sstyle = styled ? t.styles(atom) : nullptr;
+        // Heading type is measured at its size.
+        const TUnitStyle* hstyle = kBlocks && headed ? sstyle : nullptr;
         const std::int32_t right = rubyOfAtom_[p];
         const std::int32_t left = styled ? leftOfAtom_[p] : -1;
-        if (!aligning && alignCell <= count)
+        if (kBlocks && !aligning && alignCell <= count)
             startAligned();
         if (right >= 0 || left >= 0) {
             // A ruby group: the base as wide as the widest of itself and its
@@ -631,13 +660,12 @@ void TLayoutEngine::RebuildVramData(int lw, const TLogicalLineInfo& line, TLineL
             const TRubyText rr = rubyText(right);
             const TRubyText lr = rubyText(left);
             // Aligned text that would start inside the group starts after it.
-            if (!aligning) {
+            if (kBlocks && !aligning) {
                 const int groupEnd =
                     count + static_cast<int>(text.size() + rr.text.size() + lr.text.size());
                 if (alignCell < groupEnd)
                     alignCell = groupEnd;
             }
-            const TUnitStyle* hstyle = headingStyles(sstyle);
             int mcnt = 0;
             const int mw = GetStringSize(false, mcnt, text, sattr, hstyle);
             const int w = std::max({mw, rr.width, lr.width});
@@ -673,20 +701,20 @@ void TLayoutEngine::RebuildVramData(int lw, const TLogicalLineInfo& line, TLineL
             continue;
         }
         const int first = count;
-        const TUnitStyle* hstyle = headingStyles(sstyle);
         // The unit of this atom the aligned text starts at, if any.
         std::size_t alignAt = std::u16string_view::npos;
-        if (!aligning && alignCell < count + static_cast<int>(text.size()))
+        if (kBlocks && !aligning && alignCell < count + static_cast<int>(text.size()))
             alignAt = static_cast<std::size_t>(alignCell - count);
         for (std::size_t i = 0; i < text.size();) {
-            if (i >= alignAt) {
+            if (kBlocks && i >= alignAt) {
                 startAligned();
                 alignAt = std::u16string_view::npos;
             }
             const std::size_t len = CharLength(text, i);
             const std::u16string_view ch = text.substr(i, len);
             const std::uint16_t attr = sattr ? ConvVramAttr(ch, sattr[i]) : 0;
-            const int adv = BaseAdvance(ch, attr, hstyle ? hstyle + i : nullptr);
+            const int adv = kBlocks ? BaseAdvance(ch, attr, hstyle ? hstyle + i : nullptr)
+                                    : metrics_->GetFontWidth(ch, attr);
             TVramInfo& c = cells[count++];
             c = TVramInfo{U16(adv), 0, ch[0], attr};
             if (len == 2) {
@@ -702,53 +730,46 @@ void TLayoutEngine::RebuildVramData(int lw, const TLogicalLineInfo& line, TLineL
         // Breaks leave the cells where they are: their styles can follow.
         CopyStyles(cells + first, sstyle, text.size(), 0);
     }
-    if (!aligning)
-        alignCell = n; // it would have started in the last character
-    if (framed) {
-        // Cells carried to a shorter display line than the one they left can
-        // overflow it with nothing after them to break it.
-        while (x > room && count - starts_.back() > 1) {
-            const int before = starts_.back();
-            breakLine();
-            if (starts_.back() >= count) {
-                starts_.pop_back();
-                break;
+    if constexpr (kBlocks) {
+        if (!aligning)
+            alignCell = count; // it would have started in the last character
+        if (framed) {
+            // Cells carried to a shorter display line than the one they left
+            // can overflow it with nothing after them to break it.
+            while (x > room && count - starts_.back() > 1) {
+                const int before = starts_.back();
+                breakLine();
+                if (starts_.back() >= count) {
+                    starts_.pop_back();
+                    break;
+                }
+                if (starts_.back() <= before)
+                    break;
             }
-            if (starts_.back() <= before)
-                break;
         }
-    }
-    int splitLine = -1;
-    int splitStart = 0;
-    if (alignCell > 0 && alignCell < count && starts_.size() >= 2 && starts_.back() == alignCell) {
-        // The aligned text is one display line: it goes on the display line
-        // of the text before it when it fits there a cell apart from it.
-        const int l = static_cast<int>(starts_.size()) - 2;
-        int before = 0;
-        for (int k = starts_[l]; k < alignCell; ++k)
-            before += GetCharSize(&cells[k]);
-        int after = 0;
-        for (int k = alignCell; k < count; ++k)
-            after += GetCharSize(&cells[k]);
-        const TLineFrame f = LineFrame(block, lw, l == 0);
-        const int at = f.end - f.tail - after;
-        if (f.head + before + metrics_->CellPixels() <= at) {
-            cells[alignCell - 1].attr &= static_cast<std::uint16_t>(~ATTR_LINE_END);
-            starts_.pop_back();
-            splitLine = l;
-            splitStart = at;
+        if (alignCell > 0 && alignCell < count && starts_.size() >= 2 &&
+            starts_.back() == alignCell) {
+            // The aligned text is one display line: it goes on the display
+            // line of the text before it when it fits there a cell apart.
+            const int l = static_cast<int>(starts_.size()) - 2;
+            int before = 0;
+            for (int k = starts_[l]; k < alignCell; ++k)
+                before += GetCharSize(&cells[k]);
+            int after = 0;
+            for (int k = alignCell; k < count; ++k)
+                after += GetCharSize(&cells[k]);
+            const TLineFrame f = LineFrame(block, lw, l == 0);
+            const int at = f.end - f.tail - after;
+            if (f.head + before + metrics_->CellPixels() <= at) {
+                cells[alignCell - 1].attr &= static_cast<std::uint16_t>(~ATTR_LINE_END);
+                starts_.pop_back();
+                align.splitLine = l;
+                align.splitStart = at;
+            }
         }
+        align.cell = alignCell;
     }
     if (count > 0)
         cells[count - 1].attr |= ATTR_LINE_END | ATTR_LOGICAL_END;
-
-    li.ownedIndex = std::make_unique<std::int32_t[]>(starts_.size());
-    std::copy(starts_.begin(), starts_.end(), li.ownedIndex.get());
-    li.LineIndex = li.ownedIndex.get();
-    li.LineCount = static_cast<std::int32_t>(starts_.size());
-    li.FeedCount = li.LineCount;
-    li.DrawWidth = lw;
-    li.MaxVramCount = count;
-    if (framed || headed)
-        PlaceDisplayLines(li, block, lw, framed, headed, alignCell, splitLine, splitStart);
+    return count;
 }

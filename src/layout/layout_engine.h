@@ -106,6 +106,19 @@ private:
                 return metrics_->GetHeadingWidth(ch, attr, level);
         return metrics_->GetFontWidth(ch, attr);
     }
+    // Where text set flush to the line end starts (its first cell, the
+    // cell count for none), and the display line it shares with text at
+    // the head, set from splitStart on (-1 for none).
+    struct TAlignment {
+        int cell = 0;
+        int splitLine = -1;
+        int splitStart = 0;
+    };
+    // The cells and display-line starts of a line; with kBlocks, for a line
+    // with block attributes or heading type. Returns the cell count.
+    template <bool kBlocks>
+    int LayOutAtoms(const TLineAtoms& t, TLineLayout& li, int lw, const TLineBlock& block,
+                    bool headed, TAlignment& align);
     // The places of the display lines of a line with block attributes or
     // heading type, once its cells and breaks are made; none when every
     // display line would sit at the head and take one feed.

@@ -216,15 +216,20 @@ void TFontSet::RefreshFontPitch(bool isvertwrite)
     headingPitch_.fill(0);
 }
 
-TFontMode TFontSet::SelectFontMode(std::uint16_t attr, bool isvertwrite, int heading)
+TFontMode TFontSet::SelectFontMode(std::uint16_t attr, bool isvertwrite)
 {
     const bool ruby = (attr & ATTR_RUBY) != 0;
-    const bool column = isvertwrite && (attr & ATTR_VERTFORM);
-    if (heading >= 1 && heading <= 3 && !ruby)
-        return static_cast<TFontMode>((column ? FONT_AHEADING1 : FONT_HEADING1) + heading - 1);
-    if (column)
+    if (isvertwrite && (attr & ATTR_VERTFORM))
         return ruby ? FONT_ARUBY : FONT_ANORMAL;
     return ruby ? FONT_RUBY : FONT_NORMAL;
+}
+
+TFontMode TFontSet::SelectFontMode(std::uint16_t attr, bool isvertwrite, int heading)
+{
+    if (heading < 1 || heading > 3 || (attr & ATTR_RUBY))
+        return SelectFontMode(attr, isvertwrite);
+    const bool column = isvertwrite && (attr & ATTR_VERTFORM);
+    return static_cast<TFontMode>((column ? FONT_AHEADING1 : FONT_HEADING1) + heading - 1);
 }
 
 TFontMode TFontSet::UprightMode(TFontMode mode)
@@ -309,7 +314,7 @@ int TFontSet::GetFontWidth(std::u16string_view s, std::uint16_t attr)
     // this mode switch.
     rubyfontmode = SelectFontMode(attr, isvertwrite_);
     if (isvertwrite_)
-        return TextHeight(rubyfontmode) + 1;
+        return realised_[rubyfontmode]->CellHeight + 1; // body and ruby fonts always exist
     return TextWidth(rubyfontmode, s) + 1;
 }
 
@@ -390,16 +395,13 @@ void TFontSet::RealiseAll()
     headingPitch_.fill(0);
 }
 
-TFontSet::TRealisedFont& TFontSet::Realised(TFontMode mode) const
+TFontSet::TRealisedFont& TFontSet::RealiseHeading(TFontMode mode) const
 {
-    std::unique_ptr<TRealisedFont>& font = realised_[mode];
-    if (!font) {
-        // Heading type: the body's pixel size scaled, not its rounded points.
-        const int level = UprightMode(mode) - FONT_HEADING1 + 1;
-        const int pixels = HeadingScaled(PixelHeight(MainFont.Size), level);
-        font = std::make_unique<TRealisedFont>(RealiseFont(Desc(mode), pixels));
-    }
-    return *font;
+    // The body's pixel size scaled, not its size in points rounded.
+    const int level = UprightMode(mode) - FONT_HEADING1 + 1;
+    const int pixels = HeadingScaled(PixelHeight(MainFont.Size), level);
+    realised_[mode] = std::make_unique<TRealisedFont>(RealiseFont(Desc(mode), pixels));
+    return *realised_[mode];
 }
 
 int TFontSet::MeasureWidth(TFontMode mode, std::u16string_view s)

@@ -116,7 +116,8 @@ public:
 
     // The font a cell is measured and drawn in; base text of a heading
     // level (1-3, unit_style::Heading) in heading type.
-    static TFontMode SelectFontMode(std::uint16_t attr, bool isvertwrite, int heading = 0);
+    static TFontMode SelectFontMode(std::uint16_t attr, bool isvertwrite);
+    static TFontMode SelectFontMode(std::uint16_t attr, bool isvertwrite, int heading);
     // The upright font of a mode, and its vertical-form variant.
     static TFontMode UprightMode(TFontMode mode);
     static TFontMode ColumnMode(TFontMode mode);
@@ -192,7 +193,12 @@ private:
     QFont RealiseFont(const TFontDesc& desc, int pixels = 0) const;
     void RealiseAll();
     // The realised font of a mode; heading type is realised when first used.
-    TRealisedFont& Realised(TFontMode mode) const;
+    TRealisedFont& Realised(TFontMode mode) const
+    {
+        const std::unique_ptr<TRealisedFont>& font = realised_[mode];
+        return font ? *font : RealiseHeading(mode);
+    }
+    TRealisedFont& RealiseHeading(TFontMode mode) const;
     // The heading fonts' descriptions, from MainFont.
     void MakeHeadingFonts();
     int MeasureWidth(TFontMode mode, std::u16string_view s);
