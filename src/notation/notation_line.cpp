@@ -353,6 +353,10 @@ struct TBlocks {
     // Takes a block start or end, a break or a line directive standing on a
     // line of its own; false when it is none the reader knows.
     bool Apply(const TAnnotationBody& b);
+    // Set by Apply when a block start it took said more than the reader
+    // knows (ここから２字下げ、「レ」は返り点): the directive is applied and the
+    // annotation stays in the text as a note.
+    bool noteLeft = false;
 };
 
 bool TBlocks::Apply(const TAnnotationBody& b)
@@ -394,7 +398,15 @@ bool TBlocks::Apply(const TAnnotationBody& b)
             return false;
         return true;
     }
-    const TDirective d = ParseDirective(b.name);
+    TDirective d = ParseDirective(b.name);
+    if (d.kind == TDirective::None) {
+        // A directive the reader knows followed by free text.
+        const std::size_t comma = b.name.find(u'、');
+        if (comma != std::u16string_view::npos) {
+            d = ParseDirective(b.name.substr(0, comma));
+            noteLeft = d.kind != TDirective::None;
+        }
+    }
     switch (d.kind) {
     case TDirective::Indent:
         // A new indent block takes the place of the one open.
@@ -536,14 +548,19 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
                 !(t.kind == TTokenKind::Text && IsBlank(line.substr(t.begin, t.end - t.begin))))
                 only = false;
         const TBlocks saved = st.blocks;
+        st.blocks.noteLeft = false;
         for (const TResolvedAnnotation& a : resolved.annotations)
             if (only && !st.blocks.Apply(a.body))
                 only = false;
-        if (only) {
+        if (only && !st.blocks.noteLeft) {
             block.annotationsOnly = true;
             return finish();
         }
-        st.blocks = saved;
+        // A line of directives, one with a note: the blocks open, and the
+        // line shows the note. Anything else opens nothing.
+        if (!only)
+            st.blocks = saved;
+        st.blocks.noteLeft = false;
     }
 
     // The units and what each shows.

@@ -169,6 +169,74 @@ TEST_F(NotationLineTest, LinesOfBlocksAndBreaksShowNothingOutsideTheFooter)
     EXPECT_EQ(DescribeText(out), "（例）下人《げにん》［＃「下人」に傍点］");
 }
 
+TEST_F(NotationLineTest, BlocksOpenAndCloseForTheLinesThatFollow)
+{
+    const struct {
+        const char* line;
+        const char* shown; // what the line itself shows
+        int first, rest;   // indent of the next text line
+        int endAlign;      // and its end alignment
+    } cases[] = {
+        {"［＃ここから２字下げ］", "", 2, 2, -1},
+        {"［＃ここから２字下げ、折り返して３字下げ］", "", 2, 3, -1},
+        {"［＃ここから改行天付き、折り返して1字下げ］", "", 0, 1, -1},
+        {"［＃ここから地から３字上げ］", "", 0, 0, 3},
+        {"［＃ここから地付き］", "", 0, 0, 0},
+        // A directive with a note: applied, the note stays on its line.
+        {"［＃ここから２字下げ、「レ」は返り点］", "［＃ここから２字下げ、「レ」は返り点］", 2, 2,
+         -1},
+        // One the reader does not know opens nothing and stays.
+        {"［＃ここから横書き］", "［＃ここから横書き］", 0, 0, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        TNotationLineBuilder fresh(SharedUnitClasses(classes));
+        const TLineBlock shown = fresh.Build(U16(c.line), TLinePart::Body, out);
+        EXPECT_EQ(DescribeText(out), c.shown);
+        EXPECT_EQ(shown.annotationsOnly, std::string(c.shown).empty());
+        const TLineBlock next = fresh.Build(u"本文", TLinePart::Body, out);
+        EXPECT_EQ(next.indentFirst, c.first);
+        EXPECT_EQ(next.indentRest, c.rest);
+        EXPECT_EQ(next.endAlign, c.endAlign);
+        // Every block closes at its end line, an end without a block is taken.
+        for (const char16_t* end : {u"［＃ここで字下げ終わり］", u"［＃ここで地付き終わり］",
+                                    u"［＃ここで字上げ終わり］", u"［＃字下げ終わり］"})
+            EXPECT_TRUE(fresh.Build(end, TLinePart::Body, out).annotationsOnly);
+        const TLineBlock after = fresh.Build(u"本文", TLinePart::Body, out);
+        EXPECT_EQ(after.indentFirst + after.indentRest, 0);
+        EXPECT_EQ(after.endAlign, TLineBlock::kNoEndAlign);
+    }
+}
+
+TEST_F(NotationLineTest, LineDirectivesHeadingsAndBreaks)
+{
+    TLineBlock b = Build("［＃３字下げ］大正元年十一月［＃地から２字上げ］ＸＹ生");
+    EXPECT_EQ(DescribeText(out), "大正元年十一月ＸＹ生");
+    EXPECT_EQ(b.indentFirst, 3);
+    EXPECT_EQ(b.endAlign, 2);
+    EXPECT_EQ(b.endAlignFrom, 7);
+    // A page break goes to the next line that shows anything.
+    EXPECT_TRUE(Build("［＃改丁］").annotationsOnly);
+    EXPECT_EQ(Build("").breakBefore, TPageBreak::Recto);
+    EXPECT_EQ(Build("次").breakBefore, TPageBreak::None);
+    // Headings: the line, its type, its entry.
+    b = Build("［＃２字下げ］蠕虫舞手《アンネリダタンツエーリン》［＃「蠕虫舞手」は中見出し］");
+    EXPECT_EQ(b.heading, 2);
+    EXPECT_EQ(b.indentFirst, 2);
+    ASSERT_EQ(builder.LineHeadings().size(), 1u);
+    EXPECT_EQ(U8(builder.LineHeadings()[0].text), "蠕虫舞手");
+    EXPECT_EQ(builder.LineHeadings()[0].offset, 0);
+    EXPECT_EQ(unit_style::Heading(out.style[0]), 2);
+    // A run-in heading styles its text but leaves the line a paragraph.
+    b = Build("［＃３字下げ］パート五［＃「パート五」は同行小見出し］　　本文");
+    EXPECT_EQ(b.heading, 0);
+    EXPECT_EQ(builder.LineHeadings().size(), 1u);
+    // In the footer they stay as written.
+    b = Build("序［＃「序」は大見出し］", TLinePart::Footer);
+    EXPECT_EQ(b.heading, 0);
+    EXPECT_EQ(DescribeText(out), "序［＃「序」は大見出し］");
+}
+
 TEST_F(NotationLineTest, BlockStylesCarryOverToTheLinesThatFollow)
 {
     EXPECT_TRUE(Build("［＃ここから太字］").annotationsOnly);
