@@ -13,7 +13,7 @@
 
 // Where one display line sits on the page, for a line whose display lines
 // do not all start at the line head and take one line feed: lines with
-// indents, end alignment, a line limit or heading type. Pixels along the line
+// indents, end alignment, a line limit, a box or heading type. Pixels along the line
 // count from the line head (the left edge in horizontal writing, the top in
 // vertical writing).
 struct TDisplayLinePlace {

@@ -163,8 +163,27 @@ TEST_P(BlockLayout, DisplayLinesStandWhereTheBlockSays)
 
 INSTANTIATE_TEST_SUITE_P(Golden, BlockLayout, testing::ValuesIn(ReadBlockCases()));
 
-// However short the line, display lines advance, stay on the line when their
-// text fits it, and never leave the text before aligned text.
+// Display lines advance, stay on the line when their text fits it, and count
+// their feeds.
+void ExpectConsistent(const TLineLayout& li, int lw)
+{
+    ASSERT_LE(li.LineCount, li.MaxVramCount + 1);
+    int feeds = 0;
+    for (int l = 0; l < li.LineCount; ++l) {
+        const int end = l + 1 < li.LineCount ? li.LineIndex[l + 1] : li.MaxVramCount;
+        if (l) {
+            ASSERT_GT(li.LineIndex[l], li.LineIndex[l - 1]);
+        }
+        const int extent = Extent(li, li.LineIndex[l], end);
+        ASSERT_GE(li.StartOf(l), 0);
+        if (extent <= lw) {
+            ASSERT_LE(li.StartOf(l) + extent, lw) << "line " << l;
+        }
+        feeds += li.FeedsOf(l);
+    }
+    ASSERT_EQ(li.FeedCount, feeds);
+}
+
 TEST(BlockLayoutNarrow, DisplayLinesNeverLoopOrLeaveTheLine)
 {
     const char* texts[] = {
@@ -184,18 +203,36 @@ TEST(BlockLayoutNarrow, DisplayLinesNeverLoopOrLeaveTheLine)
                 engine.isvertwrite = vertical;
                 TLineLayout li;
                 engine.RebuildVramData(lw, doc.back(), li, false);
-                ASSERT_LE(li.LineCount, li.MaxVramCount + 1);
-                for (int l = 0; l < li.LineCount; ++l) {
-                    const int end = l + 1 < li.LineCount ? li.LineIndex[l + 1] : li.MaxVramCount;
-                    if (l) {
-                        EXPECT_GT(li.LineIndex[l], li.LineIndex[l - 1]);
-                    }
-                    const int extent = Extent(li, li.LineIndex[l], end);
-                    EXPECT_GE(li.StartOf(l), 0);
-                    if (extent <= lw) {
-                        EXPECT_LE(li.StartOf(l) + extent, lw);
-                    }
+                ExpectConsistent(li, lw);
+            }
+        }
+    }
+}
+
+TEST(BlockLayoutCorpus, RealTextsInTheFullNotationLayOutConsistently)
+{
+    const std::filesystem::path dir = ORVEL_CORPUS_DIR;
+    if (!std::filesystem::is_directory(dir))
+        GTEST_SKIP() << "corpus not present";
+    TCharClasses classes;
+    for (const char* name : {"ainu_shinyoshu.txt", "haru_to_shura.txt", "hida_kaidan.txt"}) {
+        TLoadedDocument doc;
+        if (!LoadDocumentInMode((dir / name).string(), classes, TNotationMode::Full, doc))
+            continue;
+        for (const bool vertical : {false, true}) {
+            TTestMetrics metrics(vertical);
+            TLayoutEngine engine(metrics);
+            engine.isvertwrite = vertical;
+            for (const int lw : {40, 333}) {
+                SCOPED_TRACE(testing::Message() << name << " at " << lw << " " << vertical);
+                int placed = 0;
+                for (const TLogicalLineInfo& line : doc.lines) {
+                    TLineLayout li;
+                    engine.RebuildVramData(lw, line, li, false);
+                    ExpectConsistent(li, lw);
+                    placed += li.Places != nullptr;
                 }
+                EXPECT_GT(placed, 0);
             }
         }
     }

@@ -383,6 +383,43 @@ TEST_F(FontSetTest, ConvWidthCentresGlyphsAtMostHalfAsWideAsA)
     EXPECT_EQ(set.GetConvWidth(u"か", ATTR_RUBY), rubyW);
 }
 
+// Heading type: the gothic face at 1.5, 1.25 and 1.1 times the body's pixel
+// size, measured along the line and across it in both directions, and set
+// in columns with the gothic face's own vertical forms.
+TEST_F(FontSetTest, HeadingTypeIsLargerGothicInBothDirections)
+{
+    TFontSet set(96);
+    for (const bool vertical : {false, true}) {
+        SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+        Build(set, 16, 50, vertical);
+        EXPECT_EQ(set.CellPixels(), set.GetFontWidth(u"あ", 0));
+        EXPECT_EQ(set.GetBasePixels(0), set.Fontpitch);
+        const int body = set.QtFont(FONT_NORMAL).pixelSize();
+        for (int level = 1; level <= 3; ++level) {
+            SCOPED_TRACE(level);
+            const auto upright = static_cast<TFontMode>(FONT_HEADING1 + level - 1);
+            const auto column = static_cast<TFontMode>(FONT_AHEADING1 + level - 1);
+            EXPECT_EQ(TFontSet::SelectFontMode(0, vertical, level), upright);
+            EXPECT_EQ(TFontSet::SelectFontMode(ATTR_VERTFORM, vertical, level),
+                      vertical ? column : upright);
+            EXPECT_EQ(TFontSet::SelectFontMode(ATTR_RUBY, vertical, level), FONT_RUBY);
+            EXPECT_EQ(QFontInfo(set.QtFont(upright)).family(), QStringLiteral("IPAGothic"));
+            EXPECT_EQ(set.QtFont(upright).pixelSize(), HeadingScaled(body, level));
+            const double scale = HeadingPercent(level) / 100.0;
+            EXPECT_NEAR(set.GetHeadingWidth(u"漢", 0, level), set.GetFontWidth(u"漢", 0) * scale,
+                        2);
+            EXPECT_NEAR(set.GetBasePixels(level), set.Fontpitch * scale, 2);
+        }
+        if (vertical) {
+            const TVertGlyph g = set.VerticalGlyph(FONT_AHEADING1, u"「");
+            EXPECT_EQ(g.Kind, TVertGlyphKind::VerticalForm);
+            EXPECT_EQ(g.Advance, set.QtFont(FONT_HEADING1).pixelSize());
+            EXPECT_EQ(set.VerticalRawFont(FONT_AHEADING1).familyName(),
+                      QStringLiteral("IPAGothic"));
+        }
+    }
+}
+
 TEST_F(FontSetTest, ColourValuesAreBgrOrSystemIndices)
 {
     EXPECT_EQ(ColorFromTColor(0x000000FF), QColor(255, 0, 0));
