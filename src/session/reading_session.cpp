@@ -91,7 +91,9 @@ TReadingSession::OpenResult TReadingSession::Open(const std::string& path,
 
     engine_.isvertwrite = record_.is_vertmode;
     metrics_.SetWritingDirection(record_.is_vertmode);
-    const std::int32_t readpos = record_.readpos;
+    // A record kept in the other notation mode, or of a file since cut short,
+    // may point past the end: the page then opens at the end, inside the text.
+    const std::int32_t readpos = std::clamp(record_.readpos, 0, std::max(loaded.FileAllChars, 0));
     Install(std::move(loaded), path, FileNameOf(display), readpos);
     if (listener_) {
         listener_->WritingDirectionChanged(record_.is_vertmode);

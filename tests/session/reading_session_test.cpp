@@ -165,6 +165,32 @@ TEST_F(Session, APageAreaChangedWhileOpeningKeepsTheRecordsPlace)
     session_.SetListener(&listener_);
 }
 
+// A record kept in the other notation mode may point past the end of the
+// text this mode shows: the page opens inside it, and the mode switch keeps
+// the line.
+TEST_F(Session, PlacesFromTheOtherModeStayInsideTheText)
+{
+    const std::string book = dir_.Write(
+        "notes.txt",
+        Sjis("前［＃「前」は底本では「全」］文\r\nいろ／＼\r\n終り［＃「終り」に傍点］\r\n"));
+    session_.SetNotationMode(TNotationMode::AsWritten);
+    ASSERT_TRUE(Open(book).ok);
+    const std::int32_t written = session_.FileAllChars();
+    session_.JumpTo(written);                       // the end, as the End key leaves it there
+    ASSERT_TRUE(Open(Document("other.txt", 2)).ok); // stores the record
+    ASSERT_TRUE(session_.SetNotationMode(TNotationMode::Full));
+    ASSERT_TRUE(Open(book).ok);
+    EXPECT_LT(session_.FileAllChars(), written);
+    EXPECT_LE(session_.PageStart().offset, session_.FileAllChars());
+    EXPECT_EQ(session_.PageStart().line, 2);
+
+    // Switching mode with the page on the last line keeps it there.
+    session_.JumpTo(session_.FileAllChars() - 1);
+    ASSERT_TRUE(session_.SetNotationMode(TNotationMode::AsWritten));
+    EXPECT_EQ(session_.PageStart().line, 2);
+    EXPECT_EQ(session_.FileAllChars(), written);
+}
+
 TEST_F(Session, AFailedOpenChangesNothing)
 {
     const std::string book = Document("book.txt");
