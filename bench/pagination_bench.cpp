@@ -44,13 +44,10 @@ const TOrvelList& BigDocument()
                     continue;
                 TLineReader reader;
                 reader.InitReadStream(*s);
-                std::u16string line;
-                std::int32_t size = 0;
                 std::uint32_t crc = 0;
-                while (reader.ReadLine(*s, line, size, crc) >= 0) {
-                    lines.push_back(line);
-                    bytes += static_cast<std::size_t>(size);
-                }
+                for (std::u16string& line : reader.ReadAllLines(*s, crc))
+                    lines.push_back(std::move(line));
+                bytes += static_cast<std::size_t>(std::filesystem::file_size(f));
             }
         }
         TCharClasses classes;

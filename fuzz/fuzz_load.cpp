@@ -42,14 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TMemoryStream again(data, size);
     TLineReader lineReader(block);
     lineReader.InitReadStream(again);
-    std::vector<std::u16string> text;
-    std::u16string line;
-    std::int32_t lineSize = 0;
     std::uint32_t crc2 = 0xFFFFFFFF;
-    while (lineReader.ReadLine(again, line, lineSize, crc2) >= 0)
-        text.push_back(line);
     TOrvelList full;
-    all = AppendNotatedLines(text, classes, full);
+    all = AppendNotatedLines(lineReader.ReadAllLines(again, crc2), classes, full);
     Check(CheckDocumentInvariants(full, all), "full notation");
     if (full.size() != lines.size() || crc2 != crc) {
         std::fputs("the modes disagree on the lines or the checksum\n", stderr);

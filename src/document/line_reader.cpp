@@ -200,3 +200,13 @@ std::int32_t TLineReader::ReadLine(TByteStream& F, std::u16string& s, std::int32
     DecodeCp932Append(reinterpret_cast<const std::uint8_t*>(line_.data()), line_.size(), s);
     return result;
 }
+
+std::vector<std::u16string> TLineReader::ReadAllLines(TByteStream& F, std::uint32_t& crc)
+{
+    std::vector<std::u16string> lines;
+    std::u16string line;
+    std::int32_t size = 0;
+    while (ReadLine(F, line, size, crc) >= 0)
+        lines.push_back(line);
+    return lines;
+}

@@ -37,6 +37,9 @@ public:
     std::int32_t current_basepos = 0;
     std::int32_t maxbuffersize = 0;
 
+    // Every line left in F, each as ReadLine gives it.
+    std::vector<std::u16string> ReadAllLines(TByteStream& F, std::uint32_t& crc);
+
 private:
     void FillBuffer(TByteStream& F);
     std::string line_; // bytes of the line being built, reused between lines

@@ -97,12 +97,7 @@ bool LoadDocumentInMode(const std::string& path, const TCharClasses& classes, TN
         path,
         [&classes](TLineReader& reader, TByteStream& F, std::uint32_t& crc, TOrvelList& list) {
             CheckLoadableSize(F);
-            std::vector<std::u16string> lines;
-            std::u16string line;
-            std::int32_t size = 0;
-            while (reader.ReadLine(F, line, size, crc) >= 0)
-                lines.push_back(line);
-            return AppendNotatedLines(lines, classes, list);
+            return AppendNotatedLines(reader.ReadAllLines(F, crc), classes, list);
         },
         doc, error);
 }

@@ -144,6 +144,22 @@ void UseOffscreenIfHeadless()
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
+// Loads the document, wires the page as o sets it and runs use(setup) on it;
+// the exit status.
+template <class Use> int WithPage(int argc, char** argv, const TPageOptions& o, Use use)
+{
+    TLoadedDocument doc;
+    if (!Load(argv[2], o, doc))
+        return 1;
+    UseOffscreenIfHeadless();
+    QGuiApplication app(argc, argv);
+    InstallFontSubstitutions();
+    TPageSetup setup;
+    setup.doc = std::move(doc);
+    setup.Wire(o);
+    return use(setup);
+}
+
 // The first characters a page shows: base text of its display lines in
 // order, ruby left out, a surrogate pair one character.
 std::u16string PageHead(TPositionModel& position, const TPagePlan& plan, std::size_t count)
@@ -177,23 +193,16 @@ int RunRender(int argc, char** argv)
     if (!ParseOptions(argc, argv, true, o) || o.out.empty())
         return RenderUsage();
 #if ORVEL_WITH_GUI
-    TLoadedDocument doc;
-    if (!Load(argv[2], o, doc))
-        return 1;
-    UseOffscreenIfHeadless();
-    QGuiApplication app(argc, argv);
-    InstallFontSubstitutions();
-    TPageSetup setup;
-    setup.doc = std::move(doc);
-    setup.Wire(o);
-    setup.renderer.RebuildBitmap(o.width, o.height);
-    setup.position.SetPageStartAtOffset(o.offset);
-    setup.renderer.DrawPage(setup.position.displstartidx, setup.position.displstartline);
-    if (!setup.renderer.LocalBitmap.save(QString::fromStdString(o.out), "PNG")) {
-        std::fprintf(stderr, "orvel-inspect: cannot write %s\n", o.out.c_str());
-        return 1;
-    }
-    return 0;
+    return WithPage(argc, argv, o, [&o](TPageSetup& setup) {
+        setup.renderer.RebuildBitmap(o.width, o.height);
+        setup.position.SetPageStartAtOffset(o.offset);
+        setup.renderer.DrawPage(setup.position.displstartidx, setup.position.displstartline);
+        if (!setup.renderer.LocalBitmap.save(QString::fromStdString(o.out), "PNG")) {
+            std::fprintf(stderr, "orvel-inspect: cannot write %s\n", o.out.c_str());
+            return 1;
+        }
+        return 0;
+    });
 #else
     std::fputs("orvel-inspect: this build has no fonts and cannot draw pages\n", stderr);
     return 2;
@@ -206,41 +215,34 @@ int RunPages(int argc, char** argv)
     if (!ParseOptions(argc, argv, false, o) || !o.sized)
         return RenderUsage();
 #if ORVEL_WITH_GUI
-    TLoadedDocument doc;
-    if (!Load(argv[2], o, doc))
-        return 1;
-    UseOffscreenIfHeadless();
-    QGuiApplication app(argc, argv);
-    InstallFontSubstitutions();
-    TPageSetup setup;
-    setup.doc = std::move(doc);
-    setup.Wire(o);
-    // [{"first": O1, "last": O2, "head": "…"}, …], paginated from the start.
-    const int feeds = setup.fonts.GetYLines(setup.engine.GetAreaHeight());
-    const std::int32_t all = setup.doc.FileAllChars;
-    std::string out = "[";
-    std::int32_t idx = 0, line = 0;
-    for (bool first = true; all > 0; first = false) {
-        const TPagePlan plan = setup.position.PlanPage(idx, line, feeds);
-        if (plan.lines.empty())
-            break;
-        const std::int32_t from =
-            setup.position.GetCharOffset(plan.lines.front().idx, plan.lines.front().line);
-        const std::int32_t to =
-            plan.last ? all : setup.position.GetCharOffset(plan.nextIdx, plan.nextLine);
-        out += first ? "\n" : ",\n";
-        out += "{\"first\": " + std::to_string(from) + ", \"last\": " + std::to_string(to - 1) +
-               ", \"head\": ";
-        AppendJsonString(out, PageHead(setup.position, plan, 8));
-        out += '}';
-        if (plan.last)
-            break;
-        idx = plan.nextIdx;
-        line = plan.nextLine;
-    }
-    out += out.size() > 1 ? "\n]\n" : "]\n";
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return WithPage(argc, argv, o, [](TPageSetup& setup) {
+        // [{"first": O1, "last": O2, "head": "…"}, …], paginated from the start.
+        const int feeds = setup.fonts.GetYLines(setup.engine.GetAreaHeight());
+        const std::int32_t all = setup.doc.FileAllChars;
+        std::string out = "[";
+        std::int32_t idx = 0, line = 0;
+        for (bool first = true; all > 0; first = false) {
+            const TPagePlan plan = setup.position.PlanPage(idx, line, feeds);
+            if (plan.lines.empty())
+                break;
+            const std::int32_t from =
+                setup.position.GetCharOffset(plan.lines.front().idx, plan.lines.front().line);
+            const std::int32_t to =
+                plan.last ? all : setup.position.GetCharOffset(plan.nextIdx, plan.nextLine);
+            out += first ? "\n" : ",\n";
+            out += "{\"first\": " + std::to_string(from) + ", \"last\": " + std::to_string(to - 1) +
+                   ", \"head\": ";
+            AppendJsonString(out, PageHead(setup.position, plan, 8));
+            out += '}';
+            if (plan.last)
+                break;
+            idx = plan.nextIdx;
+            line = plan.nextLine;
+        }
+        out += out.size() > 1 ? "\n]\n" : "]\n";
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    });
 #else
     std::fputs("orvel-inspect: this build has no fonts; pages are measured in them\n", stderr);
     return 2;
