@@ -12,6 +12,7 @@ void TLineText::Clear()
     style.clear();
     Str.clear();
     Ruby.clear();
+    pictures.clear();
 }
 
 std::int32_t TotalLength(std::span<const TTextEntry> list)
@@ -80,14 +81,17 @@ void* TOrvelList::Allocate(std::size_t bytes)
 
 const TLineAtoms* TOrvelList::Store(const TLineText& t)
 {
-    // Layout: header, atoms, ruby strings, styles, text, attribute bytes.
+    // Layout: header, atoms, ruby strings, styles, pictures, text, attribute bytes.
     const std::size_t nStr = t.Str.size();
     const std::size_t nRuby = t.Ruby.size();
     const std::size_t nStyle = t.style.size();
     const std::size_t entriesAt = AlignUp(sizeof(TLineAtoms), alignof(TTextEntry));
     const std::size_t styleAt =
         AlignUp(entriesAt + (nStr + nRuby) * sizeof(TTextEntry), alignof(TUnitStyle));
-    const std::size_t textAt = styleAt + nStyle * sizeof(TUnitStyle);
+    const std::size_t nPicture = t.pictures.size();
+    const std::size_t pictureAt =
+        AlignUp(styleAt + nStyle * sizeof(TUnitStyle), alignof(TPictureCell));
+    const std::size_t textAt = pictureAt + nPicture * sizeof(TPictureCell);
     const std::size_t attrAt = textAt + t.text.size() * sizeof(char16_t);
     auto* base = static_cast<std::byte*>(Allocate(attrAt + t.attr.size()));
 
@@ -99,6 +103,9 @@ const TLineAtoms* TOrvelList::Store(const TLineText& t)
     auto* style = reinterpret_cast<TUnitStyle*>(base + styleAt);
     if (nStyle)
         std::memcpy(style, t.style.data(), nStyle * sizeof(TUnitStyle));
+    auto* pictures = reinterpret_cast<TPictureCell*>(base + pictureAt);
+    if (nPicture)
+        std::memcpy(pictures, t.pictures.data(), nPicture * sizeof(TPictureCell));
     auto* text = reinterpret_cast<char16_t*>(base + textAt);
     if (!t.text.empty())
         std::memcpy(text, t.text.data(), t.text.size() * sizeof(char16_t));
@@ -112,5 +119,6 @@ const TLineAtoms* TOrvelList::Store(const TLineText& t)
     atoms->style = std::span<const TUnitStyle>(style, nStyle);
     atoms->Str = std::span<const TTextEntry>(entries, nStr);
     atoms->Ruby = std::span<const TTextEntry>(entries + nStr, nRuby);
+    atoms->pictures = std::span<const TPictureCell>(pictures, nPicture);
     return atoms;
 }

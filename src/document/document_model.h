@@ -54,6 +54,18 @@ private:
 
 using TTextList = std::vector<TTextEntry>;
 
+// A picture a line shows in place of one unit of its text (U+FFFC, styled
+// unit_style::kPicture), at its natural size in pixels: the size the
+// notation gives, else the picture's own.
+struct TPictureCell {
+    std::int32_t unit = 0; // offset of the unit in the line's text
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    // The picture stands alone on its line: a block figure scaled to fit the
+    // page, not a picture inside the line.
+    bool figure = false;
+};
+
 // A line's atoms and ruby strings while they are being cut; reused from line
 // to line so the cutting allocates nothing once warm.
 struct TLineText : TLineTextAccess<TLineText> {
@@ -62,6 +74,7 @@ struct TLineText : TLineTextAccess<TLineText> {
     std::vector<TUnitStyle> style;  // empty, or one style word per unit of text
     TTextList Str;                  // atoms, in line order
     TTextList Ruby;                 // ruby strings, in line order
+    std::vector<TPictureCell> pictures; // in line order
 
     void Clear();
 };
@@ -74,6 +87,7 @@ struct TLineAtoms : TLineTextAccess<TLineAtoms> {
     std::span<const TUnitStyle> style; // empty, or one per unit of text
     std::span<const TTextEntry> Str;
     std::span<const TTextEntry> Ruby;
+    std::span<const TPictureCell> pictures;
 };
 
 // Sum of the lengths, in UTF-16 units, of the texts of a list.
@@ -171,6 +185,16 @@ public:
     TUnitStyle styleSummary = 0;
     // The headings in document order; none in the as-written mode.
     std::vector<THeading> headings;
+    // Where the pictures the lines show come from: the file name the
+    // notation gives (a bare name, no folder) and its description, by line
+    // and unit, in document order.
+    struct TPicture {
+        std::int32_t line = 0;
+        std::int32_t unit = 0;
+        std::string file;
+        std::u16string description;
+    };
+    std::vector<TPicture> pictures;
 
 private:
     void* Allocate(std::size_t bytes);

@@ -16,7 +16,8 @@ public:
     // Advance in pixels along the display line of s (one UTF-16 unit, or two
     // for a surrogate pair) in the font attr selects: ATTR_RUBY (0x0080) the
     // ruby fonts, ATTR_VERTFORM (0x2000) the vertical-form fonts in vertical
-    // writing.
+    // writing; with ATTR_TURNED (0x4000) in vertical writing, the advance of
+    // the glyph turned on its side: its horizontal advance.
     virtual int GetFontWidth(std::u16string_view s, std::uint16_t attr) = 0;
 };
 
@@ -74,6 +75,18 @@ public:
     // Advance along the display line of s (base text) in the heading type of
     // level (1 大, 2 中, 3 小): larger than body type, in a gothic face.
     virtual int GetHeadingWidth(std::u16string_view s, std::uint16_t attr, int level) = 0;
+    // Advance along the display line of s (base text) set at percent of the
+    // body size (unit_style::SizePercent), in the body face.
+    virtual int GetScaledWidth(std::u16string_view s, std::uint16_t attr, int percent)
+    {
+        return (GetFontWidth(s, attr) * percent + 50) / 100;
+    }
+    // The base band across a display line for type set at percent of the
+    // body size.
+    virtual int GetScaledBasePixels(int percent) const
+    {
+        return (GetBasePixels(0) * percent + 50) / 100;
+    }
     // The page's full-width cell along the line: the advance of "あ" in body
     // type. Indents and end alignment count in it.
     virtual int CellPixels() const = 0;

@@ -30,6 +30,12 @@ public:
     bool is_prohibit_alp = true; // kinsoku for single-byte Latin characters
     bool is_justify = true;      // stretch every display line but a logical line's last
     bool isvertwrite = false;    // writing direction (which side of the page is the line)
+    // Vertical writing only. Half-width Latin letters, digits and their
+    // punctuation turned on their side (ATTR_TURNED) instead of upright cells.
+    bool is_rotate_latin = false;
+    // A run of exactly two half-width digits among Japanese text set as 縦中横
+    // (full notation only: the session clears it in the as-written mode).
+    bool is_auto_tcy = false;
 
     // The paint area's client size, given by the owner of the page.
     void SetPaintArea(int clientWidth, int clientHeight)

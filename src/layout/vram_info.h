@@ -17,6 +17,17 @@ constexpr std::uint16_t ATTR_FILLER = 0x0400;      // placeholder of an empty li
 constexpr std::uint16_t ATTR_PAIR_HEAD = 0x0800;   // high surrogate of a character
 constexpr std::uint16_t ATTR_PAIR_TAIL = 0x1000;   // low surrogate of a character
 constexpr std::uint16_t ATTR_VERTFORM = 0x2000;    // vertical-form glyph in vertical writing
+// Set by the layout in vertical writing. A 縦中横 run: its first cell is one
+// full-width cell holding the whole run set across the column, the others
+// have no advance. A turned cell: half-width Latin (with the turned-Latin
+// option) or a 横組み run, drawn turned 90° clockwise with its horizontal
+// advance as its advance along the column.
+constexpr std::uint16_t ATTR_COMBINED = 0x0100;
+constexpr std::uint16_t ATTR_TURNED = 0x4000;
+// Set by the layout on the units of a 割り注 note that go on its second
+// sub-line (the left one in vertical writing, the lower one in horizontal):
+// they have no advance and are drawn beside the first sub-line's units.
+constexpr std::uint16_t ATTR_SUBLINE = 0x0008;
 constexpr std::uint16_t ATTR_EMPHASIS = 0x8000;    // emphasis dot beside the glyph
 
 struct TVramInfo {
