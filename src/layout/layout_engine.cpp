@@ -26,9 +26,24 @@ std::uint16_t U16(int v)
     return static_cast<std::uint16_t>(v);
 }
 
+bool IsWarichu(TUnitStyle s)
+{
+    return unit_style::Inset(s) == unit_style::kWarichu;
+}
+
+// White space that may hang at a break or be squeezed there; white space in
+// a 縦中横 run or a 割り注 note belongs to the piece it is set in.
 bool IsSpaceCell(const TVramInfo& c)
 {
-    return IsSpaceChar(static_cast<char16_t>(c.Code));
+    return IsSpaceChar(static_cast<char16_t>(c.Code)) && !(c.attr & ATTR_COMBINED) &&
+           !IsWarichu(c.Style);
+}
+
+// A unit that may stand beside an automatic 縦中横 run: neither ASCII nor
+// other Latin (Latin-1, Latin Extended-A and -B, Latin Extended Additional).
+bool StandsApartFromDigits(char16_t c)
+{
+    return c >= 0x0250 && !(c >= 0x1E00 && c <= 0x1EFF);
 }
 
 // The styles of n units onto their n cells, with extra or-ed in; nothing for
@@ -74,7 +89,7 @@ int TLayoutEngine::GetCharSize(const TVramInfo* pva)
 }
 
 int TLayoutEngine::GetStringSize(bool isruby, int& strcnt, std::u16string_view s,
-                                 const std::uint8_t* pattr, const TUnitStyle* styles)
+                                 const std::uint8_t* pattr, int firstUnit)
 {
     strcnt = 0;
     int total = 0;
@@ -82,13 +97,148 @@ int TLayoutEngine::GetStringSize(bool isruby, int& strcnt, std::u16string_view s
     for (std::size_t i = 0; i < s.size();) {
         const std::size_t len = CharLength(s, i);
         const std::u16string_view ch = s.substr(i, len);
-        const std::uint16_t attr = pattr ? ConvVramAttr(ch, pattr[i]) : 0;
+        std::uint16_t attr = pattr ? ConvVramAttr(ch, pattr[i]) : 0;
         total += isruby ? metrics_->GetFontWidth(ch, base | attr)
-                        : BaseAdvance(ch, attr, styles ? styles + i : nullptr);
+                        : BaseAdvance(ch, attr, firstUnit < 0 ? -1 : firstUnit + int(i));
         ++strcnt;
         i += len;
     }
     return total;
+}
+
+int TLayoutEngine::BaseAdvance(std::u16string_view ch, std::uint16_t& attr, int unit)
+{
+    if (unit < 0)
+        return metrics_->GetFontWidth(ch, attr);
+    const TUnitStyle s = unitStyles_ ? unitStyles_[unit] : 0;
+    const std::uint8_t form = form_.empty() ? 0 : form_[static_cast<std::size_t>(unit)];
+    if (s & unit_style::kPicture) {
+        if (const TPictureCell* picture = PictureAt(pictures_, unit))
+            return PictureExtent(*picture, room_).along;
+        return metrics_->CellPixels();
+    }
+    if (form & kFormCombined) {
+        attr |= ATTR_COMBINED;
+        return (form & kFormRunFirst) ? metrics_->CellPixels() : 0;
+    }
+    // Small type: ruby-size advances on the line, but no ruby. Kanbun in
+    // vertical writing stands beside its kanji and takes no length.
+    const TUnitStyle inset = unit_style::Inset(s);
+    if (inset == unit_style::kKanbunMark || inset == unit_style::kOkurigana) {
+        if (isvertwrite)
+            return 0;
+        return metrics_->GetFontWidth(ch, attr | ATTR_RUBY);
+    }
+    if (inset == unit_style::kWarichu || unit_style::Script(s))
+        return metrics_->GetFontWidth(ch, attr | ATTR_RUBY);
+    // Turned text is the horizontal glyph on its side, never a vertical form.
+    if (form & kFormTurned)
+        attr = static_cast<std::uint16_t>((attr & ~ATTR_VERTFORM) | ATTR_TURNED);
+    if (const int level = unit_style::Heading(s))
+        return metrics_->GetHeadingWidth(ch, attr, level);
+    if (const int step = unit_style::SizeStep(s))
+        return metrics_->GetScaledWidth(ch, attr, unit_style::SizePercent(step));
+    return metrics_->GetFontWidth(ch, attr);
+}
+
+TPictureExtent TLayoutEngine::PictureExtent(const TPictureCell& picture, int room) const
+{
+    const std::int64_t band = metrics_->GetBasePixels(0);
+    if (picture.width <= 0 || picture.height <= 0)
+        return {std::max(1, metrics_->CellPixels()), static_cast<int>(band)};
+    std::int64_t along = isvertwrite ? picture.height : picture.width;
+    std::int64_t across = isvertwrite ? picture.width : picture.height;
+    if (!picture.figure) {
+        // Glyph-sized pictures stand as high as the type; larger ones are
+        // made small enough to.
+        if ((picture.width <= 60 && picture.height <= 60) || across > band) {
+            along = (along * band + across / 2) / across;
+            across = band;
+        }
+    } else {
+        along = (along * 96 + 36) / 72;
+        across = (across * 96 + 36) / 72;
+        if (room > 0 && along > room) {
+            across = across * room / along;
+            along = room;
+        }
+        const std::int64_t height = GetAreaHeight();
+        if (height > 0 && across > height) {
+            along = along * height / across;
+            across = height;
+        }
+    }
+    constexpr std::int64_t kMost = 0x7FFF; // a cell's advance is 16 bits
+    return {static_cast<int>(std::clamp<std::int64_t>(along, 1, kMost)),
+            static_cast<int>(std::clamp<std::int64_t>(across, 1, kMost))};
+}
+
+const TPictureCell* TLayoutEngine::PictureAt(std::span<const TPictureCell> pictures, int unit)
+{
+    auto it = std::lower_bound(pictures.begin(), pictures.end(), unit,
+                               [](const TPictureCell& p, int u) { return p.unit < u; });
+    return it != pictures.end() && it->unit == unit ? &*it : nullptr;
+}
+
+void TLayoutEngine::FindForms(const TLineAtoms& t)
+{
+    using namespace unit_style;
+    form_.assign(t.text.size(), 0);
+    const TUnitStyle* styles = t.style.empty() ? nullptr : t.style.data();
+    // Units whose style sets them otherwise are never turned or combined by
+    // the options.
+    constexpr TUnitStyle kOwnForm = kTateChuYoko | kSideways | kScriptMask | kInsetMask | kPicture;
+    constexpr TUnitStyle kNeverTurned = kScriptMask | kInsetMask | kPicture;
+    int runLast = -1; // the last unit of the 縦中横 run in progress
+    // A run of digits (unit offsets of its first two), and whether the unit
+    // before it lets it be set as 縦中横.
+    int digits = 0;
+    int digitAt[2] = {0, 0};
+    bool freeBefore = true;
+    auto endDigits = [&](bool freeAfter) {
+        if (digits == 2 && freeBefore && freeAfter) {
+            form_[static_cast<std::size_t>(digitAt[0])] =
+                kFormCombined | kFormRunFirst | kFormRunGoesOn;
+            form_[static_cast<std::size_t>(digitAt[1])] = kFormCombined;
+        }
+        digits = 0;
+    };
+    for (std::size_t p = 0; p < t.Str.size(); ++p) {
+        const TTextEntry& atom = t.Str[p];
+        const bool grouped = rubyOfAtom_[p] >= 0 || (styles && leftOfAtom_[p] >= 0);
+        for (std::uint32_t i = 0; i < atom.length; ++i) {
+            const std::size_t u = atom.start + i;
+            const char16_t c = t.text[u];
+            const TUnitStyle s = styles ? styles[u] : 0;
+            if (s & kTateChuYoko) {
+                if (runLast >= 0 && !(s & kRunStart)) {
+                    form_[static_cast<std::size_t>(runLast)] |= kFormRunGoesOn;
+                    form_[u] = kFormCombined;
+                } else {
+                    form_[u] = kFormCombined | kFormRunFirst;
+                }
+                runLast = static_cast<int>(u);
+            } else {
+                runLast = -1;
+                if ((s & kSideways) ||
+                    (is_rotate_latin && c >= 0x20 && c < 0x7F && !(s & kNeverTurned)))
+                    form_[u] = kFormTurned;
+            }
+            if (is_auto_tcy) {
+                if (c >= u'0' && c <= u'9' && !grouped && !(s & kOwnForm)) {
+                    if (digits < 2)
+                        digitAt[digits] = static_cast<int>(u);
+                    ++digits;
+                } else {
+                    const bool free = StandsApartFromDigits(c);
+                    endDigits(free);
+                    freeBefore = free;
+                }
+            }
+        }
+    }
+    if (is_auto_tcy)
+        endDigits(true);
 }
 
 void TLayoutEngine::WriteRubyCells(int firstOfs, const TRubyText& ruby, TVramInfo* cells,
@@ -117,15 +267,15 @@ void TLayoutEngine::WriteRubyCells(int firstOfs, const TRubyText& ruby, TVramInf
 }
 
 void TLayoutEngine::WriteMainBaseCode(TLineLayout& li, std::u16string_view s, int& vramcount,
-                                      const std::uint8_t* sattr, const TUnitStyle* hstyle)
+                                      const std::uint8_t* sattr, int unit)
 {
     TVramInfo* cells = li.LineVramInfo;
     for (std::size_t i = 0; i < s.size();) {
         const std::size_t len = CharLength(s, i);
         const std::u16string_view ch = s.substr(i, len);
-        const std::uint16_t attr = sattr ? ConvVramAttr(ch, sattr[i]) : 0;
+        std::uint16_t attr = sattr ? ConvVramAttr(ch, sattr[i]) : 0;
         TVramInfo& c = cells[vramcount++];
-        c.CharWidth = U16(BaseAdvance(ch, attr, hstyle ? hstyle + i : nullptr));
+        c.CharWidth = U16(BaseAdvance(ch, attr, unit < 0 ? -1 : unit + int(i)));
         c.CharOfs = 0;
         c.Code = ch[0];
         c.attr =
@@ -138,8 +288,7 @@ void TLayoutEngine::WriteMainBaseCode(TLineLayout& li, std::u16string_view s, in
 }
 
 void TLayoutEngine::WriteRubyBaseCode(TLineLayout& li, std::u16string_view s, int& vramcount,
-                                      int diff, int strcnt, const std::uint8_t* sattr,
-                                      const TUnitStyle* hstyle)
+                                      int diff, int strcnt, const std::uint8_t* sattr, int unit)
 {
     TVramInfo* cells = li.LineVramInfo;
     const int slots = strcnt + 1;
@@ -149,9 +298,9 @@ void TLayoutEngine::WriteRubyBaseCode(TLineLayout& li, std::u16string_view s, in
     for (std::size_t i = 0; i < s.size();) {
         const std::size_t len = CharLength(s, i);
         const std::u16string_view ch = s.substr(i, len);
-        const std::uint16_t attr = sattr ? ConvVramAttr(ch, sattr[i]) : 0;
+        std::uint16_t attr = sattr ? ConvVramAttr(ch, sattr[i]) : 0;
         TVramInfo& c = cells[vramcount++];
-        int width = BaseAdvance(ch, attr, hstyle ? hstyle + i : nullptr) + q;
+        int width = BaseAdvance(ch, attr, unit < 0 ? -1 : unit + int(i)) + q;
         c.CharOfs = 0;
         c.Code = ch[0];
         c.attr =
@@ -195,6 +344,16 @@ TBreakClass TLayoutEngine::CheckTermChar(const TLineLayout& li, int idx) const
     const TVramInfo& next = li.LineVramInfo[idx + 1];
     if (cur.attr & ATTR_PAIR_HEAD)
         return TBreakClass::InsidePair;
+    // Pieces set as one: a 縦中横 run (its cells after the first have no
+    // advance), a 割り注 note's part on a display line (a new note starts
+    // at kRunStart), a kanji and the kanbun after it.
+    if ((cur.attr & next.attr & ATTR_COMBINED) && next.CharWidth == 0)
+        return TBreakClass::Prohibited;
+    if (IsWarichu(cur.Style) && IsWarichu(next.Style) && !(next.Style & unit_style::kRunStart))
+        return TBreakClass::Prohibited;
+    if (const TUnitStyle inset = unit_style::Inset(next.Style);
+        inset == unit_style::kKanbunMark || inset == unit_style::kOkurigana)
+        return TBreakClass::Prohibited;
     if (cur.Code == 0x0020)
         return TBreakClass::Space;
     if (cur.attr & ATTR_PROH_END)
@@ -441,24 +600,39 @@ int TLayoutEngine::DisplayLineFeeds(const TVramInfo* cells, int first, int end) 
     const int ruby = metrics_->GetRubyFeedPixels();
     const int room = metrics_->GetBasePixels(0) + ruby;
     int levelBase[4] = {0, 0, 0, 0};
+    int stepBase[8] = {0, 0, 0, 0, 0, 0, 0, 0};
     int need = 0;
     for (int k = first; k < end; ++k) {
         const TVramInfo& c = cells[k];
-        const int level = unit_style::Heading(c.Style);
-        if (!level || (c.attr & ATTR_RUBY))
+        const TUnitStyle s = c.Style;
+        if (!(s & (unit_style::kHeadingMask | unit_style::kSizeMask)) || (c.attr & ATTR_RUBY))
             continue;
-        if (!levelBase[level])
-            levelBase[level] = metrics_->GetBasePixels(level);
-        // Heading type may grow into the ruby band, keeping half of it as
+        // Small type set beside or between the lines never makes them wider.
+        if (unit_style::Script(s) || unit_style::Inset(s))
+            continue;
+        int base = 0;
+        if (const int level = unit_style::Heading(s)) {
+            if (!levelBase[level])
+                levelBase[level] = metrics_->GetBasePixels(level);
+            base = levelBase[level];
+        } else {
+            // Smaller type fits the band of body type.
+            const int step = unit_style::SizeStep(s);
+            if (step <= 0)
+                continue;
+            if (!stepBase[step])
+                stepBase[step] = metrics_->GetScaledBasePixels(unit_style::SizePercent(step));
+            base = stepBase[step];
+        }
+        // Larger type may grow into the ruby band, keeping half of it as
         // the gap to the display line before, unless something stands
         // beside it there: ruby, emphasis marks or a side line.
-        const TUnitStyle s = c.Style;
         const bool lineNear = unit_style::Line(s) != TSideLine::None &&
                               isvertwrite != ((s & unit_style::kLineLeft) != 0);
         const bool markNear =
             unit_style::Mark(s) != TEmphasisMark::None && !(s & unit_style::kMarkLeft);
         const bool beside = (s & unit_style::kRubyRight) || lineNear || markNear;
-        need = std::max(need, levelBase[level] + (beside ? ruby : (ruby + 1) / 2));
+        need = std::max(need, base + (beside ? ruby : (ruby + 1) / 2));
     }
     if (need <= room || feed <= 0)
         return 1;
@@ -466,34 +640,54 @@ int TLayoutEngine::DisplayLineFeeds(const TVramInfo* cells, int first, int end) 
 }
 
 void TLayoutEngine::PlaceDisplayLines(TLineLayout& li, const TLineBlock& block, int lw, bool framed,
-                                      bool headed, int alignCell, int splitLine, int splitStart)
+                                      bool measured, int alignCell, int splitLine, int splitStart)
 {
     const auto lines = static_cast<int>(starts_.size());
     const int count = li.MaxVramCount;
     const TVramInfo* cells = li.LineVramInfo;
     auto places = std::make_unique<TDisplayLinePlace[]>(starts_.size());
+    const int feed = metrics_->GetFeedPixels();
+    const int pageLines = metrics_->GetYLines(GetAreaHeight());
+    std::size_t figure = 0; // the next figure not yet placed
     bool needed = false;
     int feeds = 0;
     for (int l = 0; l < lines; ++l) {
         const int first = starts_[l];
         const int end = l + 1 < lines ? starts_[l + 1] : count;
         TDisplayLinePlace& p = places[l];
+        auto width = [&] {
+            int w = 0;
+            for (int k = first; k < end; ++k)
+                w += GetCharSize(&cells[k]);
+            return w;
+        };
+        const TLineFrame f = framed ? LineFrame(block, lw, l == 0) : TLineFrame{0, lw, 0};
         if (framed) {
-            const TLineFrame f = LineFrame(block, lw, l == 0);
             p.start = f.head;
-            if (first >= alignCell && first < count) {
-                int width = 0;
-                for (int k = first; k < end; ++k)
-                    width += GetCharSize(&cells[k]);
-                p.start = std::max(f.head, f.end - f.tail - width);
-            }
+            if (first >= alignCell && first < count)
+                p.start = std::max(f.head, f.end - f.tail - width());
             if (l == splitLine) {
                 p.split = alignCell;
                 p.splitStart = splitStart;
             }
         }
-        if (headed)
+        if (measured)
             p.feeds = DisplayLineFeeds(cells, first, end);
+        // A figure's display line is as thick as the figure and centred.
+        bool centred = false;
+        for (; figure < figures_.size() && figures_[figure].cell < end; ++figure) {
+            if (figures_[figure].cell < first)
+                continue;
+            int n = feed > 0 ? (figures_[figure].across + feed - 1) / feed : 1;
+            if (pageLines > 0)
+                n = std::min(n, pageLines);
+            p.feeds = std::max({p.feeds, n, 1});
+            centred = true;
+        }
+        if (centred) {
+            p.start = f.head + std::max(0, (f.end - f.head - width()) / 2);
+            p.split = -1;
+        }
         feeds += p.feeds;
         needed = needed || p.start != 0 || p.split >= 0 || p.feeds != 1;
     }
@@ -547,25 +741,42 @@ void TLayoutEngine::RebuildVramData(int lw, const TLogicalLineInfo& line, TLineL
     }
 
     // What the full notation says of the line as a whole: where its display
-    // lines start and end, and whether any of its type is heading type.
-    // Lines without either are laid out as they always were.
+    // lines start and end, and whether any of its type is measured apart
+    // from body type; and, in vertical writing, whether any of its units is
+    // turned or combined. Lines without any of these are laid out as they
+    // always were.
     const TLineBlock& block = line.block;
     const bool framed = block.indentFirst || block.indentRest || block.lineLimit || block.boxed ||
                         block.endAlign != TLineBlock::kNoEndAlign;
-    const bool headed = styled && std::any_of(t.style.begin(), t.style.end(), [](TUnitStyle s) {
-                            return (s & unit_style::kHeadingMask) != 0;
-                        });
+    TUnitStyle summary = 0;
+    for (const TUnitStyle s : t.style)
+        summary |= s;
+    using namespace unit_style;
+    const TUnitStyle measuredStyles = kHeadingMask | kSizeMask | kScriptMask | kInsetMask |
+                                      kPicture | (isvertwrite ? kTateChuYoko | kSideways : 0);
+    const bool measured = (summary & measuredStyles) != 0;
+    bool formed = isvertwrite && (summary & (kTateChuYoko | kSideways));
+    if (isvertwrite && !formed && (is_rotate_latin || is_auto_tcy))
+        formed = std::any_of(t.text.begin(), t.text.end(), [&](char16_t c) {
+            return is_rotate_latin ? c >= 0x20 && c < 0x7F : c >= u'0' && c <= u'9';
+        });
     TAlignment align;
     int count = 0;
-    if (framed || headed) {
+    if (framed || measured || formed) {
+        unitStyles_ = styled ? t.style.data() : nullptr;
+        pictures_ = t.pictures;
+        form_.clear();
+        if (formed)
+            FindForms(t);
+        figures_.clear();
         // The first cell of the text set flush to the line end: 0 for the
         // whole line; n for none.
         align.cell = n;
         if (block.endAlign != TLineBlock::kNoEndAlign && block.endAlignFrom < n)
             align.cell = std::max(0, block.endAlignFrom);
-        count = LayOutAtoms<true>(t, li, lw, block, headed, align);
+        count = LayOutAtoms<true>(t, li, lw, block, align);
     } else {
-        count = LayOutAtoms<false>(t, li, lw, block, false, align);
+        count = LayOutAtoms<false>(t, li, lw, block, align);
     }
 
     li.ownedIndex = std::make_unique<std::int32_t[]>(starts_.size());
@@ -575,14 +786,96 @@ void TLayoutEngine::RebuildVramData(int lw, const TLogicalLineInfo& line, TLineL
     li.FeedCount = li.LineCount;
     li.DrawWidth = lw;
     li.MaxVramCount = count;
-    if (framed || headed)
-        PlaceDisplayLines(li, block, lw, framed, headed, align.cell, align.splitLine,
+    if (framed || measured)
+        PlaceDisplayLines(li, block, lw, framed, measured, align.cell, align.splitLine,
                           align.splitStart);
+}
+
+void TLayoutEngine::MeasureNote(const TLineAtoms& t, std::size_t p, std::size_t i)
+{
+    notePrefix_.assign(1, 0);
+    noteGroup_.clear();
+    bool first = true;
+    for (; p < t.Str.size(); ++p, i = 0) {
+        const TTextEntry& atom = t.Str[p];
+        const std::u16string_view text = t.Text(atom);
+        const std::uint8_t* sattr = t.wdrpinfo(atom);
+        const TUnitStyle* sstyle = t.styles(atom);
+        if (text.empty())
+            continue;
+        if (!sstyle)
+            return;
+        // A ruby group is in the note, or not, as a whole.
+        const bool grouped = rubyOfAtom_[p] >= 0 || leftOfAtom_[p] >= 0;
+        for (std::size_t k = i; k < text.size();) {
+            if (!grouped || k == 0) {
+                const TUnitStyle s = sstyle[k];
+                if (!IsWarichu(s) || (!first && (s & unit_style::kRunStart)))
+                    return;
+            }
+            first = false;
+            const std::size_t len = CharLength(text, k);
+            const std::u16string_view ch = text.substr(k, len);
+            const std::uint16_t attr = sattr ? ConvVramAttr(ch, sattr[k]) : 0;
+            notePrefix_.push_back(notePrefix_.back() +
+                                  metrics_->GetFontWidth(ch, attr | ATTR_RUBY));
+            noteGroup_.push_back(grouped ? static_cast<std::int32_t>(p) : -1);
+            k += len;
+        }
+    }
+}
+
+bool TLayoutEngine::PlanNoteSegment(int room, int x, bool fresh)
+{
+    const int n = static_cast<int>(noteGroup_.size());
+    const int a = note_.next;
+    const int* sum = notePrefix_.data();
+    const int left = room - x;
+    // The segment ending before character b: its sub-lines' lengths.
+    auto firstOf = [&](int b) { return sum[a + (b - a + 1) / 2] - sum[a]; };
+    auto secondOf = [&](int b) { return sum[b] - sum[a + (b - a + 1) / 2]; };
+    auto mayEnd = [&](int b) {
+        return b == n || noteGroup_[b - 1] < 0 || noteGroup_[b - 1] != noteGroup_[b];
+    };
+    // Longer segments only grow their first sub-line, so the walk stops at
+    // the first one whose first sub-line does not fit: each display line
+    // walks about what it holds.
+    int best = -1;
+    int shortest = -1;
+    for (int b = a + 1; b <= n; ++b) {
+        const int firstLength = firstOf(b);
+        if (firstLength > left && shortest >= 0)
+            break;
+        if (!mayEnd(b))
+            continue;
+        if (shortest < 0)
+            shortest = b;
+        if (firstLength > left)
+            break;
+        if (std::max(firstLength, secondOf(b)) <= left)
+            best = b;
+    }
+    if (best < 0 || (best < n && best - a < 2)) {
+        if (!fresh)
+            return false;
+        // Nothing fits on a display line of its own: the least that can go.
+        if (best < 0)
+            best = shortest;
+    }
+    const int firstLength = firstOf(best);
+    const int secondLength = secondOf(best);
+    note_.segStart = a;
+    note_.segEnd = best;
+    note_.segSplit = a + (best - a + 1) / 2;
+    note_.segExtra = std::max(0, secondLength - firstLength);
+    note_.segX = x;
+    note_.segEndsLine = best < n || std::max(firstLength, secondLength) > left;
+    return true;
 }
 
 template <bool kBlocks>
 int TLayoutEngine::LayOutAtoms(const TLineAtoms& t, TLineLayout& li, int lw,
-                               const TLineBlock& block, bool headed, TAlignment& align)
+                               const TLineBlock& block, TAlignment& align)
 {
     TVramInfo* cells = li.LineVramInfo;
     const bool styled = !t.style.empty();
@@ -598,6 +891,10 @@ int TLayoutEngine::LayOutAtoms(const TLineAtoms& t, TLineLayout& li, int lw,
     };
     if (framed)
         room = roomOf(true, aligning);
+    if constexpr (kBlocks) {
+        room_ = room;
+        note_ = TNote{};
+    }
 
     starts_.assign(1, 0);
     lastRunStart_ = lastRunEnd_ = -1;
@@ -615,6 +912,8 @@ int TLayoutEngine::LayOutAtoms(const TLineAtoms& t, TLineLayout& li, int lw,
             x += GetCharSize(&cells[k]);
         if (framed)
             room = roomOf(false, aligning);
+        if constexpr (kBlocks)
+            room_ = room;
     };
     // Text set flush to the end after text at the head starts a display
     // line of its own; it joins the one before at the end when it fits there.
@@ -629,6 +928,86 @@ int TLayoutEngine::LayOutAtoms(const TLineAtoms& t, TLineLayout& li, int lw,
             lastRunStart_ = lastRunEnd_ = count;
         }
         room = roomOf(starts_.size() == 1, true);
+        room_ = room;
+    };
+
+    // 割り注. The display line ends after the last cell written.
+    auto endLineHere = [&] {
+        cells[count - 1].attr |= ATTR_LINE_END;
+        if (is_justify)
+            ExpandChars(li, count - 1, room);
+        starts_.push_back(count);
+        x = 0;
+        lastRunStart_ = lastRunEnd_ = count;
+        if (framed)
+            room = roomOf(false, aligning);
+        room_ = room;
+    };
+    // A note starts with the character ch at unit i of atom p: its first
+    // segment is chosen, the display line breaking before the note (where
+    // kinsoku lets it) when not even a pair of it fits.
+    auto startNote = [&](std::size_t p, std::size_t i, std::u16string_view ch, std::uint16_t attr,
+                         TUnitStyle style) {
+        MeasureNote(t, p, i);
+        note_ = TNote{};
+        note_.active = true;
+        if (PlanNoteSegment(room, x, count == starts_.back()))
+            return;
+        // The break is looked for as if the note's first character stood
+        // next, and white space there were text: it goes with the note.
+        const char16_t code = IsSpaceChar(ch[0]) ? u'\uFFFC' : ch[0];
+        cells[count] = TVramInfo{0, 0, code, attr, style};
+        const int bp = CheckWordWrap(li, count, count + 1);
+        cells[count] = TVramInfo{};
+        refresh_rubyoffset(li, bp, starts_.back(), count - 1);
+        if (is_justify)
+            ExpandChars(li, bp - 1, room);
+        starts_.push_back(bp);
+        x = 0;
+        for (int k = bp; k < count; ++k)
+            x += GetCharSize(&cells[k]);
+        if (framed)
+            room = roomOf(false, aligning);
+        room_ = room;
+        PlanNoteSegment(room, x, true);
+    };
+    // The next character of the note as its cell (and its low half's):
+    // on the first sub-line at its advance, on the second with none.
+    auto writeNoteCell = [&](std::u16string_view ch, std::uint16_t attr, TUnitStyle style) {
+        const int j = note_.next++;
+        int width = 0;
+        if (j < note_.segSplit)
+            width = notePrefix_[j + 1] - notePrefix_[j];
+        else
+            attr |= ATTR_SUBLINE;
+        if (j == note_.segEnd - 1)
+            width += note_.segExtra;
+        cells[count++] = TVramInfo{
+            U16(width), 0, ch[0],
+            static_cast<std::uint16_t>(attr | (ch.size() == 2 ? ATTR_PAIR_HEAD : 0)), style};
+        if (ch.size() == 2)
+            cells[count++] =
+                TVramInfo{0, 0, ch[1], static_cast<std::uint16_t>(attr | ATTR_PAIR_TAIL), style};
+        x += width;
+    };
+    // Where character j of the current segment is drawn: on the first
+    // sub-line at its place, on the second beside its partner there.
+    auto notePlace = [&](int j) {
+        const int s = note_.segStart;
+        const int along = j < note_.segSplit ? j : s + (j - note_.segSplit);
+        return note_.segX + notePrefix_[along] - notePrefix_[s];
+    };
+    // After a character or group of the note: the end of a segment that
+    // ends its display line, and the choice of the next one.
+    auto noteWritten = [&] {
+        if (note_.next < note_.segEnd)
+            return;
+        if (note_.segEndsLine)
+            endLineHere();
+        if (note_.next >= static_cast<int>(noteGroup_.size()))
+            note_.active = false;
+        else
+            PlanNoteSegment(room, x, true);
     };
 
     for (std::size_t p = 0; p < t.Str.size(); ++p) {
@@ -636,8 +1015,9 @@ int TLayoutEngine::LayOutAtoms(const TLineAtoms& t, TLineLayout& li, int lw,
         const std::u16string_view text = t.Text(atom);
         const std::uint8_t* sattr = t.wdrpinfo(atom);
         const TUnitStyle* sstyle = styled ? t.styles(atom) : nullptr;
-        // Heading type is measured at its size.
-        const TUnitStyle* hstyle = kBlocks && headed ? sstyle : nullptr;
+        // The atom's offset in the line's text: measured styles and forms
+        // are looked up by it.
+        const int unit = kBlocks ? static_cast<int>(atom.start) : -1;
         const std::int32_t right = rubyOfAtom_[p];
         const std::int32_t left = styled ? leftOfAtom_[p] : -1;
         if (kBlocks && !aligning && alignCell <= count)
@@ -666,9 +1046,6 @@ int TLayoutEngine::LayOutAtoms(const TLineAtoms& t, TLineLayout& li, int lw,
                 if (alignCell < groupEnd)
                     alignCell = groupEnd;
             }
-            int mcnt = 0;
-            const int mw = GetStringSize(false, mcnt, text, sattr, hstyle);
-            const int w = std::max({mw, rr.width, lr.width});
             // Only a styled line says on which side its strings sit, so an
             // as-written layout keeps style-free cells.
             TUnitStyle sides = 0;
@@ -679,10 +1056,43 @@ int TLayoutEngine::LayOutAtoms(const TLineAtoms& t, TLineLayout& li, int lw,
                     sides |= unit_style::kRubyLeft;
             }
             const int first = count;
+            if (kBlocks && sstyle && !text.empty() && IsWarichu(sstyle[0])) {
+                // A group inside a 割り注 note: its base is note text, its
+                // strings centred where the base is drawn.
+                const std::size_t len0 = CharLength(text, 0);
+                if (!note_.active)
+                    startNote(p, 0, text.substr(0, len0),
+                              sattr ? ConvVramAttr(text.substr(0, len0), sattr[0]) : 0,
+                              sstyle[0] | sides);
+                const int j0 = note_.next;
+                for (std::size_t i = 0; i < text.size();) {
+                    const std::size_t len = CharLength(text, i);
+                    const std::u16string_view ch = text.substr(i, len);
+                    const std::uint16_t attr = sattr ? ConvVramAttr(ch, sattr[i]) : 0;
+                    writeNoteCell(ch, attr | ATTR_RUBY_BASE, sstyle[i] | sides);
+                    i += len;
+                }
+                const int at = notePlace(j0);
+                const int w = notePrefix_[note_.next] - notePrefix_[j0];
+                constexpr TUnitStyle kInNote = unit_style::kWarichu << unit_style::kInsetShift;
+                for (const TRubyText* r : {&rr, &lr}) {
+                    if (r->text.empty())
+                        continue;
+                    const int from = count;
+                    WriteRubyCells(std::max(0, at + (w - r->width) / 2), *r, cells, count);
+                    for (int k = from; k < count; ++k)
+                        cells[k].Style = (r->style ? r->style[k - from] : 0) | kInNote;
+                }
+                noteWritten();
+                continue;
+            }
+            int mcnt = 0;
+            const int mw = GetStringSize(false, mcnt, text, sattr, unit);
+            const int w = std::max({mw, rr.width, lr.width});
             if (mw < w)
-                WriteRubyBaseCode(li, text, count, w - mw, mcnt, sattr, hstyle);
+                WriteRubyBaseCode(li, text, count, w - mw, mcnt, sattr, unit);
             else
-                WriteMainBaseCode(li, text, count, sattr, hstyle);
+                WriteMainBaseCode(li, text, count, sattr, unit);
             if (right >= 0)
                 WriteRubyCells(x + (w - rr.width) / 2, rr, cells, count);
             if (left >= 0)
@@ -712,19 +1122,53 @@ int TLayoutEngine::LayOutAtoms(const TLineAtoms& t, TLineLayout& li, int lw,
             }
             const std::size_t len = CharLength(text, i);
             const std::u16string_view ch = text.substr(i, len);
-            const std::uint16_t attr = sattr ? ConvVramAttr(ch, sattr[i]) : 0;
-            const int adv = kBlocks ? BaseAdvance(ch, attr, hstyle ? hstyle + i : nullptr)
-                                    : metrics_->GetFontWidth(ch, attr);
-            TVramInfo& c = cells[count++];
-            c = TVramInfo{U16(adv), 0, ch[0], attr};
-            if (len == 2) {
-                c.attr |= ATTR_PAIR_HEAD;
-                cells[count++] =
-                    TVramInfo{0, 0, ch[1], static_cast<std::uint16_t>(attr | ATTR_PAIR_TAIL)};
+            std::uint16_t attr = sattr ? ConvVramAttr(ch, sattr[i]) : 0;
+            if constexpr (kBlocks) {
+                const TUnitStyle style = sstyle ? sstyle[i] : 0;
+                if (IsWarichu(style)) {
+                    if (!note_.active)
+                        startNote(p, i, ch, attr, style);
+                    writeNoteCell(ch, attr, style);
+                    noteWritten();
+                    i += len;
+                    continue;
+                }
+                const int u = unit + static_cast<int>(i);
+                const int adv = BaseAdvance(ch, attr, u);
+                TVramInfo& c = cells[count++];
+                c = TVramInfo{U16(adv), 0, ch[0], attr, style};
+                if (len == 2) {
+                    c.attr |= ATTR_PAIR_HEAD;
+                    cells[count++] = TVramInfo{
+                        0, 0, ch[1], static_cast<std::uint16_t>(attr | ATTR_PAIR_TAIL), style};
+                }
+                x += adv;
+                if (style & unit_style::kPicture) {
+                    const TPictureCell* picture = PictureAt(pictures_, u);
+                    if (picture && picture->figure)
+                        figures_.push_back(
+                            {count - static_cast<int>(len), PictureExtent(*picture, room).across});
+                }
+                // A 縦中横 run is one piece: it breaks as a whole, after its
+                // last unit.
+                const bool runGoesOn =
+                    !form_.empty() &&
+                    (form_[static_cast<std::size_t>(u) + len - 1] & kFormRunGoesOn);
+                if (x > room && !runGoesOn)
+                    breakLine();
+            } else {
+                const int adv = metrics_->GetFontWidth(ch, attr);
+                TVramInfo& c = cells[count++];
+                c = TVramInfo{U16(adv), 0, ch[0], attr};
+                if (len == 2) {
+                    c.attr |= ATTR_PAIR_HEAD;
+                    cells[count++] =
+                        TVramInfo{0, 0, ch[1], static_cast<std::uint16_t>(attr | ATTR_PAIR_TAIL)};
+                }
+                x += adv;
+                if (x > room)
+                    breakLine();
             }
-            x += adv;
-            if (x > room)
-                breakLine();
             i += len;
         }
         // Breaks leave the cells where they are: their styles can follow.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -15,8 +16,14 @@
 enum class TBreakClass {
     Allowed,    // a display line may end after the cell
     Space,      // white space: a line may end after it, the run hanging
-    Prohibited, // kinsoku, a word or a ruby group holds the next cell to it
+    Prohibited, // kinsoku, a word, a ruby group or a run set as one piece holds the next cell
     InsidePair, // the high half of a surrogate pair
+};
+
+// The size a picture is drawn at, in pixels along and across the display line.
+struct TPictureExtent {
+    int along = 0;
+    int across = 0;
 };
 
 class TLayoutEngine {
@@ -33,8 +40,9 @@ public:
     // Vertical writing only. Half-width Latin letters, digits and their
     // punctuation turned on their side (ATTR_TURNED) instead of upright cells.
     bool is_rotate_latin = false;
-    // A run of exactly two half-width digits among Japanese text set as 縦中横
-    // (full notation only: the session clears it in the as-written mode).
+    // Vertical writing only. A run of exactly two half-width digits among
+    // Japanese text set as 縦中横 (full notation only: the session clears it
+    // in the as-written mode).
     bool is_auto_tcy = false;
 
     // The paint area's client size, given by the owner of the page.
@@ -72,10 +80,36 @@ public:
     // Lays the logical line li out into lay for the line length lw, unless
     // lay already holds its layout for lw (or isforce).
     void RebuildVramData(int lw, const TLogicalLineInfo& li, TLineLayout& lay, bool isforce);
-    // Width of s and its character count; base text in heading type where
-    // its unit styles (when given) say so.
+    // Width of s and its character count. Base text of the line being laid
+    // out is measured as its units' styles and forms say when firstUnit (the
+    // offset of s in the line's text) is given, else in body type.
     int GetStringSize(bool isruby, int& strcnt, std::u16string_view s, const std::uint8_t* pattr,
-                      const TUnitStyle* styles = nullptr);
+                      int firstUnit = -1);
+
+    // Pictures. A cell styled unit_style::kPicture (never a ruby cell) shows
+    // one of its line's pictures: the line's picture cells show
+    // TLineAtoms::pictures in order, the first one pictures[0]. Layout and
+    // renderer both size a picture here, so they always agree:
+    //  - inside a line (figure false): across the line (horizontal writing:
+    //    its height, vertical: its width) as high as the base band
+    //    (GetBasePixels(0)) when both sides are at most 60 px, else its
+    //    natural size scaled down to fit the base band across; along the
+    //    line in proportion, at least 1 px. A picture of unknown size (0)
+    //    takes one full-width cell along and the base band across.
+    //  - a figure (alone on its line): W x H at 72 ppi on a 96 dpi page,
+    //    W x H x 96 / 72 pixels, scaled down, keeping its proportions, to fit
+    //    room along the line and the page across the lines (GetAreaHeight,
+    //    when not 0). room is the length of the display line it stands on:
+    //    the layout's line length (TLineLayout::DrawWidth) less the indents
+    //    of the line's frame (LineFrame(block, DrawWidth, first display
+    //    line)), which is DrawWidth for a line without block attributes.
+    // A picture's cell advances by its extent along; a figure's display line
+    // takes ceil(across / GetFeedPixels()) feeds (at least 1, at most the
+    // page's GetYLines) and is centred along the line.
+    TPictureExtent PictureExtent(const TPictureCell& picture, int room) const;
+    // The picture of the line's text unit at offset unit; null when the
+    // line lists none there.
+    static const TPictureCell* PictureAt(std::span<const TPictureCell> pictures, int unit);
     void refresh_rubyoffset(TLineLayout& li, int idx, int nowline, int max);
 
     // Line breaking. lineStart is the first cell of the display line being
@@ -99,19 +133,24 @@ private:
     };
     // Base cells of a ruby group at their own advances (the group is as wide
     // as its base) or spread by diff pixels over strcnt + 1 gaps (a ruby
-    // string is wider).
+    // string is wider). unit is the offset of s in the line's text, -1 for
+    // body type.
     void WriteMainBaseCode(TLineLayout& li, std::u16string_view s, int& vramcount,
-                           const std::uint8_t* sattr, const TUnitStyle* hstyle);
+                           const std::uint8_t* sattr, int unit);
     void WriteRubyBaseCode(TLineLayout& li, std::u16string_view s, int& vramcount, int diff,
-                           int strcnt, const std::uint8_t* sattr, const TUnitStyle* hstyle);
-    // Advance of a base character whose unit style is *hstyle (null: body type).
-    int BaseAdvance(std::u16string_view ch, std::uint16_t attr, const TUnitStyle* hstyle)
-    {
-        if (hstyle)
-            if (const int level = unit_style::Heading(*hstyle))
-                return metrics_->GetHeadingWidth(ch, attr, level);
-        return metrics_->GetFontWidth(ch, attr);
-    }
+                           int strcnt, const std::uint8_t* sattr, int unit);
+    // Advance of the base character ch at offset unit of the line being laid
+    // out (-1: body type), as its style and form say; adds the cell
+    // attributes they give (ATTR_COMBINED, ATTR_TURNED) to attr.
+    int BaseAdvance(std::u16string_view ch, std::uint16_t& attr, int unit);
+    // What the layout sets a unit as in vertical writing, beyond its style:
+    // bits of form_.
+    static constexpr std::uint8_t kFormCombined = 0x01;  // in a 縦中横 run
+    static constexpr std::uint8_t kFormRunFirst = 0x02;  // the run's first unit
+    static constexpr std::uint8_t kFormRunGoesOn = 0x04; // the run goes on after the unit
+    static constexpr std::uint8_t kFormTurned = 0x08;    // turned on its side
+    // The forms of the units of t's atoms, for vertical writing.
+    void FindForms(const TLineAtoms& t);
     // Where text set flush to the line end starts (its first cell, the
     // cell count for none), and the display line it shares with text at
     // the head, set from splitStart on (-1 for none).
@@ -121,18 +160,47 @@ private:
         int splitStart = 0;
     };
     // The cells and display-line starts of a line; with kBlocks, for a line
-    // with block attributes or heading type. Returns the cell count.
+    // with block attributes, measured styles (heading type, sizes, small
+    // raised or lowered type, 割り注, kanbun, pictures; in vertical writing
+    // 縦中横 and sideways runs too) or units the options turn or combine.
+    // Returns the cell count.
     template <bool kBlocks>
     int LayOutAtoms(const TLineAtoms& t, TLineLayout& li, int lw, const TLineBlock& block,
-                    bool headed, TAlignment& align);
+                    TAlignment& align);
     // The places of the display lines of a line with block attributes or
-    // heading type, once its cells and breaks are made; none when every
+    // measured styles, once its cells and breaks are made; none when every
     // display line would sit at the head and take one feed.
     void PlaceDisplayLines(TLineLayout& li, const TLineBlock& block, int lw, bool framed,
-                           bool headed, int alignCell, int splitLine, int splitStart);
-    // Line feeds the display line of cells [first, end) takes.
+                           bool measured, int alignCell, int splitLine, int splitStart);
+    // Line feeds the display line of cells [first, end) takes for its type.
     int DisplayLineFeeds(const TVramInfo* cells, int first, int end) const;
     void WriteRubyCells(int firstOfs, const TRubyText& ruby, TVramInfo* cells, int& vramcount);
+
+    // A 割り注 note of the line being laid out: its characters (a surrogate
+    // pair is one) at half size, and the segment of it the display line
+    // being filled holds. The segment's first half (rounded up) is the first
+    // sub-line; the rest, the second, has no advance.
+    struct TNote {
+        bool active = false;
+        int next = 0;             // the next character to be written
+        int segStart = 0;         // the segment: characters [segStart, segEnd)
+        int segEnd = 0;           //
+        int segSplit = 0;         // the second sub-line's first character
+        int segExtra = 0;         // how much wider the second sub-line is, given to the last cell
+        int segX = 0;             // where the segment starts on its display line
+        bool segEndsLine = false; // the display line ends after the segment
+    };
+    // Measures the note starting at unit i of atom p: its characters'
+    // advances as prefix sums (notePrefix_), and the ruby group (atom) each
+    // belongs to (noteGroup_, -1 for none); a segment may end only between
+    // groups.
+    void MeasureNote(const TLineAtoms& t, std::size_t p, std::size_t i);
+    // Chooses the segment of the note from note_.next on for room pixels
+    // left on the display line: the whole rest when it fits, else the most
+    // characters that fit, the display line ending after them. False when
+    // less than a pair fits on a display line that holds something already
+    // (unless fresh): the line breaks before the note.
+    bool PlanNoteSegment(int room, int x, bool fresh);
 
     TPageMetrics* metrics_;
     int clientWidth_ = 0;
@@ -144,4 +212,20 @@ private:
     // (cells lastRunStart_ .. lastRunEnd_ - 1); -1 when none.
     int lastRunStart_ = -1;
     int lastRunEnd_ = -1;
+    // What the build in progress measures base units by: the line's unit
+    // styles (null: body type), the forms of its units (empty: none), its
+    // pictures, and the room of the display line being filled.
+    const TUnitStyle* unitStyles_ = nullptr;
+    std::vector<std::uint8_t> form_;
+    std::span<const TPictureCell> pictures_;
+    int room_ = 0;
+    // The figures laid out: their cells and extents across the line.
+    struct TFigureCell {
+        int cell = 0;
+        int across = 0;
+    };
+    std::vector<TFigureCell> figures_;
+    TNote note_;
+    std::vector<int> notePrefix_;
+    std::vector<std::int32_t> noteGroup_;
 };

@@ -9,6 +9,9 @@ bool TTestMetrics::IsHalfWidth(std::u16string_view s)
 
 int TTestMetrics::GetFontWidth(std::u16string_view s, std::uint16_t attr)
 {
+    // Turned on its side in vertical writing: the horizontal advance.
+    if (vertical_ && (attr & ATTR_TURNED) && !(attr & ATTR_RUBY))
+        return IsHalfWidth(s) ? 9 : 17;
     return Advance(s, (attr & ATTR_RUBY) != 0);
 }
 

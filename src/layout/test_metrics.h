@@ -1,11 +1,13 @@
 // Fixed glyph advances, for tests and for checking layouts from outside:
 // horizontal writing — base 9 for a half-width character and 17 otherwise,
-// ruby 5 and 9; vertical writing — base 23, ruby 12. Single characters can
-// be given other advances. Display lines are 24 pixels apart (ruby band 8)
-// in horizontal writing and 26 (ruby band 9) in vertical writing, whatever
-// the font size, which is only kept; a document's styles add their room
-// (StyleRoom) to that. The base band is the feed less the ruby band (16 and
-// 17); heading type scales advances and the base band by HeadingPercent.
+// ruby 5 and 9; vertical writing — base 23, ruby 12, and a glyph turned on
+// its side (ATTR_TURNED) 9 for a half-width character and 17 otherwise. Type
+// set at a percent of the body size scales the advance and the base band
+// (rounded). Single characters can be given other advances (upright). Display lines are 24 pixels
+// apart (ruby band 8) in horizontal writing and 26 (ruby band 9) in vertical writing, whatever the
+// font size, which is only kept; a document's styles add their room (StyleRoom) to that. The base
+// band is the feed less the ruby band (16 and 17); heading type scales advances and the base band
+// by HeadingPercent.
 #pragma once
 
 #include <map>
