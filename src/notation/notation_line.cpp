@@ -379,8 +379,10 @@ std::optional<TInlineStyle> InlineStyleOf(std::u16string_view name)
         return TInlineStyle{kScriptRaised << kScriptShift, kScriptMask, false};
     if (name == u"下付き小文字" || name == u"行左小書き")
         return TInlineStyle{kScriptLowered << kScriptShift, kScriptMask, false};
-    if (name == u"キャプション")
+    if (name == u"キャプション" || name == u"小書き")
         return TInlineStyle{kSmall, kSmall, false};
+    if (name == u"イタリック体")
+        return TInlineStyle{kItalic, kItalic, false};
     if (name == u"割り注")
         return TInlineStyle{kWarichu << kInsetShift, kInsetMask, true};
     // A size without its step only ends one.
@@ -412,6 +414,13 @@ bool IsKanbunMark(std::u16string_view name)
     if (name.size() == 2 && name[1] == u'レ')
         name.remove_suffix(1);
     return name.size() == 1 && kOrder.find(name[0]) != std::u16string_view::npos;
+}
+
+// A note about kanbun marks typed as plain text: it names 返り点 and is no
+// mark itself.
+bool IsKanbunNote(std::u16string_view body)
+{
+    return body.find(u"返り点") != std::u16string_view::npos;
 }
 
 // Kanbun okurigana (訓点送り仮名): （ノ）, （ラシメバ）, （弖）; the text inside, or
@@ -581,7 +590,8 @@ bool TBlocks::Apply(const TAnnotationBody& b)
         const std::size_t comma = b.name.find(u'、');
         if (comma != std::u16string_view::npos) {
             d = ParseDirective(b.name.substr(0, comma));
-            noteLeft = d.kind != TDirective::None;
+            // A note on kanbun marks typed as text goes with the directive.
+            noteLeft = d.kind != TDirective::None && !IsKanbunNote(b.name.substr(comma));
         }
     }
     switch (d.kind) {
@@ -1071,11 +1081,6 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
     auto applyInline = [&](std::size_t i, const TResolvedAnnotation& a, bool found) {
         const TAnnotationBody& body = a.body;
         const TToken& t = tokens[a.token];
-        // Marks typed as text, which the note names: they stay as they are.
-        if (body.shape == TAnnotationShape::Reference && body.name == u"返り点") {
-            hidden[i] = true;
-            return true;
-        }
         if (body.shape == TAnnotationShape::Reference && found) {
             const std::optional<TInlineStyle> on = InlineStyleOf(body.name);
             if (!on || !on->bits)
@@ -1123,6 +1128,13 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
         }
         const bool found = a.rule != TResolveRule::NotReference &&
                            a.rule != TResolveRule::NoTarget && a.targetEnd > a.targetBegin;
+        // Marks typed as text, which a note names (「レ一二」は返り点, 「」内の
+        // 「一二」は返り点, 返り点の「レ」あり …): they stay as they are.
+        const TToken& token = tokens[a.token];
+        if (IsKanbunNote(line.substr(token.begin + 2, token.end - token.begin - 3))) {
+            hidden[i] = true;
+            continue;
+        }
         if (body.op == TNotationOp::Other && applyInline(i, a, found))
             continue;
         // Indents, alignment and headings belong to the body; the footer

@@ -49,8 +49,8 @@ bool IsPictureFileName(std::string_view file)
     if (file.empty() || file.size() > 255 || file[0] == '.')
         return false;
     for (const char c : file) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                        c == '_' || c == '-' || c == '.';
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
         if (!ok)
             return false;
     }

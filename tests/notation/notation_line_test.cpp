@@ -182,9 +182,10 @@ TEST_F(NotationLineTest, BlocksOpenAndCloseForTheLinesThatFollow)
         {"［＃ここから改行天付き、折り返して1字下げ］", "", 0, 1, -1},
         {"［＃ここから地から３字上げ］", "", 0, 0, 3},
         {"［＃ここから地付き］", "", 0, 0, 0},
-        // A directive with a note: applied, the note stays on its line.
-        {"［＃ここから２字下げ、「レ」は返り点］", "［＃ここから２字下げ、「レ」は返り点］", 2, 2,
-         -1},
+        // A directive with a note: applied, the note stays on its line; one
+        // naming kanbun marks typed as text goes.
+        {"［＃ここから２字下げ、中央揃え］", "［＃ここから２字下げ、中央揃え］", 2, 2, -1},
+        {"［＃ここから２字下げ、「レ」は返り点］", "", 2, 2, -1},
         // One the reader does not know opens nothing and stays.
         {"［＃ここから横書き］", "［＃ここから横書き］", 0, 0, -1},
     };
@@ -287,6 +288,8 @@ TEST_F(NotationLineTest, InlineStylesAndKanbun)
         {"未［＃「未」の左に「ザル」のルビ］［＃（ダ）］［＃レ］", "[未||ザル]ダレ",
          "ダ:" + okuri + " レ:" + mark},
         {"可レ依二［＃「レ一二」は返り点］", "可レ依二", ""},
+        {"「一二」［＃「」内の「一二」は返り点］", "「一二」", ""},
+        {"ッ［＃「ッ」は小書き］", "ッ", "ッ:" + Hex(kSmall)},
         {"［＃上下］", "［＃上下］", ""},
         // A picture that is not there shows its description in small type.
         {"［＃秋月の図（fig1_01.png、横850×縦580）入る］", "〔秋月の図〕",
