@@ -735,8 +735,11 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
         e.info = info;
         out.text.append(text);
         for (std::size_t i = 0; i < text.size(); ++i) {
+            // A picture breaks like a kanji, whatever class its unit has.
+            const bool picture = styles && (styles[i] & unit_style::kPicture);
             out.attr.push_back(static_cast<std::uint8_t>(
-                (classes[text[i]] & TUnitClasses::kClassBits) | (extra ? extra[i] : 0)));
+                (picture ? 0 : classes[text[i]] & TUnitClasses::kClassBits) |
+                (extra ? extra[i] : 0)));
             out.style.push_back(styles ? styles[i] : 0);
         }
         list.push_back(e);
