@@ -997,6 +997,19 @@ int TLayoutEngine::LayOutAtoms(const TLineAtoms& t, TLineLayout& li, int lw,
         const int along = j < note_.segSplit ? j : s + (j - note_.segSplit);
         return note_.segX + notePrefix_[along] - notePrefix_[s];
     };
+    // A figure stands alone on its display line, never stretched: what
+    // follows it on its line (a caption) starts the next one.
+    bool afterFigure = false;
+    auto leaveFigure = [&] {
+        afterFigure = false;
+        cells[count - 1].attr |= ATTR_LINE_END;
+        starts_.push_back(count);
+        x = 0;
+        lastRunStart_ = lastRunEnd_ = count;
+        if (framed)
+            room = roomOf(false, aligning);
+        room_ = room;
+    };
     // After a character or group of the note: the end of a segment that
     // ends its display line, and the choice of the next one.
     auto noteWritten = [&] {
@@ -1022,6 +1035,8 @@ int TLayoutEngine::LayOutAtoms(const TLineAtoms& t, TLineLayout& li, int lw,
         const std::int32_t left = styled ? leftOfAtom_[p] : -1;
         if (kBlocks && !aligning && alignCell <= count)
             startAligned();
+        if (kBlocks && afterFigure && (!text.empty() || right >= 0 || left >= 0))
+            leaveFigure();
         if (right >= 0 || left >= 0) {
             // A ruby group: the base as wide as the widest of itself and its
             // strings (spread when narrower), each string centred on it.
@@ -1124,6 +1139,8 @@ int TLayoutEngine::LayOutAtoms(const TLineAtoms& t, TLineLayout& li, int lw,
             const std::u16string_view ch = text.substr(i, len);
             std::uint16_t attr = sattr ? ConvVramAttr(ch, sattr[i]) : 0;
             if constexpr (kBlocks) {
+                if (afterFigure)
+                    leaveFigure();
                 const TUnitStyle style = sstyle ? sstyle[i] : 0;
                 if (IsWarichu(style)) {
                     if (!note_.active)
@@ -1145,9 +1162,11 @@ int TLayoutEngine::LayOutAtoms(const TLineAtoms& t, TLineLayout& li, int lw,
                 x += adv;
                 if (style & unit_style::kPicture) {
                     const TPictureCell* picture = PictureAt(pictures_, u);
-                    if (picture && picture->figure)
+                    if (picture && picture->figure) {
                         figures_.push_back(
                             {count - static_cast<int>(len), PictureExtent(*picture, room).across});
+                        afterFigure = true;
+                    }
                 }
                 // A 縦中横 run is one piece: it breaks as a whole, after its
                 // last unit.

@@ -1,5 +1,6 @@
-// Display lines of lines with block attributes and heading type: where each
-// starts and ends along the line, and the line feeds it takes.
+// Display lines of lines with block attributes, heading type and the inline
+// forms of the full notation: where each starts and ends along the line,
+// what it holds, and the line feeds it takes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,8 +43,10 @@ int Extent(const TLineLayout& li, int first, int end)
 }
 
 // The display lines, "|" between them, each as start:text:end in pixels
-// along the line, ruby cells in brackets; a run set further along the same
-// display line follows a "~"; "*N" ends a display line of N feeds.
+// along the line, ruby cells in brackets, a 縦中横 run in braces, turned
+// text in angle brackets, the part of a 割り注 note on the display line in
+// parentheses with "/" before its second sub-line; a run set further along
+// the same display line follows a "~"; "*N" ends a display line of N feeds.
 std::string Describe(const TLineLayout& li)
 {
     std::string out;
@@ -55,13 +58,37 @@ std::string Describe(const TLineLayout& li)
             out += '|';
         auto run = [&](int start, int from, int to) {
             std::u16string text;
+            const TVramInfo* cells = li.LineVramInfo;
+            auto inNote = [&](int k) {
+                return k >= from && k < to && !(cells[k].attr & ATTR_RUBY) &&
+                       unit_style::Inset(cells[k].Style) == unit_style::kWarichu;
+            };
+            auto goesOn = [&](int k) { // cell k belongs to the piece before it
+                return k < to && (cells[k].attr & ATTR_COMBINED) && cells[k].CharWidth == 0;
+            };
             for (int k = from; k < to; ++k) {
-                const TVramInfo& c = li.LineVramInfo[k];
+                const TVramInfo& c = cells[k];
+                const bool turned = c.attr & ATTR_TURNED;
+                if (turned && (k == from || !(cells[k - 1].attr & ATTR_TURNED)))
+                    text += u'<';
+                if ((c.attr & ATTR_COMBINED) && !goesOn(k))
+                    text += u'{';
+                if (inNote(k) && (!inNote(k - 1) || (c.Style & unit_style::kRunStart)))
+                    text += u'(';
+                if (inNote(k) && (c.attr & ATTR_SUBLINE) &&
+                    (k == from || !(cells[k - 1].attr & ATTR_SUBLINE)))
+                    text += u'/';
                 if (c.attr & ATTR_RUBY)
                     text += u'[';
                 text += static_cast<char16_t>(c.Code);
                 if (c.attr & ATTR_RUBY)
                     text += u']';
+                if (inNote(k) && (!inNote(k + 1) || (cells[k + 1].Style & unit_style::kRunStart)))
+                    text += u')';
+                if ((c.attr & ATTR_COMBINED) && !goesOn(k + 1))
+                    text += u'}';
+                if (turned && (k + 1 == to || !(cells[k + 1].attr & ATTR_TURNED)))
+                    text += u'>';
             }
             out += std::to_string(start) + ':' + Utf16ToUtf8(text) + ':' +
                    std::to_string(start + Extent(li, from, to));
@@ -86,6 +113,8 @@ struct BlockCase {
     int lw = 0;
     bool justify = false;
     bool vertical = false;
+    bool rotate = false;
+    bool autoTcy = false;
     std::string lines;
 };
 
@@ -122,6 +151,10 @@ std::vector<BlockCase> ReadBlockCases()
                 c.justify = true;
             else if (word == "vertical")
                 c.vertical = true;
+            else if (word == "rotate")
+                c.rotate = true;
+            else if (word == "autotcy")
+                c.autoTcy = true;
             else
                 ADD_FAILURE() << "blocks.txt:" << number << ": unknown option " << word;
         }
@@ -139,6 +172,8 @@ TEST_P(BlockLayout, DisplayLinesStandWhereTheBlockSays)
     TLayoutEngine engine(metrics);
     engine.isvertwrite = c.vertical;
     engine.is_justify = c.justify;
+    engine.is_rotate_latin = c.rotate;
+    engine.is_auto_tcy = c.autoTcy;
     const TOrvelList doc = LoadNotated(c.text);
     ASSERT_FALSE(doc.empty());
     TLineLayout li;

@@ -635,6 +635,20 @@ TEST_F(FormsLayout, FigureIsScaledToThePageCentredAndTakesItsFeeds)
         EXPECT_EQ(li.Places[0].feeds, c.feeds);
         EXPECT_EQ(li.FeedCount, c.feeds);
     }
+
+    // A caption on the figure's line goes below it; the figure's display
+    // line is not stretched. 113 x 620 is 151 x 827: 73 x 400 on the page.
+    Direction(false);
+    engine_.SetPaintArea(600, 400);
+    engine_.is_justify = true;
+    FormLine captioned("\uFFFC縮図の図");
+    captioned.Picture(113, 620, true).Set("縮図の図", kSmall);
+    TLineLayout& li = Build(captioned, 600);
+    EXPECT_EQ(Lines(li), "\uFFFC|縮図の図");
+    EXPECT_EQ(Widths(li), (std::vector<int>{73, 17, 17, 17, 17}));
+    EXPECT_EQ(Feeds(li), (std::vector<int>{16, 1}));
+    EXPECT_EQ(li.Places[0].start, 263);
+    EXPECT_EQ(li.Places[1].start, 0);
 }
 
 TEST_F(FormsLayout, PicturesAreFoundByTheirUnit)
