@@ -2,7 +2,8 @@
 // fixed advances (some characters made zero-width or very wide), and checks
 // what every layout must hold: every cell of the line present once, display
 // lines that start in order and end where the next begins, the line ends
-// marked, no display line starting inside a surrogate pair; and that the
+// marked, no display line starting inside a surrogate pair or a 縦中横 run,
+// every part of a 割り注 note balanced on its display line; and that the
 // position model's conversions agree with the layout.
 #include <cstdint>
 #include <cstdio>
@@ -48,9 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         u' ',  u'　', u'a',  u'b',  u'1',  u'.',  u')',  u'(',   u'あ',  u'漢', u'字', u'、',
         u'。', u'「', u'」', u'ー', u'《', u'》', u'｜', u'\n',  u'※',   u'［', u'＃', u'］',
         u'傍', u'点', u'に', u'水', u'準', u'-',  u'２', 0xD840, 0xDC89, u'，', u'ｱ',  u'\t',
-        u'縦', u'中', u'横', u'割', u'注', u'終', u'わ', u'り', u'段', u'階', u'大', u'な',
-        u'文', u'レ', u'一', u'（', u'）', u'入', u'る', u'f',  u'g',  u'p',  u'n',  u'「',
-        u'」', u'は', u'―', u'…',  u'組', u'み', u'小', u'見', u'出', u'し', u'×', u'2'};
+        u'縦', u'中', u'横', u'割', u'注', u'終', u'わ', u'り',  u'段',  u'階', u'大', u'な',
+        u'文', u'レ', u'一', u'（', u'）', u'入', u'る', u'f',   u'g',   u'p',  u'n',  u'「',
+        u'」', u'は', u'―',  u'…',  u'組', u'み', u'小', u'見',  u'出',  u'し', u'×',  u'2'};
     const std::u16string text = FuzzText(data, size, alphabet);
 
     // As written, or in the full notation (with pictures there, some of a
@@ -126,6 +127,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   "the cell before a start ends a line", i, l);
             if (s < li.MaxVramCount)
                 Check(!(li.LineVramInfo[s].attr & ATTR_PAIR_TAIL), "no start inside a pair", i, l);
+        }
+        // Pieces set as one are never split: no display line starts inside a
+        // 縦中横 run, and the part of a 割り注 note on a display line has its
+        // first half (rounded up) on the first sub-line, then the rest.
+        for (int l = 0; l < li.LineCount; ++l) {
+            const int first = li.LineIndex[l];
+            const int end = l + 1 < li.LineCount ? li.LineIndex[l + 1] : li.MaxVramCount;
+            if (first < end) {
+                const TVramInfo& c = li.LineVramInfo[first];
+                Check(!(c.attr & ATTR_COMBINED) || c.CharWidth > 0 || (c.attr & ATTR_PAIR_TAIL),
+                      "no start inside a 縦中横 run", i, l);
+            }
+            int chars = 0;
+            int second = 0;
+            for (int k = first; k <= end; ++k) {
+                const TVramInfo* c = k < end ? &li.LineVramInfo[k] : nullptr;
+                const bool note = c && !(c->attr & ATTR_RUBY) &&
+                                  unit_style::Inset(c->Style) == unit_style::kWarichu;
+                if (chars && (!note || (c->Style & unit_style::kRunStart))) {
+                    Check(chars - second == (chars + 1) / 2, "a note's part is balanced", i, k);
+                    chars = second = 0;
+                }
+                if (!note || (c->attr & ATTR_PAIR_TAIL))
+                    continue;
+                ++chars;
+                if (c->attr & ATTR_SUBLINE)
+                    ++second;
+                else
+                    Check(second == 0, "the first sub-line comes first", i, k);
+            }
         }
         if (li.MaxVramCount > 0) {
             const std::uint16_t last = li.LineVramInfo[li.MaxVramCount - 1].attr;

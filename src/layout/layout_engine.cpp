@@ -210,7 +210,7 @@ void TLayoutEngine::FindForms(const TLineAtoms& t)
             const std::size_t u = atom.start + i;
             const char16_t c = t.text[u];
             const TUnitStyle s = styles ? styles[u] : 0;
-            if (s & kTateChuYoko) {
+            if ((s & kTateChuYoko) && !(s & (kInsetMask | kPicture))) {
                 if (runLast >= 0 && !(s & kRunStart)) {
                     form_[static_cast<std::size_t>(runLast)] |= kFormRunGoesOn;
                     form_[u] = kFormCombined;
@@ -345,15 +345,17 @@ TBreakClass TLayoutEngine::CheckTermChar(const TLineLayout& li, int idx) const
     if (cur.attr & ATTR_PAIR_HEAD)
         return TBreakClass::InsidePair;
     // Pieces set as one: a 縦中横 run (its cells after the first have no
-    // advance), a 割り注 note's part on a display line (a new note starts
-    // at kRunStart), a kanji and the kanbun after it.
-    if ((cur.attr & next.attr & ATTR_COMBINED) && next.CharWidth == 0)
-        return TBreakClass::Prohibited;
+    // advance, whatever stands between them, as the ruby of a base in the
+    // run), a 割り注 note's part on a display line (a new note starts at
+    // kRunStart), a kanji and the kanbun after it. Not even a line with no
+    // other break splits them.
+    if ((next.attr & ATTR_COMBINED) && next.CharWidth == 0)
+        return TBreakClass::InsidePiece;
     if (IsWarichu(cur.Style) && IsWarichu(next.Style) && !(next.Style & unit_style::kRunStart))
-        return TBreakClass::Prohibited;
+        return TBreakClass::InsidePiece;
     if (const TUnitStyle inset = unit_style::Inset(next.Style);
         inset == unit_style::kKanbunMark || inset == unit_style::kOkurigana)
-        return TBreakClass::Prohibited;
+        return TBreakClass::InsidePiece;
     if (cur.Code == 0x0020)
         return TBreakClass::Space;
     if (cur.attr & ATTR_PROH_END)
@@ -409,7 +411,7 @@ int TLayoutEngine::CheckWordWrap(TLineLayout& li, int idx, int vramcount)
             foundClass = cls;
             break;
         }
-        if (forced == -1 && cls != TBreakClass::InsidePair)
+        if (forced == -1 && cls != TBreakClass::InsidePair && cls != TBreakClass::InsidePiece)
             forced = p;
     }
     if (found < 0) {
@@ -1121,7 +1123,7 @@ int TLayoutEngine::LayOutAtoms(const TLineAtoms& t, TLineLayout& li, int lw,
                 CopyStyles(c + rr.text.size(), lr.style, lr.text.size(), 0);
             }
             x += w;
-            if (x > room)
+            if (x > room && !(kBlocks && RunGoesOn(unit + static_cast<int>(text.size()) - 1)))
                 breakLine();
             continue;
         }
@@ -1170,10 +1172,7 @@ int TLayoutEngine::LayOutAtoms(const TLineAtoms& t, TLineLayout& li, int lw,
                 }
                 // A 縦中横 run is one piece: it breaks as a whole, after its
                 // last unit.
-                const bool runGoesOn =
-                    !form_.empty() &&
-                    (form_[static_cast<std::size_t>(u) + len - 1] & kFormRunGoesOn);
-                if (x > room && !runGoesOn)
+                if (x > room && !RunGoesOn(u + static_cast<int>(len) - 1))
                     breakLine();
             } else {
                 const int adv = metrics_->GetFontWidth(ch, attr);

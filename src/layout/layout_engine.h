@@ -14,10 +14,12 @@
 
 // How a break after a cell stands, as CheckTermChar answers it.
 enum class TBreakClass {
-    Allowed,    // a display line may end after the cell
-    Space,      // white space: a line may end after it, the run hanging
-    Prohibited, // kinsoku, a word, a ruby group or a run set as one piece holds the next cell
-    InsidePair, // the high half of a surrogate pair
+    Allowed,     // a display line may end after the cell
+    Space,       // white space: a line may end after it, the run hanging
+    Prohibited,  // kinsoku, a word or a ruby group holds the next cell to it
+    InsidePair,  // the high half of a surrogate pair
+    InsidePiece, // inside a piece set as one: a 縦中横 run, the part of a 割り注
+                 // note on a display line, a kanji and its kanbun
 };
 
 // The size a picture is drawn at, in pixels along and across the display line.
@@ -151,6 +153,12 @@ private:
     static constexpr std::uint8_t kFormTurned = 0x08;    // turned on its side
     // The forms of the units of t's atoms, for vertical writing.
     void FindForms(const TLineAtoms& t);
+    // A 縦中横 run goes on after the unit at offset unit (-1: none).
+    bool RunGoesOn(int unit) const
+    {
+        return unit >= 0 && !form_.empty() &&
+               (form_[static_cast<std::size_t>(unit)] & kFormRunGoesOn);
+    }
     // Where text set flush to the line end starts (its first cell, the
     // cell count for none), and the display line it shares with text at
     // the head, set from splitStart on (-1 for none).
