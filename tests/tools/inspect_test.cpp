@@ -132,6 +132,33 @@ TEST_F(InspectTool, FullNotationPrintsStylesAndText)
             "]}\n");
 }
 
+// Turned Latin and automatic 縦中横 only with their options: 24 one cell
+// (0x0100, the second cell without advance), " ab" turned (0x4000) at 9 px.
+TEST_F(InspectTool, LayoutOptionsTurnLatinAndCombineDigits)
+{
+    std::ofstream(dir_ / "forms.txt", std::ios::binary) << "\x91\xe6\x32\x34\x89\xf1 ab";
+    const std::string file = (dir_ / "forms.txt").string();
+    auto cells = [&](const std::string& options) {
+        const ToolRun run = Inspect("layout " + file + " --width 300 --vertical " + options);
+        EXPECT_EQ(run.status, 0) << options;
+        const std::size_t at = run.out.find("\"cells\": ");
+        return at == std::string::npos ? run.out : run.out.substr(at + 9);
+    };
+    EXPECT_EQ(cells("--rotate-latin --auto-tcy"),
+              "[[23, 0, 31532, 0, 0], [23, 0, 50, 256, 0], [0, 0, 52, 256, 0], "
+              "[23, 0, 22238, 0, 0], [9, 0, 32, 16384, 0], [9, 0, 97, 16385, 0], "
+              "[9, 0, 98, 16433, 0]]}\n]}\n");
+    const std::string upright = "[[23, 0, 31532, 0, 0], [23, 0, 50, 0, 0], [23, 0, 52, 0, 0], "
+                                "[23, 0, 22238, 0, 0], [23, 0, 32, 0, 0], [23, 0, 97, 1, 0], "
+                                "[23, 0, 98, 49, 0]]}\n]}\n";
+    EXPECT_EQ(cells(""), upright);
+    // 縦中横 of the full notation only, as in the reader.
+    EXPECT_EQ(cells("--auto-tcy --notation written"),
+              "[[23, 0, 31532, 0], [23, 0, 50, 0], [23, 0, 52, 0], [23, 0, 22238, 0], "
+              "[23, 0, 32, 0], [23, 0, 97, 1], [23, 0, 98, 49]]}\n]}\n");
+    EXPECT_NE(Inspect("load " + file + " --rotate-latin").status, 0);
+}
+
 // Sparse files: no disk space, but far more than the reader can address.
 TEST_F(InspectTool, FileTooLargeToLoadIsAnErrorNotACrash)
 {

@@ -6,16 +6,21 @@
 //   orvel-inspect load FILE    the loaded document as one JSON object
 //   orvel-inspect stats FILE   checksum=XXXXXXXX lines=N chars=M
 //   orvel-inspect layout FILE --width LW [--vertical] [--no-justify] [--no-prohibit]
-//                [--no-prohibit-alp] [--metrics test|real] [--font FACE] [--size PT]
+//                [--no-prohibit-alp] [--rotate-latin] [--auto-tcy] [--metrics test|real]
+//                [--font FACE] [--size PT]
 //                              every logical line laid out at line length LW
 //   orvel-inspect render FILE --out PAGE.png [--width W --height H] [--vertical|--horizontal]
 //                [--offset N] [--font FACE] [--size PT] [--ruby-ratio R] [--no-justify]
+//                [--rotate-latin] [--auto-tcy]
 //                              the page starting at offset N drawn as the reader draws it
 //   orvel-inspect pages FILE --width W --height H [--vertical|--horizontal] [page options]
 //                              every page from the start: first and last offsets, head
 // Every command takes --notation full|written (default full): the text typeset
 // as the notation means it, or as written with ruby, emphasis dots and coded
-// external characters only.
+// external characters only. --rotate-latin turns half-width Latin on its side
+// in vertical writing; --auto-tcy sets two half-width digits among Japanese
+// text as 縦中横 (vertical writing, full notation only). Both are off by
+// default.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -289,15 +294,16 @@ int Usage()
                "       orvel-inspect load FILE [--notation full|written]\n"
                "       orvel-inspect stats FILE [--notation full|written]\n"
                "       orvel-inspect layout FILE --width LW [--vertical] [--no-justify]\n"
-               "                     [--no-prohibit] [--no-prohibit-alp] [--metrics test|real]\n"
-               "                     [--font FACE] [--size PT] [--notation full|written]\n"
+               "                     [--no-prohibit] [--no-prohibit-alp] [--rotate-latin]\n"
+               "                     [--auto-tcy] [--metrics test|real] [--font FACE]\n"
+               "                     [--size PT] [--notation full|written]\n"
                "       orvel-inspect render FILE --out PAGE.png [--width W --height H]\n"
                "                     [--vertical|--horizontal] [--offset N] [--font FACE]\n"
                "                     [--size PT] [--ruby-ratio R] [--no-justify]\n"
-               "                     [--notation full|written]\n"
+               "                     [--rotate-latin] [--auto-tcy] [--notation full|written]\n"
                "       orvel-inspect pages FILE --width W --height H [--vertical|--horizontal]\n"
                "                     [--font FACE] [--size PT] [--ruby-ratio R] [--no-justify]\n"
-               "                     [--notation full|written]\n",
+               "                     [--rotate-latin] [--auto-tcy] [--notation full|written]\n",
                stderr);
     return 2;
 }
@@ -332,6 +338,8 @@ int main(int argc, char** argv)
     bool justify = true;
     bool prohibit = true;
     bool prohibitAlp = true;
+    bool rotateLatin = false;
+    bool autoTcy = false;
     bool realMetrics = false;
     std::string face = "ＭＳ 明朝";
     int size = 16;
@@ -356,6 +364,10 @@ int main(int argc, char** argv)
             prohibit = false;
         } else if (arg == "--no-prohibit-alp") {
             prohibitAlp = false;
+        } else if (arg == "--rotate-latin") {
+            rotateLatin = true;
+        } else if (arg == "--auto-tcy") {
+            autoTcy = true;
         } else if (arg == "--metrics" && i + 1 < argc) {
             const std::string kind = argv[++i];
             if (kind != "test" && kind != "real")
@@ -392,6 +404,8 @@ int main(int argc, char** argv)
         engine.is_justify = justify;
         engine.is_prohibit = prohibit;
         engine.is_prohibit_alp = prohibitAlp;
+        engine.is_rotate_latin = rotateLatin;
+        engine.is_auto_tcy = autoTcy && mode == TNotationMode::Full;
         if (!realMetrics)
             return PrintLayout(doc, engine, width, mode);
 #if ORVEL_WITH_GUI

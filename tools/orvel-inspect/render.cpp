@@ -26,10 +26,10 @@ int RenderUsage()
     std::fputs("usage: orvel-inspect render FILE --out PAGE.png [--width W --height H]\n"
                "                     [--vertical|--horizontal] [--offset N] [--font FACE]\n"
                "                     [--size PT] [--ruby-ratio R] [--no-justify]\n"
-               "                     [--notation full|written]\n"
+               "                     [--rotate-latin] [--auto-tcy] [--notation full|written]\n"
                "       orvel-inspect pages FILE --width W --height H [--vertical|--horizontal]\n"
                "                     [--font FACE] [--size PT] [--ruby-ratio R] [--no-justify]\n"
-               "                     [--notation full|written]\n",
+               "                     [--rotate-latin] [--auto-tcy] [--notation full|written]\n",
                stderr);
     return 2;
 }
@@ -56,6 +56,8 @@ struct TPageOptions {
     int size = 16;
     int ratio = 50;
     bool justify = true;
+    bool rotateLatin = false; // half-width Latin turned in vertical writing
+    bool autoTcy = false;     // two half-width digits as 縦中横 (full notation)
     TNotationMode mode = TNotationMode::Full;
 };
 
@@ -95,6 +97,10 @@ bool ParseOptions(int argc, char** argv, bool render, TPageOptions& o)
                 return false;
         } else if (arg == "--no-justify") {
             o.justify = false;
+        } else if (arg == "--rotate-latin") {
+            o.rotateLatin = true;
+        } else if (arg == "--auto-tcy") {
+            o.autoTcy = true;
         } else {
             return false;
         }
@@ -115,6 +121,8 @@ struct TPageSetup {
     void Wire(const TPageOptions& o)
     {
         engine.is_justify = o.justify;
+        engine.is_rotate_latin = o.rotateLatin;
+        engine.is_auto_tcy = o.autoTcy && o.mode == TNotationMode::Full;
         engine.isvertwrite = o.vertical;
         TFontDesc desc;
         desc.Name = QString::fromStdString(o.face);
