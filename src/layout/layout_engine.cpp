@@ -796,7 +796,7 @@ void TLayoutEngine::RebuildVramData(int lw, const TLogicalLineInfo& line, TLineL
 void TLayoutEngine::MeasureNote(const TLineAtoms& t, std::size_t p, std::size_t i)
 {
     notePrefix_.assign(1, 0);
-    noteGroup_.clear();
+    noteMayEnd_.clear();
     bool first = true;
     for (; p < t.Str.size(); ++p, i = 0) {
         const TTextEntry& atom = t.Str[p];
@@ -821,24 +821,22 @@ void TLayoutEngine::MeasureNote(const TLineAtoms& t, std::size_t p, std::size_t 
             const std::uint16_t attr = sattr ? ConvVramAttr(ch, sattr[k]) : 0;
             notePrefix_.push_back(notePrefix_.back() +
                                   metrics_->GetFontWidth(ch, attr | ATTR_RUBY));
-            noteGroup_.push_back(grouped ? static_cast<std::int32_t>(p) : -1);
             k += len;
+            noteMayEnd_.push_back(!grouped || k == text.size());
         }
     }
 }
 
 bool TLayoutEngine::PlanNoteSegment(int room, int x, bool fresh)
 {
-    const int n = static_cast<int>(noteGroup_.size());
+    const int n = static_cast<int>(noteMayEnd_.size());
     const int a = note_.next;
     const int* sum = notePrefix_.data();
     const int left = room - x;
     // The segment ending before character b: its sub-lines' lengths.
     auto firstOf = [&](int b) { return sum[a + (b - a + 1) / 2] - sum[a]; };
     auto secondOf = [&](int b) { return sum[b] - sum[a + (b - a + 1) / 2]; };
-    auto mayEnd = [&](int b) {
-        return b == n || noteGroup_[b - 1] < 0 || noteGroup_[b - 1] != noteGroup_[b];
-    };
+    auto mayEnd = [&](int b) { return noteMayEnd_[static_cast<std::size_t>(b - 1)] != 0; };
     // Longer segments only grow their first sub-line, so the walk stops at
     // the first one whose first sub-line does not fit: each display line
     // walks about what it holds.
@@ -1019,7 +1017,7 @@ int TLayoutEngine::LayOutAtoms(const TLineAtoms& t, TLineLayout& li, int lw,
             return;
         if (note_.segEndsLine)
             endLineHere();
-        if (note_.next >= static_cast<int>(noteGroup_.size()))
+        if (note_.next >= static_cast<int>(noteMayEnd_.size()))
             note_.active = false;
         else
             PlanNoteSegment(room, x, true);

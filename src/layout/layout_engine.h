@@ -199,9 +199,9 @@ private:
         bool segEndsLine = false; // the display line ends after the segment
     };
     // Measures the note starting at unit i of atom p: its characters'
-    // advances as prefix sums (notePrefix_), and the ruby group (atom) each
-    // belongs to (noteGroup_, -1 for none); a segment may end only between
-    // groups.
+    // advances as prefix sums (notePrefix_, one more than the characters),
+    // and after which of them a segment may end (noteMayEnd_: not inside a
+    // ruby group).
     void MeasureNote(const TLineAtoms& t, std::size_t p, std::size_t i);
     // Chooses the segment of the note from note_.next on for room pixels
     // left on the display line: the whole rest when it fits, else the most
@@ -235,5 +235,5 @@ private:
     std::vector<TFigureCell> figures_;
     TNote note_;
     std::vector<int> notePrefix_;
-    std::vector<std::int32_t> noteGroup_;
+    std::vector<std::uint8_t> noteMayEnd_;
 };
