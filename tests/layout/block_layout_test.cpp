@@ -273,6 +273,91 @@ TEST(BlockLayoutCorpus, RealTextsInTheFullNotationLayOutConsistently)
     }
 }
 
+// The pieces set as one stay whole: no display line starts inside a 縦中横
+// run, and every part of a 割り注 note has its first half (rounded up) on
+// the first sub-line. Counts the runs and the note parts' second-line cells.
+void ExpectPiecesWhole(const TLineLayout& li, int& runs, int& second)
+{
+    for (int l = 0; l < li.LineCount; ++l) {
+        const int first = li.LineIndex[l];
+        const int end = l + 1 < li.LineCount ? li.LineIndex[l + 1] : li.MaxVramCount;
+        int chars = 0;
+        int seconds = 0;
+        for (int k = first; k <= end; ++k) {
+            const TVramInfo* c = k < end ? &li.LineVramInfo[k] : nullptr;
+            if (c && (c->attr & ATTR_COMBINED) && c->CharWidth == 0 &&
+                !(c->attr & ATTR_PAIR_TAIL)) {
+                ASSERT_GT(k, first) << "a display line starts inside a run, line " << l;
+            } else if (c && (c->attr & ATTR_COMBINED)) {
+                ++runs;
+            }
+            const bool note = c && !(c->attr & ATTR_RUBY) &&
+                              unit_style::Inset(c->Style) == unit_style::kWarichu;
+            if (chars && (!note || (c->Style & unit_style::kRunStart))) {
+                ASSERT_EQ(chars - seconds, (chars + 1) / 2) << "display line " << l;
+                chars = seconds = 0;
+            }
+            if (!note || (c->attr & ATTR_PAIR_TAIL))
+                continue;
+            ++chars;
+            if (c->attr & ATTR_SUBLINE) {
+                ++seconds;
+                ++second;
+            }
+        }
+    }
+}
+
+// (Display lines ending in an ideographic space can stand past the line end
+// once justified, in every mode, so where they stand is not checked here.)
+TEST(BlockLayoutCorpus, RealTextsWithTheInlineFormsKeepTheirPiecesWhole)
+{
+    const std::filesystem::path dir = ORVEL_CORPUS_DIR;
+    if (!std::filesystem::is_directory(dir))
+        GTEST_SKIP() << "corpus not present";
+    TCharClasses classes;
+    int runs = 0;
+    int second = 0;
+    int turned = 0;
+    for (const char* name :
+         {"hokuetsu_seppu2.txt", "shina_kodo.txt", "dogra_magra.txt", "gendai_tetsugaku.txt"}) {
+        TLoadedDocument doc;
+        if (!LoadDocumentInMode((dir / name).string(), classes, TNotationMode::Full, doc))
+            continue;
+        for (const bool vertical : {false, true}) {
+            TTestMetrics metrics(vertical);
+            metrics.SetDocumentStyles(doc.lines.styleSummary);
+            TLayoutEngine engine(metrics);
+            engine.isvertwrite = vertical;
+            engine.is_rotate_latin = true;
+            engine.is_auto_tcy = true;
+            for (const int lw : {100, 500}) {
+                SCOPED_TRACE(testing::Message() << name << " at " << lw << " " << vertical);
+                for (const TLogicalLineInfo& line : doc.lines) {
+                    TLineLayout li;
+                    engine.RebuildVramData(lw, line, li, false);
+                    int feeds = 0;
+                    for (int l = 0; l < li.LineCount; ++l) {
+                        if (l) {
+                            ASSERT_GT(li.LineIndex[l], li.LineIndex[l - 1]);
+                        }
+                        feeds += li.FeedsOf(l);
+                    }
+                    ASSERT_EQ(li.FeedCount, feeds);
+                    ExpectPiecesWhole(li, runs, second);
+                    for (int k = 0; k < li.MaxVramCount; ++k)
+                        turned += (li.LineVramInfo[k].attr & ATTR_TURNED) != 0;
+                    if (testing::Test::HasFatalFailure())
+                        return;
+                }
+            }
+        }
+    }
+    EXPECT_GT(runs, 0);
+    EXPECT_GT(second, 0);
+    EXPECT_GT(turned, 0);
+}
+
 TEST(BlockCases, TheFileIsThere)
 {
     EXPECT_FALSE(ReadBlockCases().empty()) << ORVEL_TEST_DATA_DIR "/layout/blocks.txt";
