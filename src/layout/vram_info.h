@@ -26,7 +26,10 @@ constexpr std::uint16_t ATTR_COMBINED = 0x0100;
 constexpr std::uint16_t ATTR_TURNED = 0x4000;
 // Set by the layout on the units of a 割り注 note that go on its second
 // sub-line (the left one in vertical writing, the lower one in horizontal):
-// they have no advance and are drawn beside the first sub-line's units.
+// they have no advance and are drawn beside the first sub-line's units, the
+// i-th of the note's part on a display line beside the i-th of its first
+// sub-line. When the second sub-line is the longer, the part's last cell
+// has the difference as its advance.
 constexpr std::uint16_t ATTR_SUBLINE = 0x0008;
 constexpr std::uint16_t ATTR_EMPHASIS = 0x8000; // emphasis dot beside the glyph
 

@@ -291,8 +291,8 @@ void ExpectPiecesWhole(const TLineLayout& li, int& runs, int& second)
             } else if (c && (c->attr & ATTR_COMBINED)) {
                 ++runs;
             }
-            const bool note = c && !(c->attr & ATTR_RUBY) &&
-                              unit_style::Inset(c->Style) == unit_style::kWarichu;
+            const bool note =
+                c && !(c->attr & ATTR_RUBY) && unit_style::Inset(c->Style) == unit_style::kWarichu;
             if (chars && (!note || (c->Style & unit_style::kRunStart))) {
                 ASSERT_EQ(chars - seconds, (chars + 1) / 2) << "display line " << l;
                 chars = seconds = 0;
