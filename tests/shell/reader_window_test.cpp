@@ -92,7 +92,8 @@ TEST_F(ReaderWindowTest, StartsWithoutADocumentAndWithTheDesignedControls)
     EXPECT_TRUE(session.RecentFiles().Entries().empty());
     EXPECT_TRUE(session.defaultVertical);
     EXPECT_TRUE(session.saveFilePos);
-    EXPECT_FALSE(session.alpha90Rotation);
+    EXPECT_FALSE(session.Options().rotateLatin);
+    EXPECT_TRUE(session.Options().autoTateChuYoko);
     EXPECT_EQ(session.CharClasses().WDRPTBL2, WDRPTBL_DEFAULT);
     EXPECT_TRUE(window.acceptDrops());
 
