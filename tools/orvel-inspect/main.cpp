@@ -10,7 +10,9 @@
 //                              every logical line laid out at line length LW
 //   orvel-inspect render FILE --out PAGE.png [--width W --height H] [--vertical|--horizontal]
 //                [--offset N] [--font FACE] [--size PT] [--ruby-ratio R] [--no-justify]
-//                              the page starting at offset N drawn as the reader draws it
+//                [--rotate-latin] [--no-auto-tcy]
+//                              the page starting at offset N drawn as the reader draws it,
+//                              pictures taken from the file's folder
 //   orvel-inspect pages FILE --width W --height H [--vertical|--horizontal] [page options]
 //                              every page from the start: first and last offsets, head
 // Every command takes --notation full|written (default full): the text typeset
@@ -271,10 +273,10 @@ int Usage()
                "       orvel-inspect render FILE --out PAGE.png [--width W --height H]\n"
                "                     [--vertical|--horizontal] [--offset N] [--font FACE]\n"
                "                     [--size PT] [--ruby-ratio R] [--no-justify]\n"
-               "                     [--notation full|written]\n"
+               "                     [--rotate-latin] [--no-auto-tcy] [--notation full|written]\n"
                "       orvel-inspect pages FILE --width W --height H [--vertical|--horizontal]\n"
                "                     [--font FACE] [--size PT] [--ruby-ratio R] [--no-justify]\n"
-               "                     [--notation full|written]\n",
+               "                     [--rotate-latin] [--no-auto-tcy] [--notation full|written]\n",
                stderr);
     return 2;
 }
