@@ -13,6 +13,7 @@
 #include "layout/layout_engine.h"
 #include "layout/position_model.h"
 #include "layout/test_metrics.h"
+#include "notation/notation_loader.h"
 
 #include "fuzz_text.h"
 
@@ -46,23 +47,46 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const char16_t alphabet[] = {
         u' ',  u'　', u'a',  u'b',  u'1',  u'.',  u')',  u'(',   u'あ',  u'漢', u'字', u'、',
         u'。', u'「', u'」', u'ー', u'《', u'》', u'｜', u'\n',  u'※',   u'［', u'＃', u'］',
-        u'傍', u'点', u'に', u'水', u'準', u'-',  u'２', 0xD840, 0xDC89, u'，', u'ｱ',  u'\t'};
+        u'傍', u'点', u'に', u'水', u'準', u'-',  u'２', 0xD840, 0xDC89, u'，', u'ｱ',  u'\t',
+        u'縦', u'中', u'横', u'割', u'注', u'終', u'わ', u'り', u'段', u'階', u'大', u'な',
+        u'文', u'レ', u'一', u'（', u'）', u'入', u'る', u'f',  u'g',  u'p',  u'n',  u'「',
+        u'」', u'は', u'―', u'…',  u'組', u'み', u'小', u'見', u'出', u'し', u'×', u'2'};
     const std::u16string text = FuzzText(data, size, alphabet);
 
+    // As written, or in the full notation (with pictures there, some of a
+    // size of their own), which reaches 縦中横, sizes, 割り注, kanbun and
+    // pictures.
+    const bool full = flags & 0x10;
     static const TCharClasses classes;
     static TLineLoader loader(classes);
     TOrvelList doc;
-    std::int32_t pos = 0;
-    for (std::size_t start = 0;;) {
-        const std::size_t end = text.find(u'\n', start);
-        pos += loader.Append(text.substr(start, end - start), pos, doc);
-        if (end == std::u16string::npos)
-            break;
-        start = end + 1;
+    if (full) {
+        std::vector<std::u16string> lines;
+        for (std::size_t start = 0;;) {
+            const std::size_t end = text.find(u'\n', start);
+            lines.emplace_back(text.substr(start, end - start));
+            if (end == std::u16string::npos)
+                break;
+            start = end + 1;
+        }
+        AppendNotatedLines(lines, classes, doc,
+                           [](std::string_view file) -> std::optional<TPictureSize> {
+                               return TPictureSize{static_cast<int>(file.size()) * 40, 30};
+                           });
+    } else {
+        std::int32_t pos = 0;
+        for (std::size_t start = 0;;) {
+            const std::size_t end = text.find(u'\n', start);
+            pos += loader.Append(text.substr(start, end - start), pos, doc);
+            if (end == std::u16string::npos)
+                break;
+            start = end + 1;
+        }
     }
 
     const bool vertical = flags & 0x08;
     TTestMetrics metrics(vertical);
+    metrics.SetDocumentStyles(doc.styleSummary);
     if (widths & 0x01)
         metrics.SetAdvance(u" ", false, 0);
     if (widths & 0x02)
@@ -76,6 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine.is_prohibit = flags & 0x02;
     engine.is_prohibit_alp = flags & 0x04;
     engine.isvertwrite = vertical;
+    engine.is_rotate_latin = flags & 0x20;
+    engine.is_auto_tcy = flags & 0x40;
     engine.SetPaintArea(vertical ? 300 : lw, vertical ? lw : 300);
 
     TPositionModel model(engine);

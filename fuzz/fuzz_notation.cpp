@@ -61,7 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         u'左', u'傍', u'点', u'線', u'終', u'わ', u'り', u'こ',  u'か',  u'ら', u'で', u'注',
         u'記', u'付', u'き', u'ル', u'ビ', u'底', u'本', u'マ',  u'、',  u'２', u'段', u'階',
         u'大', u'な', u'文', u'字', u'a',  u'あ', u'漢', 0xD840, 0xDC89, u'白', u'丸', u'太',
-        u'／', u'＼', u'″',  u'〔', u'〕', u'\'', u'e',  u'3',   u'-',   u'1',  u'U',  u'+'};
+        u'／', u'＼', u'″',  u'〔', u'〕', u'\'', u'e',  u'3',   u'-',   u'1',  u'U',  u'+',
+        u'縦', u'中', u'横', u'割', u'組', u'み', u'小', u'上',  u'下',  u'レ', u'一', u'（',
+        u'）', u'入', u'る', u'f',  u'.',  u'p',  u'n',  u'g',   u'×',   u'ン', u'キ', u'罫'};
     const std::u16string line = FuzzText(data, size, alphabet);
     const std::u16string_view view = line;
 
@@ -115,7 +117,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     static const TCharClasses classes;
-    static TNotationLineBuilder builder(SharedUnitClasses(classes));
+    static TNotationLineBuilder builder = [] {
+        TNotationLineBuilder b(SharedUnitClasses(classes));
+        // Some pictures are there, some without a size of their own.
+        b.SetPictureProbe([](std::string_view file) -> std::optional<TPictureSize> {
+            if (file.size() % 3 == 0)
+                return std::nullopt;
+            return file.size() % 3 == 1 ? TPictureSize{} : TPictureSize{40, 30};
+        });
+        return b;
+    }();
     static TLineText out;
     const TLinePart part = size > 0 && data[0] == 0xFF ? TLinePart::Footer : TLinePart::Body;
     builder.Build(line, part, out);
@@ -134,5 +145,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     Check(covered == out.text.size(), "entries cover the text once");
+    Check(builder.LinePictures().size() == out.pictures.size(), "a name for every picture");
+    for (std::size_t i = 0; i < out.pictures.size(); ++i) {
+        const TPictureCell& p = out.pictures[i];
+        Check(p.unit >= 0 && std::size_t(p.unit) < out.text.size() &&
+                  out.text[std::size_t(p.unit)] == u'\uFFFC' &&
+                  (out.style[std::size_t(p.unit)] & unit_style::kPicture),
+              "a picture stands on its own unit", i);
+        Check(p.width > 0 && p.height > 0, "a picture shown has a size", i);
+        Check(i == 0 || out.pictures[i - 1].unit < p.unit, "pictures in line order", i);
+    }
     return 0;
 }

@@ -69,11 +69,11 @@ struct TPictureCell {
 // A line's atoms and ruby strings while they are being cut; reused from line
 // to line so the cutting allocates nothing once warm.
 struct TLineText : TLineTextAccess<TLineText> {
-    std::u16string text;            // every entry's units, each entry contiguous
-    std::vector<std::uint8_t> attr; // one source attribute byte per unit of text
-    std::vector<TUnitStyle> style;  // empty, or one style word per unit of text
-    TTextList Str;                  // atoms, in line order
-    TTextList Ruby;                 // ruby strings, in line order
+    std::u16string text;                // every entry's units, each entry contiguous
+    std::vector<std::uint8_t> attr;     // one source attribute byte per unit of text
+    std::vector<TUnitStyle> style;      // empty, or one style word per unit of text
+    TTextList Str;                      // atoms, in line order
+    TTextList Ruby;                     // ruby strings, in line order
     std::vector<TPictureCell> pictures; // in line order
 
     void Clear();

@@ -28,7 +28,7 @@ constexpr std::uint16_t ATTR_TURNED = 0x4000;
 // sub-line (the left one in vertical writing, the lower one in horizontal):
 // they have no advance and are drawn beside the first sub-line's units.
 constexpr std::uint16_t ATTR_SUBLINE = 0x0008;
-constexpr std::uint16_t ATTR_EMPHASIS = 0x8000;    // emphasis dot beside the glyph
+constexpr std::uint16_t ATTR_EMPHASIS = 0x8000; // emphasis dot beside the glyph
 
 struct TVramInfo {
     std::uint16_t CharWidth = 0; // advance along the display line, pixels

@@ -195,6 +195,26 @@ int TakeNumber(std::u16string_view& s)
     return n;
 }
 
+// A number of up to five digits (full-width or ASCII) at the start of s,
+// consumed; -1 if none, 0 when it does not fit a picture's side.
+int TakePixelCount(std::u16string_view& s)
+{
+    int n = -1;
+    std::size_t i = 0;
+    for (; i < s.size(); ++i) {
+        int d = -1;
+        if (s[i] >= u'0' && s[i] <= u'9')
+            d = s[i] - u'0';
+        else if (s[i] >= u'０' && s[i] <= u'９')
+            d = s[i] - u'０';
+        if (d < 0)
+            break;
+        n = std::min((n < 0 ? 0 : n) * 10 + d, 100000);
+    }
+    s.remove_prefix(i);
+    return n > 65535 ? 0 : n;
+}
+
 bool TakePrefix(std::u16string_view& s, std::u16string_view prefix)
 {
     if (s.substr(0, prefix.size()) != prefix)
@@ -336,6 +356,152 @@ std::u16string InlineNotationText(std::u16string_view s)
 
 namespace {
 
+// What an inline style annotation names (縦中横, 横組み, 罫囲み, the raised and
+// lowered small type, キャプション, 割り注, N段階大きな文字 / 小さな文字): the
+// bits it sets in the mask it owns, and whether each run it covers is set
+// as one piece (kRunStart on its first unit).
+struct TInlineStyle {
+    TUnitStyle bits = 0;
+    TUnitStyle mask = 0;
+    bool run = false;
+};
+
+std::optional<TInlineStyle> InlineStyleOf(std::u16string_view name)
+{
+    using namespace unit_style;
+    if (name == u"縦中横")
+        return TInlineStyle{kTateChuYoko, kTateChuYoko, true};
+    if (name == u"横組み")
+        return TInlineStyle{kSideways, kSideways, false};
+    if (name == u"罫囲み")
+        return TInlineStyle{kRuledBox, kRuledBox, false};
+    if (name == u"上付き小文字" || name == u"行右小書き")
+        return TInlineStyle{kScriptRaised << kScriptShift, kScriptMask, false};
+    if (name == u"下付き小文字" || name == u"行左小書き")
+        return TInlineStyle{kScriptLowered << kScriptShift, kScriptMask, false};
+    if (name == u"キャプション" || name == u"小書き")
+        return TInlineStyle{kSmall, kSmall, false};
+    if (name == u"イタリック体")
+        return TInlineStyle{kItalic, kItalic, false};
+    if (name == u"割り注")
+        return TInlineStyle{kWarichu << kInsetShift, kInsetMask, true};
+    // A size without its step only ends one.
+    if (name == u"大きな文字" || name == u"小さな文字")
+        return TInlineStyle{0, kSizeMask, false};
+    std::u16string_view rest = name;
+    const int steps = TakeNumber(rest);
+    if (steps > 0 && TakePrefix(rest, u"段階")) {
+        if (rest == u"大きな文字")
+            return TInlineStyle{WithSizeStep(0, steps), kSizeMask, false};
+        if (rest == u"小さな文字")
+            return TInlineStyle{WithSizeStep(0, -steps), kSizeMask, false};
+    }
+    return std::nullopt;
+}
+
+TUnitStyle WithInlineStyle(TUnitStyle style, const TInlineStyle& on)
+{
+    return (style & ~on.mask) | on.bits;
+}
+
+// A kanbun reading mark (返り点): レ, one of 一二三四 上中下 甲乙丙丁 天地人, or
+// one of those followed by レ.
+bool IsKanbunMark(std::u16string_view name)
+{
+    constexpr std::u16string_view kOrder = u"一二三四上中下甲乙丙丁天地人";
+    if (name == u"レ")
+        return true;
+    if (name.size() == 2 && name[1] == u'レ')
+        name.remove_suffix(1);
+    return name.size() == 1 && kOrder.find(name[0]) != std::u16string_view::npos;
+}
+
+// A note about kanbun marks typed as plain text: it names 返り点 and is no
+// mark itself.
+bool IsKanbunNote(std::u16string_view body)
+{
+    return body.find(u"返り点") != std::u16string_view::npos;
+}
+
+// Kanbun okurigana (訓点送り仮名): （ノ）, （ラシメバ）, （弖）; the text inside, or
+// nothing.
+std::optional<std::u16string_view> KanbunOkurigana(std::u16string_view name)
+{
+    if (name.size() < 3 || name.front() != u'（' || name.back() != u'）')
+        return std::nullopt;
+    const std::u16string_view inner = name.substr(1, name.size() - 2);
+    if (inner.size() > 8 || inner.find_first_of(u"（）「」［］") != std::u16string_view::npos)
+        return std::nullopt;
+    return inner;
+}
+
+// What a picture annotation names: 説明（fig….png、横W×縦H）入る, the size
+// optional, or 「caption」のキャプション付きの図（…）入る.
+struct TPictureNote {
+    std::string file;
+    std::u16string_view description;
+    std::u16string_view caption; // of the captioned form
+    int width = 0;
+    int height = 0;
+};
+
+std::optional<TPictureNote> ParsePictureNote(std::u16string_view name)
+{
+    if (name.size() < 4 || name.substr(name.size() - 3) != u"）入る")
+        return std::nullopt;
+    const std::u16string_view head = name.substr(0, name.size() - 3);
+    const std::size_t open = head.rfind(u'（');
+    if (open == std::u16string_view::npos)
+        return std::nullopt;
+    std::u16string_view inside = head.substr(open + 1);
+    TPictureNote note;
+    note.description = head.substr(0, open);
+    const std::size_t comma = inside.find(u'、');
+    const std::u16string_view file = inside.substr(0, comma);
+    for (const char16_t c : file) {
+        if (c >= 0x80)
+            return std::nullopt;
+        note.file.push_back(static_cast<char>(c));
+    }
+    if (!IsPictureFileName(note.file))
+        return std::nullopt;
+    if (comma != std::u16string_view::npos) {
+        std::u16string_view size = inside.substr(comma + 1);
+        if (!TakePrefix(size, u"横"))
+            return std::nullopt;
+        note.width = TakePixelCount(size);
+        if (note.width <= 0 || !TakePrefix(size, u"×") || !TakePrefix(size, u"縦"))
+            return std::nullopt;
+        note.height = TakePixelCount(size);
+        if (note.height <= 0 || !size.empty())
+            return std::nullopt;
+    }
+    if (!note.description.empty() && note.description[0] == u'「') {
+        const std::size_t close = MatchQuote(note.description, 0);
+        if (close != std::u16string_view::npos &&
+            note.description.substr(close + 1) == u"のキャプション付きの図")
+            note.caption = note.description.substr(1, close - 1);
+    }
+    return note;
+}
+
+// Text with its ruby readings left out (｜ and 《…》 go, the bases stay):
+// what a caption quoted inside an annotation shows.
+std::u16string WithoutRuby(std::u16string_view s)
+{
+    std::u16string out;
+    int depth = 0;
+    for (const char16_t c : s) {
+        if (c == u'《')
+            ++depth;
+        else if (c == u'》' && depth > 0)
+            --depth;
+        else if (depth == 0 && c != u'｜')
+            out.push_back(c);
+    }
+    return out;
+}
+
 // The blocks open across lines, and the break waiting for the next line.
 struct TBlocks {
     TUnitStyle style = 0; // of ここから太字 and the like
@@ -374,6 +540,17 @@ bool TBlocks::Apply(const TAnnotationBody& b)
         const TDirective d = ParseDirective(b.name);
         return d.kind == TDirective::Indent || d.kind == TDirective::EndAlign;
     }
+    // A caption or a sideways run opened and closed on lines of their own
+    // covers the lines between them.
+    const bool lineRange =
+        (b.shape == TAnnotationShape::RangeStart || b.shape == TAnnotationShape::RangeEnd) &&
+        (b.name == u"キャプション" || b.name == u"横組み");
+    if (lineRange) {
+        const std::optional<TInlineStyle> on = InlineStyleOf(b.name);
+        style = b.shape == TAnnotationShape::RangeStart ? WithInlineStyle(style, *on)
+                                                        : style & ~on->mask;
+        return true;
+    }
     if (b.shape != TAnnotationShape::BlockStart && b.shape != TAnnotationShape::BlockEnd)
         return false;
     const bool open = b.shape == TAnnotationShape::BlockStart;
@@ -382,6 +559,15 @@ bool TBlocks::Apply(const TAnnotationBody& b)
         style = open ? style | on : style & ~on;
         return true;
     }
+    // Inline styles over whole lines (ここから横組み, ここから１段階小さな文字 …);
+    // a ruled box of whole lines is a box block below.
+    if (b.name != u"罫囲み")
+        if (const std::optional<TInlineStyle> on = InlineStyleOf(b.name)) {
+            if (open && !on->bits)
+                return false;
+            style = open ? WithInlineStyle(style, *on) : style & ~on->mask;
+            return true;
+        }
     if (!open) {
         // An end with no block of its kind open is taken and changes nothing.
         if (b.name == u"字下げ")
@@ -404,7 +590,8 @@ bool TBlocks::Apply(const TAnnotationBody& b)
         const std::size_t comma = b.name.find(u'、');
         if (comma != std::u16string_view::npos) {
             d = ParseDirective(b.name.substr(0, comma));
-            noteLeft = d.kind != TDirective::None;
+            // A note on kanbun marks typed as text goes with the directive.
+            noteLeft = d.kind != TDirective::None && !IsKanbunNote(b.name.substr(comma));
         }
     }
     switch (d.kind) {
@@ -464,15 +651,35 @@ struct TNotationLineBuilder::TState {
         std::optional<std::u16string> left;
     };
     // A piece of the line shown as written: an annotation left in the text.
+    // Or a piece of notation shown as something else: a kanbun mark, a
+    // picture, a picture's description when it is not there.
     struct TRaw {
+        TRaw(std::uint32_t from, std::uint32_t to) : begin(from), end(to) {}
         std::uint32_t begin;
         std::uint32_t end;
+        bool replaced = false;
+        std::u16string text; // shown instead, in style
+        TUnitStyle style = 0;
+        std::int32_t picture = -1; // index in pictures: shown as the picture
+    };
+    // A picture the line shows, with its ruby and caption.
+    struct TPictureShown {
+        std::string file;
+        std::u16string description;
+        int width = 0;
+        int height = 0;
+        bool figure = false;
+        std::u16string ruby;
+        std::u16string caption;
     };
 
     std::vector<TToken> tokens;
     std::vector<TUnit> units;
     std::vector<TGroup> groups;
     std::vector<TRaw> raws;
+    std::vector<TPictureShown> pictures;
+    std::vector<TNotationLineBuilder::TPictureName> pictureNames; // of the line built last
+    TPictureProbe probe;
     std::u16string shown;
     std::vector<std::uint32_t> unitAt; // line position → unit index, or kNone
 };
@@ -485,6 +692,16 @@ const std::vector<THeading>& TNotationLineBuilder::LineHeadings() const
 bool TNotationLineBuilder::HeadingGoesOn() const
 {
     return s_->headingGoesOn;
+}
+
+void TNotationLineBuilder::SetPictureProbe(TPictureProbe probe)
+{
+    s_->probe = std::move(probe);
+}
+
+const std::vector<TNotationLineBuilder::TPictureName>& TNotationLineBuilder::LinePictures() const
+{
+    return s_->pictureNames;
 }
 
 TNotationLineBuilder::TNotationLineBuilder(std::shared_ptr<const TUnitClasses> units)
@@ -505,6 +722,7 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
     block.part = part;
     st.headings.clear();
     st.headingGoesOn = false;
+    st.pictureNames.clear();
     // A block still open at the end of the body closes there.
     if (part == TLinePart::Footer)
         st.blocks = TBlocks{};
@@ -517,8 +735,11 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
         e.info = info;
         out.text.append(text);
         for (std::size_t i = 0; i < text.size(); ++i) {
+            // A picture breaks like a kanji, whatever class its unit has.
+            const bool picture = styles && (styles[i] & unit_style::kPicture);
             out.attr.push_back(static_cast<std::uint8_t>(
-                (classes[text[i]] & TUnitClasses::kClassBits) | (extra ? extra[i] : 0)));
+                (picture ? 0 : classes[text[i]] & TUnitClasses::kClassBits) |
+                (extra ? extra[i] : 0)));
             out.style.push_back(styles ? styles[i] : 0);
         }
         list.push_back(e);
@@ -674,6 +895,42 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
         }
     }
 
+    // Pictures: found first, as ruby may stand on one.
+    st.pictures.clear();
+    std::vector<std::int32_t> pictureOfToken;
+    for (const TResolvedAnnotation& a : resolved.annotations) {
+        if (a.body.shape != TAnnotationShape::Point || a.body.op != TNotationOp::Other)
+            continue;
+        const std::optional<TPictureNote> note = ParsePictureNote(a.body.name);
+        if (!note)
+            continue;
+        TState::TPictureShown p;
+        p.file = note->file;
+        p.width = note->width;
+        p.height = note->height;
+        p.caption = WithoutRuby(InlineNotationText(note->caption));
+        p.description = note->caption.empty() ? InlineNotationText(note->description) : p.caption;
+        p.figure = st.units.empty();
+        std::optional<TPictureSize> size = st.probe ? st.probe(p.file) : std::nullopt;
+        if (size && (size->width <= 0 || size->height <= 0) && p.width > 0)
+            size = TPictureSize{p.width, p.height};
+        if (size && size->width > 0 && size->height > 0) {
+            if (p.width <= 0) {
+                p.width = size->width;
+                p.height = size->height;
+            }
+        } else {
+            p.width = p.height = 0; // not there: its description shows
+        }
+        if (pictureOfToken.empty())
+            pictureOfToken.assign(tokens.size(), -1);
+        pictureOfToken[a.token] = static_cast<std::int32_t>(st.pictures.size());
+        st.pictures.push_back(std::move(p));
+    }
+    auto pictureAt = [&](std::size_t token) {
+        return pictureOfToken.empty() ? -1 : pictureOfToken[token];
+    };
+
     // Ruby groups, in the order of their 《.
     st.groups.clear();
     std::vector<bool> tokenInRuby(tokens.size(), false);
@@ -696,6 +953,14 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
                 break; // the scanner pairs them; defensive
             for (std::size_t k = i + 1; k < j; ++k)
                 tokenInRuby[k] = true;
+            // Ruby on a picture: the picture is its base.
+            if (i > 0 && tokens[i - 1].kind == TTokenKind::Annotation && pictureAt(i - 1) >= 0) {
+                st.pictures[static_cast<std::size_t>(pictureAt(i - 1))].ruby =
+                    InlineNotationText(line.substr(t.end, tokens[j].begin - t.end));
+                bar = kNone;
+                i = j;
+                continue;
+            }
             // Units before the 《: those with begin < t.begin.
             const auto before = static_cast<std::uint32_t>(
                 std::lower_bound(
@@ -809,6 +1074,54 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
         side = std::move(text);
         return true;
     };
+    // Inline styles, kanbun and pictures; true when the annotation is taken.
+    std::vector<TState::TRaw> replacements;
+    auto styleRun = [&](std::uint32_t from, std::uint32_t to, const TInlineStyle& on) {
+        for (std::uint32_t k = from; k < to && k < st.units.size(); ++k)
+            st.units[k].style = WithInlineStyle(st.units[k].style, on) |
+                                (on.run && k == from ? unit_style::kRunStart : 0);
+    };
+    auto applyInline = [&](std::size_t i, const TResolvedAnnotation& a, bool found) {
+        const TAnnotationBody& body = a.body;
+        const TToken& t = tokens[a.token];
+        if (body.shape == TAnnotationShape::Reference && found) {
+            const std::optional<TInlineStyle> on = InlineStyleOf(body.name);
+            if (!on || !on->bits)
+                return false;
+            styleRun(a.targetBegin, a.targetEnd, *on);
+            hidden[i] = true;
+            return true;
+        }
+        if (body.shape == TAnnotationShape::RangeStart &&
+            a.partner != TResolvedAnnotation::kUnpaired && a.partner > i) {
+            // A size range keeps its step in the words before its name.
+            const std::u16string_view words = line.substr(t.begin + 2, t.end - t.begin - 3);
+            const std::optional<TInlineStyle> on = InlineStyleOf(words);
+            if (!on || !on->bits)
+                return false;
+            styleRun(a.position, resolved.annotations[a.partner].position, *on);
+            hidden[i] = hidden[a.partner] = true;
+            return true;
+        }
+        if (body.shape != TAnnotationShape::Point)
+            return false;
+        TState::TRaw r{t.begin, t.end};
+        r.replaced = true;
+        if (IsKanbunMark(body.name)) {
+            r.text = body.name;
+            r.style = (unit_style::kKanbunMark << unit_style::kInsetShift) | unit_style::kRunStart;
+        } else if (const std::optional<std::u16string_view> kana = KanbunOkurigana(body.name)) {
+            r.text = InlineNotationText(*kana);
+            r.style = (unit_style::kOkurigana << unit_style::kInsetShift) | unit_style::kRunStart;
+        } else if (const std::int32_t p = pictureAt(a.token); p >= 0) {
+            r.picture = p;
+        } else {
+            return false;
+        }
+        hidden[i] = true;
+        replacements.push_back(std::move(r));
+        return true;
+    };
     for (std::size_t i = 0; i < na; ++i) {
         const TResolvedAnnotation& a = resolved.annotations[i];
         const TAnnotationBody& body = a.body;
@@ -818,6 +1131,15 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
         }
         const bool found = a.rule != TResolveRule::NotReference &&
                            a.rule != TResolveRule::NoTarget && a.targetEnd > a.targetBegin;
+        // Marks typed as text, which a note names (「レ一二」は返り点, 「」内の
+        // 「一二」は返り点, 返り点の「レ」あり …): they stay as they are.
+        const TToken& token = tokens[a.token];
+        if (IsKanbunNote(line.substr(token.begin + 2, token.end - token.begin - 3))) {
+            hidden[i] = true;
+            continue;
+        }
+        if (body.op == TNotationOp::Other && applyInline(i, a, found))
+            continue;
         // Indents, alignment and headings belong to the body; the footer
         // keeps them as written.
         if (part == TLinePart::Body && body.op == TNotationOp::Other) {
@@ -897,8 +1219,10 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
         if (!hidden[i] && !tokenInRuby[resolved.annotations[i].token])
             st.raws.push_back({t.begin, t.end});
     }
-    if (!literalRuby.empty()) {
+    if (!literalRuby.empty() || !replacements.empty()) {
         st.raws.insert(st.raws.end(), literalRuby.begin(), literalRuby.end());
+        for (TState::TRaw& r : replacements)
+            st.raws.push_back(std::move(r));
         std::sort(st.raws.begin(), st.raws.end(),
                   [](const TState::TRaw& x, const TState::TRaw& y) { return x.begin < y.begin; });
     }
@@ -917,7 +1241,9 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
             runStart = static_cast<std::int32_t>(linePos) + 1;
         for (std::size_t k = 0; k < text.size(); ++k) {
             runText.push_back(text[k]);
-            runStyle.push_back(style | (smallTail && k > 0 ? unit_style::kSmall : 0));
+            // A run set as one piece starts at its first unit only.
+            const TUnitStyle own = k == 0 ? style : style & ~unit_style::kRunStart;
+            runStyle.push_back(own | (smallTail && k > 0 ? unit_style::kSmall : 0));
             runExtra.push_back(k == 0 ? extra : std::uint8_t(0));
         }
     };
@@ -932,9 +1258,48 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
         if (!runText.empty())
             flushRun(out.Str, TRubyInfo{-1, runStart});
     };
+    auto here = [&] { return static_cast<std::uint32_t>(out.text.size() + runText.size()); };
+    // A picture: one unit, a ruby group's base when it has ruby, its caption
+    // after it in small type. One that is not there shows its description
+    // in small type instead.
+    auto addPicture = [&](const TState::TRaw& r) {
+        const TState::TPictureShown& p = st.pictures[static_cast<std::size_t>(r.picture)];
+        if (!p.ruby.empty())
+            flushPlain();
+        if (p.width > 0) {
+            TPictureCell cell;
+            cell.unit = static_cast<std::int32_t>(here());
+            cell.width = p.width;
+            cell.height = p.height;
+            cell.figure = p.figure;
+            out.pictures.push_back(cell);
+            st.pictureNames.push_back({p.file, p.description});
+            addToRun(u"\uFFFC", st.blocks.style | unit_style::kPicture, 0, false, r.begin);
+        } else {
+            addToRun(u"〔" + p.description + u"〕", st.blocks.style | unit_style::kSmall, 0, false,
+                     r.begin);
+        }
+        if (!p.ruby.empty()) {
+            const auto baseIndex = static_cast<std::int32_t>(out.Str.size());
+            flushRun(out.Str, TRubyInfo{-1, runStart});
+            const std::vector<TUnitStyle> styles(p.ruby.size(), 0);
+            out.Str[static_cast<std::size_t>(baseIndex)].info.index =
+                static_cast<std::int32_t>(out.Ruby.size());
+            appendEntry(out.Ruby, p.ruby, styles.data(), nullptr, TRubyInfo{baseIndex, -1});
+        }
+        if (!p.caption.empty() && p.width > 0)
+            addToRun(p.caption, st.blocks.style | unit_style::kSmall, 0, false, r.begin);
+    };
     // Annotations left in the text show their external characters resolved.
     auto addRaw = [&](const TState::TRaw& r) {
-        addToRun(InlineNotationText(line.substr(r.begin, r.end - r.begin)), 0, 0, false, r.begin);
+        if (r.picture >= 0)
+            addPicture(r);
+        else if (r.replaced)
+            addToRun(r.text, WithInlineStyle(st.blocks.style, {r.style, r.style, false}), 0, false,
+                     r.begin);
+        else
+            addToRun(InlineNotationText(line.substr(r.begin, r.end - r.begin)), 0, 0, false,
+                     r.begin);
     };
     std::size_t raw = 0;
     auto rawsBefore = [&](std::uint32_t pos) {
@@ -945,7 +1310,6 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
     };
     // Where each unit lands among the line's character offsets.
     std::vector<std::uint32_t> unitOffset(st.units.size(), 0);
-    auto here = [&] { return static_cast<std::uint32_t>(out.text.size() + runText.size()); };
     for (std::uint32_t k = 0; k < st.units.size();) {
         const TState::TUnit& u = st.units[k];
         rawsBefore(u.begin);
@@ -955,8 +1319,29 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
             ++k;
             continue;
         }
-        flushPlain();
         const TState::TGroup& g = st.groups[static_cast<std::size_t>(u.group)];
+        const bool inNote = std::any_of(
+            st.units.begin() + g.first, st.units.begin() + g.last, [](const TState::TUnit& b) {
+                return unit_style::Inset(b.style) == unit_style::kWarichu;
+            });
+        if (inNote) {
+            // Ruby inside a 割り注 note, whose type is ruby-sized already:
+            // the reading follows its base in brackets.
+            for (std::uint32_t j = g.first; j < g.last; ++j) {
+                const TState::TUnit& b = st.units[j];
+                unitOffset[j] = here();
+                addToRun(unitText(b), b.style, b.extraAttr, b.smallTail, b.begin);
+            }
+            const TUnitStyle noteStyle = st.units[g.last - 1].style & ~unit_style::kRunStart;
+            for (const std::optional<std::u16string>* side : {&g.right, &g.left})
+                if (*side && !(*side)->empty())
+                    addToRun(u"（" + **side + u"）", noteStyle, 0, false, g.spanEnd);
+            k = g.last;
+            while (raw < st.raws.size() && st.raws[raw].begin < g.spanEnd)
+                addRaw(st.raws[raw++]);
+            continue;
+        }
+        flushPlain();
         for (std::uint32_t j = g.first; j < g.last; ++j) {
             const TState::TUnit& b = st.units[j];
             unitOffset[j] = here();

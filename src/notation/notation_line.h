@@ -14,6 +14,7 @@
 #include "document/document_model.h"
 #include "document/ruby.h"
 #include "notation/annotation_scanner.h"
+#include "notation/picture_probe.h"
 
 // The text an inline piece of notation shows (a ruby text, the Y of a gloss):
 // external characters resolved and the doubled repetition mark joined; any
@@ -32,6 +33,16 @@ public:
     // blocks of bold, italic and marks (ここから太字 …) carry over to the lines
     // after them until they close; a footer line closes them.
     TLineBlock Build(std::u16string_view line, TLinePart part, TLineText& out);
+    // Where the pictures the lines name are looked for. Without a probe no
+    // picture is there: each shows its description instead.
+    void SetPictureProbe(TPictureProbe probe);
+    // The file names and descriptions of the pictures of the line built last,
+    // one for each of out.pictures, in the same order.
+    struct TPictureName {
+        std::string file;
+        std::u16string description;
+    };
+    const std::vector<TPictureName>& LinePictures() const;
     // The headings of the line built last, with the character offset of
     // their first character in the line and line 0.
     const std::vector<THeading>& LineHeadings() const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <filesystem>
 
 #include "notation/notation_line.h"
 
@@ -48,10 +49,12 @@ std::vector<TLinePart> FindLineParts(const std::vector<std::u16string>& lines)
 }
 
 std::int32_t AppendNotatedLines(const std::vector<std::u16string>& lines,
-                                const TCharClasses& classes, TOrvelList& list)
+                                const TCharClasses& classes, TOrvelList& list,
+                                const TPictureProbe& probe)
 {
     const std::vector<TLinePart> parts = FindLineParts(lines);
     TNotationLineBuilder builder(SharedUnitClasses(classes));
+    builder.SetPictureProbe(probe);
     TLineText cut;
     list.reserve(list.size() + lines.size());
     std::int64_t pos = 0;
@@ -66,6 +69,10 @@ std::int32_t AppendNotatedLines(const std::vector<std::u16string>& lines,
             info.linesize = TotalLength(info.atoms->Str) + TotalLength(info.atoms->Ruby);
             for (TUnitStyle s : cut.style)
                 list.styleSummary |= s;
+            const auto& names = builder.LinePictures();
+            for (std::size_t k = 0; k < names.size() && k < cut.pictures.size(); ++k)
+                list.pictures.push_back({static_cast<std::int32_t>(i), cut.pictures[k].unit,
+                                         names[k].file, names[k].description});
         }
         bool goesOn = builder.HeadingGoesOn() && !list.headings.empty();
         for (const THeading& h : builder.LineHeadings()) {
@@ -95,9 +102,12 @@ bool LoadDocumentInMode(const std::string& path, const TCharClasses& classes, TN
         return LoadDocumentFile(path, classes, doc, error);
     return LoadDocumentFileWith(
         path,
-        [&classes](TLineReader& reader, TByteStream& F, std::uint32_t& crc, TOrvelList& list) {
+        [&classes, &path](TLineReader& reader, TByteStream& F, std::uint32_t& crc,
+                          TOrvelList& list) {
             CheckLoadableSize(F);
-            return AppendNotatedLines(reader.ReadAllLines(F, crc), classes, list);
+            const std::string folder = std::filesystem::path(path).parent_path().string();
+            return AppendNotatedLines(reader.ReadAllLines(F, crc), classes, list,
+                                      FolderPictureProbe(folder.empty() ? "." : folder));
         },
         doc, error);
 }

@@ -10,6 +10,7 @@
 
 #include "document/char_classes.h"
 #include "document/document_loader.h"
+#include "notation/picture_probe.h"
 
 enum class TNotationMode : std::uint8_t {
     Full,      // the text typeset as the notation means it
@@ -22,10 +23,13 @@ enum class TNotationMode : std::uint8_t {
 std::vector<TLinePart> FindLineParts(const std::vector<std::u16string>& lines);
 
 // Appends the lines, read whole, to a document in the full notation and
-// returns their character count.
+// returns their character count. Pictures the lines name are looked for
+// with probe; without one, none is there.
 std::int32_t AppendNotatedLines(const std::vector<std::u16string>& lines,
-                                const TCharClasses& classes, TOrvelList& list);
+                                const TCharClasses& classes, TOrvelList& list,
+                                const TPictureProbe& probe = {});
 
-// LoadDocumentFile in the given mode. The checksum is the same in both.
+// LoadDocumentFile in the given mode. The checksum is the same in both. The
+// full notation looks for pictures in the text's own folder.
 bool LoadDocumentInMode(const std::string& path, const TCharClasses& classes, TNotationMode mode,
                         TLoadedDocument& doc, std::string* error = nullptr);

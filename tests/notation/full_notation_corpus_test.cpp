@@ -1,6 +1,7 @@
 // Real texts in both modes: in the full notation no external character with a
 // code, doubled repetition mark, editorial note, gloss, emphasis mark, side
-// line, bold, italic or accent group is left on the page as written, and what
+// line, bold, italic, accent group, inline style (縦中横, sizes, 割り注 …),
+// kanbun mark or picture is left on the page as written, and what
 // stays is what must (descriptions of characters no code names, notes whose
 // quoted text the line does not hold). Prints the counts of both modes.
 #include <gtest/gtest.h>
@@ -27,6 +28,9 @@ enum TForm {
     kGloss,
     kStyle,
     kAccentGroup,
+    kInlineStyle,
+    kKanbun,
+    kPicture,
     kFormCount,
 };
 
@@ -38,7 +42,30 @@ constexpr std::array<const char*, kFormCount> kFormNames = {
     "gloss or left ruby",
     "emphasis, side line, bold, italic",
     "accent group",
+    "縦中横, sizes, 割り注 and other inline",
+    "kanbun mark or okurigana",
+    "picture",
 };
+
+// Names of the inline styles, in any of their shapes but a block of lines.
+bool IsInlineStyleName(std::u16string_view name)
+{
+    for (std::u16string_view n :
+         {u"縦中横", u"横組み", u"段階大きな文字", u"段階小さな文字", u"上付き小文字",
+          u"下付き小文字", u"行右小書き", u"行左小書き", u"罫囲み", u"キャプション", u"割り注"})
+        if (name.ends_with(n))
+            return true;
+    return false;
+}
+
+bool IsKanbunPoint(std::u16string_view name)
+{
+    constexpr std::u16string_view kMarks = u"レ一二三四上中下甲乙丙丁天地人";
+    if (name.size() >= 3 && name.front() == u'（' && name.back() == u'）')
+        return true;
+    return !name.empty() && name.size() <= 2 &&
+           name.find_first_not_of(kMarks) == std::u16string_view::npos;
+}
 
 using TCounts = std::array<long, kFormCount>;
 
@@ -81,6 +108,14 @@ void CountForms(std::u16string_view s, TCounts& counts)
         } else if (IsEmphasis(a.op) || IsSideLine(a.op) || a.op == TNotationOp::Bold ||
                    a.op == TNotationOp::Italic) {
             ++counts[kStyle];
+        } else if (a.shape == TAnnotationShape::Point && a.name.ends_with(u"入る") &&
+                   a.name.find(u"（fig") != std::u16string_view::npos) {
+            ++counts[kPicture];
+        } else if (a.shape == TAnnotationShape::Point && IsKanbunPoint(a.name)) {
+            ++counts[kKanbun];
+        } else if (a.shape != TAnnotationShape::BlockStart &&
+                   a.shape != TAnnotationShape::BlockEnd && IsInlineStyleName(a.name)) {
+            ++counts[kInlineStyle];
         }
     }
 }

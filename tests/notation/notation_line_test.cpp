@@ -182,9 +182,10 @@ TEST_F(NotationLineTest, BlocksOpenAndCloseForTheLinesThatFollow)
         {"［＃ここから改行天付き、折り返して1字下げ］", "", 0, 1, -1},
         {"［＃ここから地から３字上げ］", "", 0, 0, 3},
         {"［＃ここから地付き］", "", 0, 0, 0},
-        // A directive with a note: applied, the note stays on its line.
-        {"［＃ここから２字下げ、「レ」は返り点］", "［＃ここから２字下げ、「レ」は返り点］", 2, 2,
-         -1},
+        // A directive with a note: applied, the note stays on its line; one
+        // naming kanbun marks typed as text goes.
+        {"［＃ここから２字下げ、中央揃え］", "［＃ここから２字下げ、中央揃え］", 2, 2, -1},
+        {"［＃ここから２字下げ、「レ」は返り点］", "", 2, 2, -1},
         // One the reader does not know opens nothing and stays.
         {"［＃ここから横書き］", "［＃ここから横書き］", 0, 0, -1},
     };
@@ -247,6 +248,124 @@ TEST_F(NotationLineTest, BlockStylesCarryOverToTheLinesThatFollow)
     EXPECT_EQ(DescribeStyles(out), "");
 }
 
+TEST_F(NotationLineTest, InlineStylesAndKanbun)
+{
+    const std::string tcy = Hex(kTateChuYoko), tcyStart = Hex(kTateChuYoko | kRunStart),
+                      big5 = Hex(WithSizeStep(0, 5)), small1 = Hex(WithSizeStep(0, -1)),
+                      sub = Hex(kScriptLowered << kScriptShift),
+                      sup = Hex(kScriptRaised << kScriptShift), box = Hex(kRuledBox),
+                      side = Hex(kSideways), wari = Hex(kWarichu << kInsetShift),
+                      wariStart = Hex((kWarichu << kInsetShift) | kRunStart),
+                      mark = Hex((kKanbunMark << kInsetShift) | kRunStart),
+                      markTail = Hex(kKanbunMark << kInsetShift),
+                      okuri = Hex((kOkurigana << kInsetShift) | kRunStart);
+    struct Case {
+        const char* line;
+        std::string text;
+        std::string styles;
+    };
+    const Case cases[] = {
+        // 縦中横, forward and range; each run starts apart.
+        {"（24［＃「24」は縦中横］）", "（24）", "2:" + tcyStart + " 4:" + tcy},
+        {"［＃縦中横］10［＃縦中横終わり］", "10", "1:" + tcyStart + " 0:" + tcy},
+        // Sizes keep their step, up and down, in either digits.
+        {"祭文［＃「祭文」は５段階大きな文字］", "祭文", "祭:" + big5 + " 文:" + big5},
+        {"［＃1段階小さな文字］酉［＃小さな文字終わり］", "酉", "酉:" + small1},
+        {"［＃「x」は9段階大きな文字］", "［＃「x」は9段階大きな文字］", ""},
+        // Raised and lowered small type, inline boxes, sideways runs.
+        {"α１［＃「１」は下付き小文字］", "α１", "１:" + sub},
+        {"（＊［＃「＊」は行右小書き］）", "（＊）", "＊:" + sup},
+        {"［＃罫囲み］ere［＃罫囲み終わり］", "ere", "e:" + box + " r:" + box + " e:" + box},
+        {"［＃横組み］A b［＃横組み終わり］", "A b", "A:" + side + "  :" + side + " b:" + side},
+        // 割り注: the note's ruby follows its base in brackets.
+        {"郡［＃割り注］石《いは》に［＃割り注終わり］", "郡石（いは）に",
+         "石:" + wariStart + " （:" + wari + " い:" + wari + " は:" + wari + " ）:" + wari +
+             " に:" + wari},
+        // Kanbun: marks and okurigana as their own small units; marks typed
+        // as text stay, and the note naming them goes.
+        {"謂［＃二］繼［＃一レ］", "謂二繼一レ", "二:" + mark + " 一:" + mark + " レ:" + markTail},
+        {"噛［＃（テ）］［＃二］", "噛テ二", "テ:" + okuri + " 二:" + mark},
+        {"未［＃「未」の左に「ザル」のルビ］［＃（ダ）］［＃レ］", "[未||ザル]ダレ",
+         "ダ:" + okuri + " レ:" + mark},
+        {"可レ依二［＃「レ一二」は返り点］", "可レ依二", ""},
+        {"「一二」［＃「」内の「一二」は返り点］", "「一二」", ""},
+        {"ッ［＃「ッ」は小書き］", "ッ", "ッ:" + Hex(kSmall)},
+        {"［＃上下］", "［＃上下］", ""},
+        // A picture that is not there shows its description in small type.
+        {"［＃秋月の図（fig1_01.png、横850×縦580）入る］", "〔秋月の図〕",
+         "〔:800 秋:800 月:800 の:800 図:800 〕:800"},
+        {"［＃図（../etc/passwd.png）入る］", "［＃図（../etc/passwd.png）入る］", ""},
+    };
+    for (const Case& c : cases) {
+        Build(c.line);
+        EXPECT_EQ(DescribeText(out), c.text) << c.line;
+        EXPECT_EQ(DescribeStyles(out), c.styles) << c.line;
+    }
+}
+
+TEST_F(NotationLineTest, BlocksOfSizeSidewaysAndCaptions)
+{
+    const struct {
+        const char* open;
+        const char* close;
+        TUnitStyle style;
+    } cases[] = {
+        {"［＃ここから横組み］", "［＃ここで横組み終わり］", kSideways},
+        {"［＃ここから１段階小さな文字］", "［＃ここで小さな文字終わり］", WithSizeStep(0, -1)},
+        {"［＃キャプション］", "［＃キャプション終わり］", kSmall},
+        {"［＃ここから割り注］", "［＃ここで割り注終わり］", kWarichu << kInsetShift},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(Build(c.open).annotationsOnly) << c.open;
+        Build("文");
+        EXPECT_EQ(DescribeStyles(out), "文:" + Hex(c.style)) << c.open;
+        EXPECT_TRUE(Build(c.close).annotationsOnly) << c.close;
+        Build("文");
+        EXPECT_EQ(DescribeStyles(out), "") << c.close;
+    }
+}
+
+TEST_F(NotationLineTest, PicturesThatAreThere)
+{
+    std::vector<std::string> asked;
+    builder.SetPictureProbe([&](std::string_view file) -> std::optional<TPictureSize> {
+        asked.emplace_back(file);
+        if (file == "fig_old.png")
+            return TPictureSize{40, 30};
+        if (file == "fig_broken.png")
+            return TPictureSize{}; // there, size unknown
+        return TPictureSize{500, 300};
+    });
+    // Alone on its line: a figure at the size the note gives.
+    Build("［＃図（fig_a.png、横890×縦602）入る］");
+    EXPECT_EQ(U8(out.text), "\uFFFC");
+    ASSERT_EQ(out.pictures.size(), 1u);
+    EXPECT_TRUE(out.pictures[0].figure);
+    EXPECT_EQ(out.pictures[0].width, 890);
+    EXPECT_EQ(out.pictures[0].height, 602);
+    EXPECT_EQ(out.style[0], kPicture);
+    ASSERT_EQ(builder.LinePictures().size(), 1u);
+    EXPECT_EQ(builder.LinePictures()[0].file, "fig_a.png");
+    EXPECT_EQ(U8(builder.LinePictures()[0].description), "図");
+    // Inside a line, carrying ruby; the older form takes the picture's own size.
+    Build("白く［＃梵字（fig_old.png）入る］《ラン》の字");
+    EXPECT_EQ(DescribeText(out), "白く[\uFFFC|ラン]の字");
+    ASSERT_EQ(out.pictures.size(), 1u);
+    EXPECT_FALSE(out.pictures[0].figure);
+    EXPECT_EQ(out.pictures[0].unit, 2);
+    EXPECT_EQ(out.pictures[0].width, 40);
+    // No size anywhere: its description shows.
+    Build("［＃壊れた図（fig_broken.png）入る］");
+    EXPECT_EQ(DescribeText(out), "〔壊れた図〕");
+    EXPECT_TRUE(out.pictures.empty());
+    // A captioned figure: its caption follows in small type, without ruby.
+    Build("［＃「縮図《しゆくづ》の図」のキャプション付きの図（fig_c.png、横113×縦620）入る］");
+    EXPECT_EQ(DescribeText(out), "\uFFFC縮図の図");
+    EXPECT_EQ(out.style[1], kSmall);
+    EXPECT_EQ(asked, (std::vector<std::string>{"fig_a.png", "fig_old.png", "fig_broken.png",
+                                               "fig_c.png"}));
+}
+
 TEST_F(NotationLineTest, HostileLinesBuildInLinearTime)
 {
     // A megabyte of openings, quotes or external-character starts: each must
@@ -258,6 +377,23 @@ TEST_F(NotationLineTest, HostileLinesBuildInLinearTime)
         builder.Build(line, TLinePart::Body, out);
         EXPECT_EQ(out.text.size() + 0, out.attr.size());
         EXPECT_GT(out.text.size(), line.size() / 4) << U8(piece);
+    }
+    // A megabyte of unclosed notes, of kanbun marks, of 縦中横 openings, of
+    // pictures that are not there.
+    const struct {
+        const char16_t* piece;
+        std::size_t shownPerPiece;
+    } applied[] = {{u"［＃割り注］", 6},
+                   {u"［＃レ］", 1},
+                   {u"［＃縦中横］1", 7},
+                   {u"［＃図（fig.png）入る］", 3}};
+    for (const auto& a : applied) {
+        std::u16string line;
+        std::size_t pieces = 0;
+        for (; line.size() < (1u << 20); ++pieces)
+            line += a.piece;
+        builder.Build(line, TLinePart::Body, out);
+        EXPECT_EQ(out.text.size(), pieces * a.shownPerPiece) << U8(a.piece);
     }
 }
 

@@ -169,6 +169,28 @@ int PrintLoad(const TLoadedDocument& doc, TNotationMode mode)
                   static_cast<unsigned>(doc.checksum), static_cast<int>(doc.FileAllChars));
     std::string out = head;
     bool first = true;
+    // The pictures are in line order, as the lines are.
+    auto picture = doc.lines.pictures.begin();
+    auto AppendPictures = [&](std::string& o, const TLineAtoms& atoms, auto& next) {
+        if (atoms.pictures.empty())
+            return;
+        o += ", \"pictures\": [";
+        for (std::size_t k = 0; k < atoms.pictures.size(); ++k) {
+            const TPictureCell& p = atoms.pictures[k];
+            o += k ? ", " : "";
+            o += "{\"unit\": " + std::to_string(p.unit) +
+                 ", \"width\": " + std::to_string(p.width) +
+                 ", \"height\": " + std::to_string(p.height) +
+                 ", \"figure\": " + (p.figure ? "true" : "false");
+            if (next != doc.lines.pictures.end()) {
+                o += ", \"file\": ";
+                AppendJsonString(o, std::u16string(next->file.begin(), next->file.end()));
+                ++next;
+            }
+            o += '}';
+        }
+        o += ']';
+    };
     for (const TLogicalLineInfo& line : doc.lines) {
         out += first ? "\n" : ",\n";
         first = false;
@@ -183,6 +205,7 @@ int PrintLoad(const TLoadedDocument& doc, TNotationMode mode)
             AppendEntries(out, *line.atoms, line.atoms->Str, full);
             out += ", \"ruby\": ";
             AppendEntries(out, *line.atoms, line.atoms->Ruby, full);
+            AppendPictures(out, *line.atoms, picture);
             out += '}';
         }
         FlushIfLarge(out);
