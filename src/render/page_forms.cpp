@@ -245,19 +245,23 @@ void TPageRenderer::DrawPicture(std::int32_t idx, const TLineLayout& li, std::in
         description = found->description;
     }
 
-    // A figure is scaled down into the display line's feeds across the whole
-    // line length, never up; an inline picture fills its cell.
+    // The layout gives the picture's cell its extent along the line. Inside
+    // a line it is as thick as the base band; a figure takes its display
+    // line's feeds and is centred across them. The picture fills the box as
+    // far as its proportions let it.
+    const int advance = li.LineVramInfo[c].CharWidth;
     const QRectF box =
-        picture.figure ? PageRect(0, near, engine_.GetAreaWidth(), feeds * fonts_.GetFeedPixels())
-                       : PageRect(along, band.base, li.LineVramInfo[c].CharWidth, band.pitch);
+        picture.figure
+            ? PageRect(along, near, advance > 0 ? advance : engine_.GetAreaWidth() - along,
+                       feeds * fonts_.GetFeedPixels())
+            : PageRect(along, band.base, advance, band.pitch);
     QImage image;
     QSize natural(picture.width, picture.height);
     if (!file.empty() && natural.isEmpty())
         natural = pictures_.NaturalSize(file);
     if (!file.empty() && !natural.isEmpty() && !box.isEmpty()) {
-        qreal scale = std::min(box.width() / natural.width(), box.height() / natural.height());
-        if (picture.figure)
-            scale = std::min<qreal>(scale, 1);
+        const qreal scale =
+            std::min(box.width() / natural.width(), box.height() / natural.height());
         const QSize size(std::max(1, static_cast<int>(std::lround(natural.width() * scale))),
                          std::max(1, static_cast<int>(std::lround(natural.height() * scale))));
         image = pictures_.Scaled(file, size);

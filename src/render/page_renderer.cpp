@@ -39,12 +39,17 @@ bool TakesNoMark(std::u16string_view s)
 // Units a 縦中横 run is drawn with at most: enough for any the notation writes.
 constexpr std::size_t kMaxCombinedUnits = 16;
 
-// A cell of a 縦中横 run after its first one.
-bool FollowsCombined(const TVramInfo& k)
+// A cell of the 縦中横 run whose first cell is first, after that one. A run
+// the notation marks goes on to the next unit that starts a run; one the
+// layout makes of digits is as long as its cells without advance.
+bool FollowsCombined(const TVramInfo& first, const TVramInfo& k)
 {
     using namespace unit_style;
-    return !(k.attr & (ATTR_RUBY | ATTR_FILLER)) && !(k.Style & kRunStart) &&
-           ((k.attr & ATTR_COMBINED) || (k.Style & kTateChuYoko));
+    if (!(k.attr & ATTR_COMBINED) || (k.attr & (ATTR_RUBY | ATTR_FILLER)) || (k.Style & kRunStart))
+        return false;
+    if (first.Style & kTateChuYoko)
+        return (k.Style & kTateChuYoko) != 0;
+    return !(k.Style & kTateChuYoko) && k.CharWidth == 0;
 }
 
 // Dashes and leaders whose runs are drawn as one piece.
@@ -226,7 +231,7 @@ void TPageRenderer::DrawPage(std::int32_t idx, std::int32_t line)
                     combinedEnd = c + 1;
                     while (combinedEnd < cells && run.size() < kMaxCombinedUnits &&
                            !(li->LineVramInfo[combinedEnd - 1].attr & ATTR_LINE_END) &&
-                           FollowsCombined(li->LineVramInfo[combinedEnd])) {
+                           FollowsCombined(cell, li->LineVramInfo[combinedEnd])) {
                         run.push_back(static_cast<char16_t>(li->LineVramInfo[combinedEnd].Code));
                         ++combinedEnd;
                     }

@@ -320,6 +320,30 @@ TEST_F(FormsPage, CombinedRunStandsAcrossTheColumnInsideItsOneCell)
     }
 }
 
+// Runs next to each other stay apart: each in its own cell.
+TEST_F(FormsPage, CombinedRunsNextToEachOtherStayInTheirCells)
+{
+    engine_.isvertwrite = true;
+    fonts_.RefreshFontPitch(true);
+    const int cell = fonts_.GetFontWidth(u"漢", 0);
+    const TUnitStyle marked = kTateChuYoko;
+    Draw(true, {{u"1", ATTR_COMBINED, marked | kRunStart, cell},
+                {u"2", ATTR_COMBINED, marked, 0},
+                {u"3", ATTR_COMBINED, marked | kRunStart, cell},
+                {u"4", ATTR_COMBINED, marked, 0},
+                {u"5", ATTR_COMBINED, 0, cell}, // digits the layout combines
+                {u"6", ATTR_COMBINED, 0, 0},
+                {u"漢"}});
+    for (const int first : {0, 2, 4}) {
+        SCOPED_TRACE(first);
+        const Extent ink = InkIn(Start(first), Start(first) + cell, 0, 3 * Pitch());
+        ASSERT_FALSE(ink.Empty());
+        // Set across the column, not squeezed with the next run into one em.
+        EXPECT_GT(ink.Across(), fonts_.TextWidth(FONT_NORMAL, u"あ") * 2 / 3);
+        EXPECT_LT(ink.alongTo, Start(first) + cell);
+    }
+}
+
 TEST_F(FormsPage, TurnedGlyphsLieAlongTheColumnWithTheirTopsToTheRight)
 {
     Draw(true, {{u"漢"}, {u"lP", ATTR_TURNED}, {u"漢"}});
@@ -531,13 +555,15 @@ TEST_F(FormsPage, InlinePictureIsScaledIntoItsCellAndFigureCentredOverItsFeeds)
         EXPECT_EQ(red, box.width() * box.height());
     }
 
-    // A figure: a line of its own, over five feeds, at its own size.
+    // A figure: a line of its own over eight feeds, its cell as long as the
+    // layout makes it, centred across the feeds.
     names_ = {{0, 0, "fig_02.png", u"図"}};
     for (const bool vertical : {true, false}) {
         SCOPED_TRACE(vertical ? "figure vertical" : "figure horizontal");
         engine_.isvertwrite = vertical;
         fonts_.RefreshFontPitch(vertical);
-        Draw(vertical, {{u"\uFFFC", 0, kPicture, 0}}, {TPictureCell{0, 200, 100, true}}, 8);
+        const int along = vertical ? 120 : 300;
+        Draw(vertical, {{u"\uFFFC", 0, kPicture, along}}, {TPictureCell{0, 200, 100, true}}, 8);
         const QImage& page = renderer_.LocalBitmap;
         QRect box;
         for (int y = 0; y < page.height(); ++y)
@@ -545,13 +571,16 @@ TEST_F(FormsPage, InlinePictureIsScaledIntoItsCellAndFigureCentredOverItsFeeds)
                 if (page.pixelColor(x, y) == QColor(Qt::blue))
                     box |= QRect(x, y, 1, 1);
         const int across = 8 * fonts_.GetFeedPixels();
-        EXPECT_EQ(box.size(), QSize(200, 100));
-        const QPointF centre = vertical ? QPointF(kWidth - across / 2.0, kHeight / 2.0)
-                                        : QPointF(kWidth / 2.0, across / 2.0);
+        EXPECT_EQ(box.size(), vertical ? QSize(240, 120) : QSize(300, 150));
+        const QPointF centre = vertical ? QPointF(kWidth - across / 2.0, along / 2.0)
+                                        : QPointF(along / 2.0, across / 2.0);
         EXPECT_NEAR(QRectF(box).center().x(), centre.x(), 1.5);
         EXPECT_NEAR(QRectF(box).center().y(), centre.y(), 1.5);
     }
-    EXPECT_EQ(source->reads, 2) << "each picture read once, then kept";
+    // Drawn again at the same size, from what was kept.
+    const int reads = source->reads;
+    Draw(false, {{u"\uFFFC", 0, kPicture, 300}}, {TPictureCell{0, 200, 100, true}}, 8);
+    EXPECT_EQ(source->reads, reads);
 }
 
 // A picture missing, broken, too large or of a kind not decoded shows its
