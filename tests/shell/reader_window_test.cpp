@@ -227,6 +227,45 @@ TEST_F(ReaderWindowTest, OpenedDocumentIsDrawnAndShownAsItsPageBitmap)
     }
 }
 
+// Pictures come from the folder of the document open; dashes join in the
+// full notation only.
+TEST_F(ReaderWindowTest, PagesTakePicturesFromTheOpenDocumentsFolder)
+{
+    RecordingWindow window(config_.qPath());
+    WindowDriver driver(window);
+    window.session().defaultVertical = true;
+    driver.show();
+    const QColor colours[] = {Qt::red, Qt::blue};
+    QString docs[2];
+    for (int k = 0; k < 2; ++k) {
+        const QString folder = docs_.qFile(QStringLiteral("book%1").arg(k));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(colours[k]);
+        ASSERT_TRUE(picture.save(folder + QStringLiteral("/fig1_01.png")));
+        docs[k] = WriteDocument(folder + QStringLiteral("/doc.txt"),
+                                "図［＃図（fig1_01.png、横40×縦30）入る］と――\r\n");
+    }
+    auto count = [&](QColor colour) {
+        const QImage& page = window.renderer().LocalBitmap;
+        int n = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                n += page.pixelColor(x, y) == colour;
+        return n;
+    };
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_TRUE(driver.open(docs[k]));
+        EXPECT_GT(count(colours[k]), 50);
+        EXPECT_EQ(count(colours[1 - k]), 0) << "not the other folder's picture of that name";
+        EXPECT_TRUE(window.renderer().joinDashRuns);
+    }
+    ASSERT_TRUE(window.session().SetNotationMode(TNotationMode::AsWritten));
+    EXPECT_FALSE(window.renderer().joinDashRuns);
+    EXPECT_EQ(count(colours[1]), 0);
+}
+
 // The window sets both bars to every new page start; their change signals
 // stay quiet meanwhile, so the session is not sent to where it already is.
 TEST_F(ReaderWindowTest, BarsFollowThePageWithoutFeedingBack)
