@@ -123,13 +123,15 @@ void TPageRenderer::PlaceKanbun(const TBands& b, int along, std::u16string_view 
                                 std::uint16_t attr, bool mark)
 {
     TInsetGlyph& g = insets_.emplace_back();
-    // Marks and okurigana of one kanji go on down the column, each by its
-    // advance.
-    const int step = fonts_.GetFontWidth(s, static_cast<std::uint16_t>(attr | ATTR_RUBY));
+    // Marks and okurigana of one kanji go on down the column, each by the
+    // advance small type has there.
+    const int step = fonts_.TextHeight(FONT_RUBY) + 1;
     g.along = along;
     if (kanji_.valid) {
-        g.along = mark ? kanji_.along + kanji_.extent * kMarkStart / 20 + kanji_.marks++ * step
-                       : kanji_.along + kanji_.extent / 2 + kanji_.okurigana++ * step;
+        // The kanji's advance down the column: its font's cell height.
+        const int extent = fonts_.TextHeight(fonts_.FontModeOf(kanji_.attr, kanji_.style)) + 1;
+        g.along = mark ? kanji_.along + extent * kMarkStart / 20 + kanji_.marks++ * step
+                       : kanji_.along + extent / 2 + kanji_.okurigana++ * step;
     }
     // Beside the column rather than in it, where the kanji's ink would be:
     // marks on the left, in the space before the next column, okurigana on

@@ -211,7 +211,7 @@ void TPageRenderer::DrawPage(std::int32_t idx, std::int32_t line)
                 const TUnitStyle style = cell.Style;
                 const TUnitStyle inset = Inset(style);
                 const TGlyphBand band = BandOf(style, far, bands);
-                // Drawn with the first cell of its 縦中横 run.
+                // A cell of the 縦中横 run drawn last, after its first.
                 const bool follower = at < combinedEnd;
                 groupBase = band.base;
                 const int from = bx;
@@ -226,6 +226,7 @@ void TPageRenderer::DrawPage(std::int32_t idx, std::int32_t line)
                 // be held back for the extras.
                 bool plain = false;
                 if (follower) {
+                    // drawn with its run's first cell
                 } else if (IsVert() && (cell.attr & ATTR_COMBINED)) {
                     std::u16string run(text);
                     combinedEnd = c + 1;
@@ -283,12 +284,8 @@ void TPageRenderer::DrawPage(std::int32_t idx, std::int32_t line)
                     plain = true;
                 }
                 // Kanbun annotations belong to the base cell before them.
-                if (!follower && inset == kInsetNone) {
-                    kanji_.valid = true;
-                    kanji_.along = bx;
-                    kanji_.extent = fonts_.GetFontWidth(text, cell.attr);
-                    kanji_.marks = kanji_.okurigana = 0;
-                }
+                if (!follower && inset == kInsetNone)
+                    kanji_ = TKanbunBase{true, bx, cell.attr, style, 0, 0};
                 if (!follower && (style & kExtrasMask)) {
                     TCellExtras& e = extras_.emplace_back();
                     e.base = groupBase;

@@ -117,8 +117,9 @@ private:
     // being drawn, and the marks and okurigana set beside it so far.
     struct TKanbunBase {
         bool valid = false;
-        int along = 0;  // its glyph's start
-        int extent = 0; // its glyph's advance
+        int along = 0; // its glyph's start
+        std::uint16_t attr = 0;
+        TUnitStyle style = 0;
         int marks = 0;
         int okurigana = 0;
     };
