@@ -48,9 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         u' ',  u'　', u'a',  u'b',  u'1',  u'.',  u')',  u'(',   u'あ',  u'漢', u'字', u'、',
         u'。', u'「', u'」', u'ー', u'《', u'》', u'｜', u'\n',  u'※',   u'［', u'＃', u'］',
         u'傍', u'点', u'に', u'水', u'準', u'-',  u'２', 0xD840, 0xDC89, u'，', u'ｱ',  u'\t',
-        u'縦', u'中', u'横', u'割', u'注', u'終', u'わ', u'り', u'段', u'階', u'大', u'な',
-        u'文', u'レ', u'一', u'（', u'）', u'入', u'る', u'f',  u'g',  u'p',  u'n',  u'「',
-        u'」', u'は', u'―', u'…',  u'組', u'み', u'小', u'見', u'出', u'し', u'×', u'2'};
+        u'縦', u'中', u'横', u'割', u'注', u'終', u'わ', u'り',  u'段',  u'階', u'大', u'な',
+        u'文', u'レ', u'一', u'（', u'）', u'入', u'る', u'f',   u'g',   u'p',  u'n',  u'「',
+        u'」', u'は', u'―',  u'…',  u'組', u'み', u'小', u'見',  u'出',  u'し', u'×',  u'2'};
     const std::u16string text = FuzzText(data, size, alphabet);
 
     // As written, or in the full notation (with pictures there, some of a
