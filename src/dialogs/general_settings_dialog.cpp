@@ -23,6 +23,8 @@ GeneralSettingsDialog::GeneralSettingsDialog(QWidget* parent) : QDialog(parent)
     savePositionBox =
         new QCheckBox(QStringLiteral("終了時にファイル単位で読了位置を記憶する"), this);
     notationBox = new QCheckBox(QStringLiteral("注記を解釈して表示する"), this);
+    rotateLatinBox = new QCheckBox(QStringLiteral("欧文を90度回転する"), this);
+    autoTateChuYokoBox = new QCheckBox(QStringLiteral("半角数字２桁を縦中横にする"), this);
     okButton = new QPushButton(QStringLiteral("OK"), this);
     okButton->setDefault(true);
     cancelButton = new QPushButton(QStringLiteral("キャンセル"), this);
@@ -36,9 +38,11 @@ GeneralSettingsDialog::GeneralSettingsDialog(QWidget* parent) : QDialog(parent)
     PlaceControl(justifyBox, 24, 67, 281, 17);
     PlaceControl(savePositionBox, 24, 90, 257, 17);
     PlaceControl(notationBox, 24, 113, 281, 17);
-    PlaceControl(okButton, 284, 168, 75, 25);
-    PlaceControl(cancelButton, std::max(365, okButton->geometry().right() + 7), 168, 75, 25);
-    FixDialogSize(this, 448, 201);
+    PlaceControl(rotateLatinBox, 24, 136, 281, 17);
+    PlaceControl(autoTateChuYokoBox, 24, 159, 281, 17);
+    PlaceControl(okButton, 284, 214, 75, 25);
+    PlaceControl(cancelButton, std::max(365, okButton->geometry().right() + 7), 214, 75, 25);
+    FixDialogSize(this, 448, 247);
 
     connect(changeFolderButton, &QPushButton::clicked, this, &GeneralSettingsDialog::chooseFolder);
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);

@@ -1,6 +1,6 @@
 // The general settings dialog: document folder, justification, default
-// writing direction, the per-file reading position and how the notation is
-// shown.
+// writing direction, the per-file reading position, how the notation is
+// shown, and how half-width Latin and digits stand in vertical writing.
 #pragma once
 
 #include <QDialog>
@@ -24,7 +24,9 @@ public:
     QCheckBox* defaultVerticalBox = nullptr;
     QCheckBox* justifyBox = nullptr;
     QCheckBox* savePositionBox = nullptr;
-    QCheckBox* notationBox = nullptr; // full notation rather than as written
+    QCheckBox* notationBox = nullptr;        // full notation rather than as written
+    QCheckBox* rotateLatinBox = nullptr;     // half-width Latin turned in columns
+    QCheckBox* autoTateChuYokoBox = nullptr; // two half-width digits as 縦中横
     QPushButton* okButton = nullptr;
     QPushButton* cancelButton = nullptr;
 };

@@ -366,6 +366,10 @@ struct TInlineStyle {
     bool run = false;
 };
 
+// The small type of captions and of a missing picture's description: two
+// steps below the body, so it takes less room along the line too.
+constexpr TInlineStyle kSmallType{unit_style::WithSizeStep(0, -2), unit_style::kSizeMask, false};
+
 std::optional<TInlineStyle> InlineStyleOf(std::u16string_view name)
 {
     using namespace unit_style;
@@ -379,7 +383,9 @@ std::optional<TInlineStyle> InlineStyleOf(std::u16string_view name)
         return TInlineStyle{kScriptRaised << kScriptShift, kScriptMask, false};
     if (name == u"下付き小文字" || name == u"行左小書き")
         return TInlineStyle{kScriptLowered << kScriptShift, kScriptMask, false};
-    if (name == u"キャプション" || name == u"小書き")
+    if (name == u"キャプション")
+        return kSmallType;
+    if (name == u"小書き")
         return TInlineStyle{kSmall, kSmall, false};
     if (name == u"イタリック体")
         return TInlineStyle{kItalic, kItalic, false};
@@ -1276,8 +1282,8 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
             st.pictureNames.push_back({p.file, p.description});
             addToRun(u"\uFFFC", st.blocks.style | unit_style::kPicture, 0, false, r.begin);
         } else {
-            addToRun(u"〔" + p.description + u"〕", st.blocks.style | unit_style::kSmall, 0, false,
-                     r.begin);
+            addToRun(u"〔" + p.description + u"〕", WithInlineStyle(st.blocks.style, kSmallType), 0,
+                     false, r.begin);
         }
         if (!p.ruby.empty()) {
             const auto baseIndex = static_cast<std::int32_t>(out.Str.size());
@@ -1288,7 +1294,7 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
             appendEntry(out.Ruby, p.ruby, styles.data(), nullptr, TRubyInfo{baseIndex, -1});
         }
         if (!p.caption.empty() && p.width > 0)
-            addToRun(p.caption, st.blocks.style | unit_style::kSmall, 0, false, r.begin);
+            addToRun(p.caption, WithInlineStyle(st.blocks.style, kSmallType), 0, false, r.begin);
     };
     // Annotations left in the text show their external characters resolved.
     auto addRaw = [&](const TState::TRaw& r) {

@@ -36,6 +36,12 @@ std::optional<char32_t> SingleCodePoint(std::u16string_view s)
     return std::nullopt;
 }
 
+// A cell set with a vertical-form glyph down a column: not a turned one.
+bool InColumn(std::uint16_t attr, bool isvertwrite)
+{
+    return isvertwrite && (attr & ATTR_VERTFORM) && !(attr & ATTR_TURNED);
+}
+
 int ScreenDpi()
 {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -214,12 +220,14 @@ void TFontSet::RefreshFontPitch(bool isvertwrite)
         cellPixels_ = TextWidth(FONT_NORMAL, u"あ") + 1;
     }
     headingPitch_.fill(0);
+    for (TScaledSize& size : scaled_)
+        size.pitch = 0;
 }
 
 TFontMode TFontSet::SelectFontMode(std::uint16_t attr, bool isvertwrite)
 {
     const bool ruby = (attr & ATTR_RUBY) != 0;
-    if (isvertwrite && (attr & ATTR_VERTFORM))
+    if (InColumn(attr, isvertwrite))
         return ruby ? FONT_ARUBY : FONT_ANORMAL;
     return ruby ? FONT_RUBY : FONT_NORMAL;
 }
@@ -228,8 +236,51 @@ TFontMode TFontSet::SelectFontMode(std::uint16_t attr, bool isvertwrite, int hea
 {
     if (heading < 1 || heading > 3 || (attr & ATTR_RUBY))
         return SelectFontMode(attr, isvertwrite);
-    const bool column = isvertwrite && (attr & ATTR_VERTFORM);
+    const bool column = InColumn(attr, isvertwrite);
     return static_cast<TFontMode>((column ? FONT_AHEADING1 : FONT_HEADING1) + heading - 1);
+}
+
+TFontMode TFontSet::FontModeOf(std::uint16_t attr, TUnitStyle style) const
+{
+    const TFontMode mode = SelectFontMode(attr, isvertwrite_, unit_style::Heading(style));
+    if (mode > FONT_ARUBY || (attr & ATTR_RUBY))
+        return mode;
+    const int step = unit_style::SizeStep(style);
+    return step ? ScaledMode(mode, unit_style::SizePercent(step)) : mode;
+}
+
+TFontMode TFontSet::ScaledMode(TFontMode mode, int percent) const
+{
+    percent = std::clamp(percent, 10, 1000);
+    if (percent == 100)
+        return mode;
+    const int column = ColumnMode(mode) == mode ? 1 : 0;
+    std::size_t slot = 0;
+    while (slot < scaled_.size() && scaled_[slot].percent != percent)
+        ++slot;
+    if (slot == scaled_.size()) {
+        if (scaled_.size() < kMaxScaledSizes) {
+            TScaledSize& size = scaled_.emplace_back();
+            size.percent = percent;
+            size.upright = MainFont;
+            size.upright.Size = std::max(1, PointSize(ScaledPixels(percent)));
+            size.column = size.upright;
+            AMakeFont(size.column);
+        } else {
+            slot = 0;
+            for (std::size_t k = 1; k < scaled_.size(); ++k)
+                if (std::abs(scaled_[k].percent - percent) <
+                    std::abs(scaled_[slot].percent - percent))
+                    slot = k;
+        }
+    }
+    return static_cast<TFontMode>(FONT_SCALED + 2 * slot + column);
+}
+
+int TFontSet::ScaledPixels(int percent) const
+{
+    // The body's pixel size scaled, not its size in points rounded.
+    return std::max(1, (PixelHeight(MainFont.Size) * percent + 50) / 100);
 }
 
 TFontMode TFontSet::UprightMode(TFontMode mode)
@@ -240,6 +291,8 @@ TFontMode TFontSet::UprightMode(TFontMode mode)
     case FONT_ARUBY:
         return FONT_RUBY;
     default:
+        if (mode >= FONT_SCALED)
+            return static_cast<TFontMode>(mode & ~1);
         return mode >= FONT_AHEADING1 ? static_cast<TFontMode>(mode - 3) : mode;
     }
 }
@@ -252,6 +305,8 @@ TFontMode TFontSet::ColumnMode(TFontMode mode)
     case FONT_RUBY:
         return FONT_ARUBY;
     default:
+        if (mode >= FONT_SCALED)
+            return static_cast<TFontMode>(mode | 1);
         return mode >= FONT_HEADING1 && mode < FONT_AHEADING1 ? static_cast<TFontMode>(mode + 3)
                                                               : mode;
     }
@@ -290,9 +345,36 @@ void TFontSet::MakeHeadingFonts()
 int TFontSet::GetHeadingWidth(std::u16string_view s, std::uint16_t attr, int level)
 {
     rubyfontmode = SelectFontMode(attr, isvertwrite_, level);
-    if (isvertwrite_)
-        return TextHeight(rubyfontmode) + 1;
-    return TextWidth(rubyfontmode, s) + 1;
+    return AdvanceIn(rubyfontmode, s, attr);
+}
+
+int TFontSet::GetScaledWidth(std::u16string_view s, std::uint16_t attr, int percent)
+{
+    if ((attr & ATTR_RUBY) || std::clamp(percent, 10, 1000) == 100)
+        return GetFontWidth(s, attr);
+    rubyfontmode = ScaledMode(SelectFontMode(attr, isvertwrite_), percent);
+    return AdvanceIn(rubyfontmode, s, attr);
+}
+
+int TFontSet::AdvanceIn(TFontMode mode, std::u16string_view s, std::uint16_t attr)
+{
+    // Along a column every glyph takes the font's cell height, but a turned
+    // one its width, as along a horizontal line.
+    if (isvertwrite_ && !(attr & ATTR_TURNED))
+        return TextHeight(mode) + 1;
+    return TextWidth(mode, s) + 1;
+}
+
+int TFontSet::GetScaledBasePixels(int percent) const
+{
+    const TFontMode mode = ScaledMode(FONT_NORMAL, percent);
+    if (mode == FONT_NORMAL)
+        return Fontpitch;
+    int& pitch = ScaledSizeOf(mode).pitch;
+    if (!pitch)
+        pitch =
+            isvertwrite_ ? Metrics(mode).horizontalAdvance(QChar(u'あ')) + 1 : TextHeight(mode) + 1;
+    return pitch;
 }
 
 int TFontSet::GetBasePixels(int level) const
@@ -313,7 +395,7 @@ int TFontSet::GetFontWidth(std::u16string_view s, std::uint16_t attr)
     // Realised fonts are kept side by side, so taking another one is only
     // this mode switch.
     rubyfontmode = SelectFontMode(attr, isvertwrite_);
-    if (isvertwrite_)
+    if (isvertwrite_ && !(attr & ATTR_TURNED))
         return realised_[rubyfontmode]->CellHeight + 1; // body and ruby fonts always exist
     return TextWidth(rubyfontmode, s) + 1;
 }
@@ -357,6 +439,10 @@ const TFontDesc& TFontSet::Desc(TFontMode mode) const
     case FONT_NORMAL:
         break;
     default:
+        if (mode >= FONT_SCALED) {
+            const TScaledSize& size = ScaledSizeOf(mode);
+            return mode == UprightMode(mode) ? size.upright : size.column;
+        }
         return headingDesc_[mode - FONT_HEADING1];
     }
     return MainFont;
@@ -385,7 +471,9 @@ QFont TFontSet::RealiseFont(const TFontDesc& desc, int pixels) const
 
 void TFontSet::RealiseAll()
 {
-    for (int mode = 0; mode < kFontModeCount; ++mode) {
+    // Scaled type is given out afresh for the new body size.
+    scaled_.clear();
+    for (int mode = 0; mode < kFontModeLimit; ++mode) {
         realised_[mode].reset();
         if (mode <= FONT_ARUBY)
             realised_[mode] =
@@ -395,11 +483,16 @@ void TFontSet::RealiseAll()
     headingPitch_.fill(0);
 }
 
-TFontSet::TRealisedFont& TFontSet::RealiseHeading(TFontMode mode) const
+TFontSet::TRealisedFont& TFontSet::RealiseLazily(TFontMode mode) const
 {
     // The body's pixel size scaled, not its size in points rounded.
-    const int level = UprightMode(mode) - FONT_HEADING1 + 1;
-    const int pixels = HeadingScaled(PixelHeight(MainFont.Size), level);
+    int pixels = 0;
+    if (mode >= FONT_SCALED) {
+        pixels = ScaledPixels(ScaledSizeOf(mode).percent);
+    } else {
+        const int level = UprightMode(mode) - FONT_HEADING1 + 1;
+        pixels = HeadingScaled(PixelHeight(MainFont.Size), level);
+    }
     realised_[mode] = std::make_unique<TRealisedFont>(RealiseFont(Desc(mode), pixels));
     return *realised_[mode];
 }

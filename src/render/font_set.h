@@ -20,8 +20,8 @@
 #include "layout/glyph_metrics.h"
 #include "render/vertical_forms.h"
 
-// Which font a surface holds: the four the settings make, and heading type
-// of the three levels upright and in columns.
+// Which font a surface holds: the four the settings make, heading type of
+// the three levels upright and in columns, and body type at other sizes.
 enum TFontMode : std::uint8_t {
     FONT_NORMAL = 0,    // MainFont
     FONT_RUBY = 1,      // RubyFont
@@ -29,8 +29,15 @@ enum TFontMode : std::uint8_t {
     FONT_ARUBY = 3,     // ARubyFont
     FONT_HEADING1 = 4,  // 大見出し, and 5, 6 for 中 and 小
     FONT_AHEADING1 = 7, // their vertical-form variants, and 8, 9
+    // Body type at another percent of the body size, in pairs: upright (even)
+    // and its vertical-form variant (odd), one pair for each percent asked
+    // for since the last FontChange (TFontSet::ScaledMode).
+    FONT_SCALED = 10,
 };
+// The fixed modes, and every mode with the scaled pairs.
 inline constexpr int kFontModeCount = 10;
+inline constexpr int kMaxScaledSizes = 24;
+inline constexpr int kFontModeLimit = FONT_SCALED + 2 * kMaxScaledSizes;
 
 // The ruby size, in percent of the main size, the reader offers.
 inline constexpr int kMinRubyRatio = 0;
@@ -94,7 +101,8 @@ public:
     void SetFontSize(int points) override;
 
     // Advance along the line of s in the font attr selects, plus 1: the width
-    // of "s" in horizontal writing, the font's cell height in vertical writing.
+    // of "s" in horizontal writing, the font's cell height in vertical writing
+    // (a turned glyph, ATTR_TURNED: its width, as in horizontal writing).
     int GetFontWidth(std::u16string_view s, std::uint16_t attr) override;
     // Width across the column given to an upright glyph in vertical writing:
     // a narrow glyph is widened so that it ends up centred in the column.
@@ -109,15 +117,27 @@ public:
     // The room the document's styles take across each display line.
     TStyleRoom Room() const { return StyleRoom(styles_, isvertwrite_, RubyFontPitch); }
 
-    // TPageMetrics: heading type, the full-width cell, the base band.
+    // TPageMetrics: heading type, type at other sizes, the full-width cell,
+    // the base band.
     int GetHeadingWidth(std::u16string_view s, std::uint16_t attr, int level) override;
+    int GetScaledWidth(std::u16string_view s, std::uint16_t attr, int percent) override;
+    int GetScaledBasePixels(int percent) const override;
     int CellPixels() const override { return cellPixels_; }
     int GetBasePixels(int level) const override;
 
     // The font a cell is measured and drawn in; base text of a heading
-    // level (1-3, unit_style::Heading) in heading type.
+    // level (1-3, unit_style::Heading) in heading type. A turned glyph
+    // (ATTR_TURNED) takes the upright font.
     static TFontMode SelectFontMode(std::uint16_t attr, bool isvertwrite);
     static TFontMode SelectFontMode(std::uint16_t attr, bool isvertwrite, int heading);
+    // The font of a cell with the unit style style: as SelectFontMode, and
+    // base text of another size step (unit_style::SizeStep) in scaled type.
+    TFontMode FontModeOf(std::uint16_t attr, TUnitStyle style) const;
+    // Body type at percent of the body size: FONT_NORMAL or FONT_ANORMAL
+    // (mode) made larger or smaller, realised when first used. Percents are
+    // clamped to 10-1000; past kMaxScaledSizes different ones the nearest
+    // taken stands in.
+    TFontMode ScaledMode(TFontMode mode, int percent) const;
     // The upright font of a mode, and its vertical-form variant.
     static TFontMode UprightMode(TFontMode mode);
     static TFontMode ColumnMode(TFontMode mode);
@@ -192,13 +212,18 @@ private:
     // The font of desc at pixels (0: at its size in points).
     QFont RealiseFont(const TFontDesc& desc, int pixels = 0) const;
     void RealiseAll();
-    // The realised font of a mode; heading type is realised when first used.
+    // The realised font of a mode; heading and scaled type are realised when
+    // first used.
     TRealisedFont& Realised(TFontMode mode) const
     {
         const std::unique_ptr<TRealisedFont>& font = realised_[mode];
-        return font ? *font : RealiseHeading(mode);
+        return font ? *font : RealiseLazily(mode);
     }
-    TRealisedFont& RealiseHeading(TFontMode mode) const;
+    TRealisedFont& RealiseLazily(TFontMode mode) const;
+    // Em height in pixels of body type at percent of the body size.
+    int ScaledPixels(int percent) const;
+    // GetFontWidth in the font of mode.
+    int AdvanceIn(TFontMode mode, std::u16string_view s, std::uint16_t attr);
     // The heading fonts' descriptions, from MainFont.
     void MakeHeadingFonts();
     int MeasureWidth(TFontMode mode, std::u16string_view s);
@@ -214,7 +239,18 @@ private:
     // heading level across the line (0: not measured yet).
     std::array<TFontDesc, kFontModeCount - FONT_HEADING1> headingDesc_;
     mutable std::array<int, 4> headingPitch_{};
-    mutable std::array<std::unique_ptr<TRealisedFont>, kFontModeCount> realised_;
+    // The percent of each scaled pair in use, and its base band (0: not
+    // measured yet); the pairs are given out in the order percents are
+    // asked for.
+    struct TScaledSize {
+        int percent = 0;
+        int pitch = 0;
+        TFontDesc upright; // MainFont at the size, and its vertical-form variant
+        TFontDesc column;
+    };
+    mutable std::vector<TScaledSize> scaled_;
+    TScaledSize& ScaledSizeOf(TFontMode mode) const { return scaled_[(mode - FONT_SCALED) / 2]; }
+    mutable std::array<std::unique_ptr<TRealisedFont>, kFontModeLimit> realised_;
     // Width of each BMP unit per mode, filled on first use; -1 = not measured.
-    std::array<std::vector<std::int16_t>, kFontModeCount> widths_;
+    std::array<std::vector<std::int16_t>, kFontModeLimit> widths_;
 };

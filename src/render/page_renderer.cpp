@@ -36,6 +36,37 @@ bool TakesNoMark(std::u16string_view s)
     return QChar::isSpace(c) || QChar::isPunct(c);
 }
 
+// Units a 縦中横 run is drawn with at most: enough for any the notation writes.
+constexpr std::size_t kMaxCombinedUnits = 16;
+
+// A cell of the 縦中横 run whose first cell is first, after that one. A run
+// the notation marks goes on to the next unit that starts a run; one the
+// layout makes of digits is as long as its cells without advance.
+bool FollowsCombined(const TVramInfo& first, const TVramInfo& k)
+{
+    using namespace unit_style;
+    if (!(k.attr & ATTR_COMBINED) || (k.attr & (ATTR_RUBY | ATTR_FILLER)) || (k.Style & kRunStart))
+        return false;
+    if (first.Style & kTateChuYoko)
+        return (k.Style & kTateChuYoko) != 0;
+    return !(k.Style & kTateChuYoko) && k.CharWidth == 0;
+}
+
+// Dashes and leaders whose runs are drawn as one piece.
+bool IsRuleCode(std::uint16_t code)
+{
+    return code == 0x2015 || code == 0x2014 || code == 0x2026;
+}
+
+// A cell that goes on a run of the rule character code: a plain base cell of
+// the same character.
+bool IsRuleMate(const TVramInfo& k, std::uint16_t code)
+{
+    using namespace unit_style;
+    return k.Code == code && !(k.attr & (ATTR_RUBY | ATTR_FILLER | ATTR_COMBINED | ATTR_TURNED)) &&
+           !(k.Style & (kInsetMask | kScriptMask | kPicture));
+}
+
 } // namespace
 
 // The page canvas while one page (or one PutChar outside a page) is drawn. It
@@ -141,6 +172,14 @@ void TPageRenderer::DrawPage(std::int32_t idx, std::int32_t line)
         bx = origin;
         int groupBase = bands.base; // the base band of the last base cell: its ruby stands by it
         extras_.clear();
+        insets_.clear();
+        rules_.clear();
+        boxes_.clear();
+        kanji_ = TKanbunBase();
+        subLineAlong_.clear();
+        subLineDrawn_ = 0;
+        bool boxOpen = false;          // the last base cell was boxed
+        std::int32_t combinedEnd = -1; // the cells of a 縦中横 run drawn with its first
         const std::int32_t cells = li->MaxVramCount;
         // An empty line, or an empty display line after white space squeezed
         // at a break, takes its place and draws nothing.
@@ -148,6 +187,7 @@ void TPageRenderer::DrawPage(std::int32_t idx, std::int32_t line)
         while (c >= 0 && c < cells) {
             if (place && c == place->split)
                 bx = origin = place->splitStart;
+            const std::int32_t at = c;
             const TVramInfo& cell = li->LineVramInfo[c];
             const char16_t next = c + 1 < cells ? char16_t(li->LineVramInfo[c + 1].Code) : u'\0';
             const char16_t units[2] = {char16_t(cell.Code), next};
@@ -167,34 +207,121 @@ void TPageRenderer::DrawPage(std::int32_t idx, std::int32_t line)
                 PutChar(rx, left ? leftY : groupBase - R, text, cell.attr, cell.Style);
                 rx += cell.CharWidth;
             } else {
-                const int level = unit_style::Heading(cell.Style);
-                const int pitch = level ? fonts_.GetBasePixels(level) : bands.basePitch;
-                groupBase = far - pitch;
+                using namespace unit_style;
+                const TUnitStyle style = cell.Style;
+                const TUnitStyle inset = Inset(style);
+                const TGlyphBand band = BandOf(style, far, bands);
+                // A cell of the 縦中横 run drawn last, after its first.
+                const bool follower = at < combinedEnd;
+                groupBase = band.base;
                 const int from = bx;
                 if (cell.attr & ATTR_OFS)
                     bx += cell.CharOfs;
-                if (cell.Style & kExtrasMask) {
+                if (inset != kWarichu || (style & kRunStart) ||
+                    (!(cell.attr & ATTR_SUBLINE) && subLineDrawn_ > 0)) {
+                    subLineAlong_.clear();
+                    subLineDrawn_ = 0;
+                }
+                // Forms are drawn here in ways of their own; plain glyphs may
+                // be held back for the extras.
+                bool plain = false;
+                if (follower) {
+                    // drawn with its run's first cell
+                } else if (IsVert() && (cell.attr & ATTR_COMBINED)) {
+                    std::u16string run(text);
+                    combinedEnd = c + 1;
+                    while (combinedEnd < cells && run.size() < kMaxCombinedUnits &&
+                           !(li->LineVramInfo[combinedEnd - 1].attr & ATTR_LINE_END) &&
+                           FollowsCombined(cell, li->LineVramInfo[combinedEnd])) {
+                        run.push_back(static_cast<char16_t>(li->LineVramInfo[combinedEnd].Code));
+                        ++combinedEnd;
+                    }
+                    DrawCombined(bx, band, run, cell.attr, style);
+                } else if (style & kPicture) {
+                    DrawPicture(idx, *li, at, bx, band, y, feeds);
+                } else if (inset == kWarichu) {
+                    int along = bx;
+                    if (cell.attr & ATTR_SUBLINE) {
+                        // Beside the unit of the first sub-line it pairs with.
+                        if (subLineDrawn_ < subLineAlong_.size())
+                            along = subLineAlong_[subLineDrawn_];
+                        ++subLineDrawn_;
+                    } else {
+                        subLineAlong_.push_back(bx);
+                    }
+                    DrawSmallGlyph(along, SubLineAcross(bands, (cell.attr & ATTR_SUBLINE) != 0),
+                                   text, cell.attr, style);
+                } else if (inset == kKanbunMark || inset == kOkurigana) {
+                    const bool mark = inset == kKanbunMark;
+                    if (IsVert())
+                        PlaceKanbun(bands, bx, text, cell.attr, mark);
+                    else
+                        DrawSmallGlyph(bx, mark ? LoweredAcross(bands) : RaisedAcross(bands), text,
+                                       cell.attr, style);
+                } else if (const TUnitStyle script = Script(style); script != kScriptNone) {
+                    DrawSmallGlyph(
+                        bx, script == kScriptRaised ? RaisedAcross(bands) : LoweredAcross(bands),
+                        text, cell.attr, style);
+                } else if (IsVert() && (cell.attr & ATTR_TURNED)) {
+                    DrawTurned(bx, band, text, cell.attr, style);
+                } else if (joinDashRuns && text.size() == 1 && IsRuleCode(cell.Code) &&
+                           (JoinsRule(cell.Code, at) ||
+                            (!lineEnd && c + 1 < cells &&
+                             IsRuleMate(li->LineVramInfo[c + 1], cell.Code)))) {
+                    if (!JoinsRule(cell.Code, at)) {
+                        TRuleRun& run = rules_.emplace_back();
+                        run.code = static_cast<char16_t>(cell.Code);
+                        run.from = bx;
+                        run.band = band;
+                        run.mode = fonts_.FontModeOf(cell.attr, style);
+                    }
+                    TRuleRun& run = rules_.back();
+                    run.last = at;
+                    ++run.cells;
+                    run.to = bx + cell.CharWidth;
+                    run.lastGlyph = bx;
+                } else {
+                    plain = true;
+                }
+                // Kanbun annotations belong to the base cell before them.
+                if (!follower && inset == kInsetNone)
+                    kanji_ = TKanbunBase{true, bx, cell.attr, style, 0, 0};
+                if (!follower && (style & kExtrasMask)) {
                     TCellExtras& e = extras_.emplace_back();
                     e.base = groupBase;
-                    e.pitch = pitch;
+                    e.pitch = band.pitch;
                     e.from = from;
                     e.glyph = bx;
                     e.to = bx + cell.CharWidth;
                     std::copy(text.begin(), text.end(), e.units);
                     e.count = static_cast<std::uint8_t>(text.size());
                     e.attr = cell.attr;
-                    e.style = cell.Style;
+                    e.style = style;
+                    e.held = plain && (style & kHeldBackMask);
                 }
-                if (!(cell.Style & kHeldBackMask))
-                    PutChar(bx, groupBase, text, cell.attr, cell.Style);
+                if (plain && !(style & kHeldBackMask))
+                    PutChar(bx, groupBase, text, cell.attr, style);
+                // Boxed runs: ruby between boxed cells keeps the box open.
+                if (style & kRuledBox) {
+                    if (!boxOpen)
+                        boxes_.push_back(TInlineBox{from, from, band.base, band.base + band.pitch});
+                    TInlineBox& box = boxes_.back();
+                    box.to = std::max(box.to, bx + static_cast<int>(cell.CharWidth));
+                    box.near = std::min(box.near, band.base);
+                    box.far = std::max(box.far, band.base + band.pitch);
+                }
+                boxOpen = (style & kRuledBox) != 0;
                 bx += cell.CharWidth;
             }
             ++c;
             if (lineEnd)
                 break;
         }
+        DrawRuleRuns();
+        DrawInsets();
         if (!extras_.empty())
             DrawLineExtras(bands);
+        DrawInlineBoxes();
 
         // Ruled boxes: consecutive boxed display lines make one run.
         const TLineBlock& block = (*list)[static_cast<std::size_t>(idx)].block;
@@ -312,7 +439,7 @@ void TPageRenderer::DrawCell(int x, int y, std::u16string_view s, std::uint16_t 
                              TUnitStyle style, bool fill)
 {
     const int layoutY = y;
-    const TFontMode mode = TFontSet::SelectFontMode(attr, IsVert(), unit_style::Heading(style));
+    const TFontMode mode = fonts_.FontModeOf(attr, style);
     ConvAxisIn(s, x, y, attr, mode);
     SelectCanvasFont(mode);
     if (style & (unit_style::kBold | unit_style::kItalic | unit_style::kSmall))
@@ -515,7 +642,7 @@ void TPageRenderer::DrawLineExtras(const TBands& b)
         return own;
     };
     for (const TCellExtras& e : extras_) {
-        if (e.style & kHeldBackMask)
+        if (e.held)
             DrawCell(e.glyph, e.base, std::u16string_view(e.units, e.count), e.attr, e.style,
                      false);
     }
@@ -537,7 +664,7 @@ void TPageRenderer::DrawLineExtras(const TBands& b)
         // In the middle of the ruby band, or outside the ruby there.
         const bool ruby = (e.style & (endSide ? kRubyLeft : kRubyRight)) != 0;
         const double d = ruby ? b.ruby + (b.markSize + 1) / 2.0 : b.ruby / 2.0;
-        const TFontMode mode = TFontSet::SelectFontMode(e.attr, IsVert(), Heading(e.style));
+        const TFontMode mode = fonts_.FontModeOf(e.attr, e.style);
         const double along =
             IsVert() ? fonts_.TextHeight(mode) / 2.0 : fonts_.TextWidth(mode, s) / 2.0;
         DrawMark(AtSide(bandsOf(e), endSide, e.glyph + along, d), kind, b.markSize);

@@ -9,6 +9,7 @@
 #include <QPoint>
 #include <QRawFont>
 #include <QRect>
+#include <QRectF>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "layout/layout_engine.h"
 #include "layout/position_model.h"
 #include "render/font_set.h"
+#include "render/picture_cache.h"
 
 class QPainter;
 
@@ -34,6 +36,14 @@ public:
     // Page background, 0x00BBGGRR or a system colour; glyph cells are drawn
     // opaque in it.
     std::uint32_t BackColor = 0x00FFFFFF;
+    // The page shows a document loaded in the full notation: a run of two or
+    // more dashes (― or —) is drawn as one unbroken rule, a run of leaders
+    // (…) as dots evenly spaced along it. Off, every glyph stands as written.
+    bool joinDashRuns = false;
+
+    // Pictures come from source from now on (null: from nowhere, each showing
+    // its description instead); the pictures decoded so far are dropped.
+    void SetPictureSource(std::shared_ptr<TPictureSource> source);
 
     // Makes the page bitmap bitmapwidth x bitmapheight, white, unless it
     // already has exactly that size.
@@ -67,6 +77,51 @@ private:
         std::uint8_t count = 0;
         std::uint16_t attr = 0;
         TUnitStyle style = 0;
+        bool held = false; // its glyph is drawn with the extras
+    };
+    // A band across the display line a cell's glyph is set in: its layout
+    // position and size.
+    struct TGlyphBand {
+        int base = 0;
+        int pitch = 0;
+    };
+    // A small glyph drawn after the rest of its display line, reaching into
+    // the cells after it (kanbun marks and okurigana).
+    struct TInsetGlyph {
+        int along = 0;
+        int across = 0;
+        char16_t units[2] = {};
+        std::uint8_t count = 0;
+        std::uint16_t attr = 0;
+    };
+    // A run of dashes or leaders on a display line, drawn as one piece.
+    struct TRuleRun {
+        char16_t code = 0;
+        int last = 0; // its last cell
+        int cells = 0;
+        int from = 0; // along the line: its first glyph's start, its last cell's end
+        int to = 0;
+        int lastGlyph = 0; // its last glyph's start
+        TGlyphBand band;
+        TFontMode mode = FONT_NORMAL;
+    };
+    // A run of boxed cells on a display line: along from..to, across
+    // near..far.
+    struct TInlineBox {
+        int from = 0;
+        int to = 0;
+        int near = 0;
+        int far = 0;
+    };
+    // The kanji kanbun annotations after it belong to, on the display line
+    // being drawn, and the marks and okurigana set beside it so far.
+    struct TKanbunBase {
+        bool valid = false;
+        int along = 0; // its glyph's start
+        std::uint16_t attr = 0;
+        TUnitStyle style = 0;
+        int marks = 0;
+        int okurigana = 0;
     };
     // Where a display line's bands lie across the page.
     struct TBands {
@@ -108,6 +163,56 @@ private:
     // The marks, side lines and held-back glyphs of the display line whose
     // bands are b.
     void DrawLineExtras(const TBands& b);
+
+    // --- forms of the full notation (page_forms.cpp) ---
+    // The band a base cell of style is set in on the display line whose base
+    // band ends at far: heading type and larger type grow from the far edge
+    // towards the near one, smaller type is centred in a column and stands on
+    // the baseline of a horizontal line.
+    TGlyphBand BandOf(TUnitStyle style, int far, const TBands& b) const;
+    // A small glyph (ruby size) at layout position (along, across), its
+    // near edge across.
+    void DrawSmallGlyph(int along, int across, std::u16string_view s, std::uint16_t attr,
+                        TUnitStyle style);
+    // Where small type of a kind sits across the base band b: raised (near
+    // side), lowered (far side), the first and second sub-lines of 割り注.
+    int RaisedAcross(const TBands& b) const { return b.base; }
+    int LoweredAcross(const TBands& b) const { return b.base + b.basePitch - fonts_.RubyFontPitch; }
+    int SubLineAcross(const TBands& b, bool second) const;
+    // A 縦中横 run: s set across the column in one cell at along, compressed
+    // to one em when wider.
+    void DrawCombined(int along, const TGlyphBand& band, std::u16string_view s, std::uint16_t attr,
+                      TUnitStyle style);
+    // A glyph turned 90° clockwise in a column, its baseline down the
+    // column, starting at along.
+    void DrawTurned(int along, const TGlyphBand& band, std::u16string_view s, std::uint16_t attr,
+                    TUnitStyle style);
+    // Kanbun annotations of vertical writing beside the kanji before them.
+    // along is where the annotation's own cell is, for one without a kanji
+    // before it on the display line.
+    void PlaceKanbun(const TBands& b, int along, std::u16string_view s, std::uint16_t attr,
+                     bool mark);
+    void DrawInsets();
+    // Rules and dots for the runs of dashes and leaders of a display line.
+    void DrawRuleRuns();
+    // Cell cell of code goes on the run of dashes or leaders last begun.
+    bool JoinsRule(std::uint16_t code, std::int32_t cell) const
+    {
+        return !rules_.empty() && rules_.back().code == code && rules_.back().last == cell - 1;
+    }
+    void DrawInlineBoxes();
+    // The picture of cell c of logical line idx: inline in the cell (along
+    // from along, across the band), or a figure centred over the display
+    // line's feeds, whose near edge is at near; its description in small
+    // type when it cannot be shown.
+    void DrawPicture(std::int32_t idx, const TLineLayout& li, std::int32_t c, int along,
+                     const TGlyphBand& band, int near, int feeds);
+    // text in small type flowing in the page rectangle box (columns from the
+    // right in vertical writing, lines from the top in horizontal), made
+    // smaller until it fits.
+    void DrawSmallTextInBox(const QRectF& box, std::u16string_view text);
+    // A layout rectangle (along, across) as a page rectangle.
+    QRectF PageRect(double along, double across, double alongSize, double acrossSize) const;
     // Page position at along pixels along the display line and d pixels
     // outwards from the base band, on its ruby side or (endSide) the other.
     QPointF AtSide(const TBands& b, bool endSide, double along, double d) const;
@@ -126,7 +231,16 @@ private:
     QGlyphRun run_;               // reused for every glyph drawn by index
     // The upright fonts' faces, for drawing glyphs by index, and the fonts
     // they were made from.
-    std::array<QRawFont, kFontModeCount> raw_;
-    std::array<QFont, kFontModeCount> rawOf_;
+    std::array<QRawFont, kFontModeLimit> raw_;
+    std::array<QFont, kFontModeLimit> rawOf_;
     std::vector<TCellExtras> extras_; // of the display line being drawn
+    std::vector<TInsetGlyph> insets_;
+    std::vector<TRuleRun> rules_;
+    std::vector<TInlineBox> boxes_;
+    TKanbunBase kanji_;
+    // The 割り注 segment being drawn: where the units of its first sub-line
+    // stand along the line, and how many of its second sub-line are drawn.
+    std::vector<int> subLineAlong_;
+    std::size_t subLineDrawn_ = 0;
+    TPictureCache pictures_;
 };

@@ -14,7 +14,10 @@ std::u16string FileNameOf(const std::u16string& path)
 
 } // namespace
 
-TReadingSession::TReadingSession(TPageMetrics& metrics) : metrics_(metrics), engine_(metrics) {}
+TReadingSession::TReadingSession(TPageMetrics& metrics) : metrics_(metrics), engine_(metrics)
+{
+    ApplyAutoTateChuYoko();
+}
 
 TReadingSession::~TReadingSession() = default;
 
@@ -23,10 +26,12 @@ void TReadingSession::ApplySettings(const TSettings& s)
     engine_.is_justify = s.is_justify;
     engine_.is_prohibit = s.is_prohibit;
     engine_.is_prohibit_alp = s.is_prohibit_alp;
-    alpha90Rotation = s.is_alph90rot;
+    engine_.is_rotate_latin = s.is_alph90rot;
+    autoTcy_ = s.is_auto_tcy;
     saveFilePos = s.is_savefilepos;
     defaultVertical = s.is_defaultvert;
     notationMode_ = s.is_notation ? TNotationMode::Full : TNotationMode::AsWritten;
+    ApplyAutoTateChuYoko();
     recent_.Assign(s.FileHist);
     // The kinsoku table always starts as the default, whatever the file holds.
     classes_.WDRPTBL2 = WDRPTBL_DEFAULT;
@@ -37,7 +42,8 @@ void TReadingSession::CollectSettings(TSettings& s) const
     s.is_justify = engine_.is_justify;
     s.is_prohibit = engine_.is_prohibit;
     s.is_prohibit_alp = engine_.is_prohibit_alp;
-    s.is_alph90rot = alpha90Rotation;
+    s.is_alph90rot = engine_.is_rotate_latin;
+    s.is_auto_tcy = autoTcy_;
     s.is_savefilepos = saveFilePos;
     s.is_defaultvert = defaultVertical;
     s.is_notation = notationMode_ == TNotationMode::Full;
@@ -66,6 +72,8 @@ void TReadingSession::Install(TLoadedDocument&& loaded, std::string path, std::u
     metrics_.SetDocumentStyles(document_->lines.styleSummary);
     position_.SetDocument(&document_->lines);
     paginator_.Reset();
+    if (listener_)
+        listener_->DocumentLoaded();
     // The page stands at its place before the window hears of the document:
     // showing the bar of the direction may resize the page, and a relayout
     // then keeps this place rather than the top.
@@ -110,12 +118,14 @@ bool TReadingSession::SetNotationMode(TNotationMode mode, std::string* error)
         return true;
     const TNotationMode old = notationMode_;
     notationMode_ = mode;
+    ApplyAutoTateChuYoko();
     if (!document_)
         return true;
     TLoadedDocument loaded;
     std::string why;
     if (!Load(document_->path, loaded, why)) {
         notationMode_ = old;
+        ApplyAutoTateChuYoko();
         if (error)
             *error = why;
         return false;
@@ -134,6 +144,16 @@ bool TReadingSession::SetNotationMode(TNotationMode mode, std::string* error)
         listener_->ScrollRangeChanged(document_->FileAllChars);
     SetPageStartAtOffset(offset);
     return true;
+}
+
+std::string TReadingSession::DocumentFolder() const
+{
+    if (!document_)
+        return {};
+    const std::size_t slash = document_->path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : document_->path.substr(0, slash);
 }
 
 void TReadingSession::StoreRecord()
@@ -399,7 +419,8 @@ void TReadingSession::LayOutAgain()
 
 TReadingSession::LayoutOptions TReadingSession::Options() const
 {
-    return LayoutOptions{engine_.is_justify, engine_.is_prohibit, engine_.is_prohibit_alp};
+    return LayoutOptions{engine_.is_justify, engine_.is_prohibit, engine_.is_prohibit_alp,
+                         engine_.is_rotate_latin, autoTcy_};
 }
 
 void TReadingSession::SetOptions(const LayoutOptions& options)
@@ -409,6 +430,9 @@ void TReadingSession::SetOptions(const LayoutOptions& options)
     engine_.is_justify = options.justify;
     engine_.is_prohibit = options.prohibit;
     engine_.is_prohibit_alp = options.prohibitAlp;
+    engine_.is_rotate_latin = options.rotateLatin;
+    autoTcy_ = options.autoTateChuYoko;
+    ApplyAutoTateChuYoko();
     position_.Layouts().Invalidate();
     Relayout();
 }

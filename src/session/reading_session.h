@@ -79,6 +79,10 @@ public:
     // Storing a reading record in the list file listPath failed with error;
     // the previous list is untouched and reading goes on.
     virtual void RecordNotStored(const std::string& listPath, const std::string& error) = 0;
+    // A document was loaded (opened, or loaded again in the other notation
+    // mode), before its first page is drawn: the pictures it names are in
+    // its folder (TReadingSession::DocumentFolder).
+    virtual void DocumentLoaded() {}
 };
 
 class TReadingSession {
@@ -133,6 +137,9 @@ public:
     const std::vector<THeading>& Headings() const;
     // The last heading at or before offset; null when there is none.
     const THeading* HeadingAt(std::int32_t offset) const;
+    // The folder the open document lies in, as the file system names it
+    // ("." for a bare file name); empty without a document.
+    std::string DocumentFolder() const;
     // The open document's reading record as it stands (the page start).
     const TFileInfo& Record() const { return record_; }
     TSessionStatus Status() const;
@@ -183,6 +190,12 @@ public:
         bool justify = true;
         bool prohibit = true;
         bool prohibitAlp = true;
+        // Vertical writing: half-width Latin turned on its side.
+        bool rotateLatin = false;
+        // Vertical writing in the full notation: a run of exactly two
+        // half-width digits among Japanese text set as 縦中横 (as written,
+        // never).
+        bool autoTateChuYoko = true;
         friend bool operator==(const LayoutOptions&, const LayoutOptions&) = default;
     };
     LayoutOptions Options() const;
@@ -195,7 +208,6 @@ public:
     // Settings the session only carries.
     bool defaultVertical = true; // direction of a document without a record
     bool saveFilePos = true;
-    bool alpha90Rotation = false;
 
     TRecentFiles& RecentFiles() { return recent_; }
     const TRecentFiles& RecentFiles() const { return recent_; }
@@ -208,6 +220,12 @@ public:
 private:
     // Lays every line out anew and draws the page from the same offset.
     void Relayout();
+    // The layout engine takes automatic 縦中横 as the option and the
+    // notation mode say.
+    void ApplyAutoTateChuYoko()
+    {
+        engine_.is_auto_tcy = autoTcy_ && notationMode_ == TNotationMode::Full;
+    }
     void SetPageStartAtOffset(std::int32_t offset);
     void SetPageStartAtLine(std::int32_t idx, std::int32_t line);
     void PageMoved();
@@ -235,6 +253,7 @@ private:
         std::string path; // as the file system names it, for loading again
     };
     TNotationMode notationMode_ = TNotationMode::Full;
+    bool autoTcy_ = true; // the option, whatever the mode
     TPaginator paginator_;
     std::optional<OpenDocument> document_;
     TFileInfo record_;

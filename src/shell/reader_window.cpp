@@ -520,6 +520,15 @@ void ReaderWindow::WritingDirectionChanged(bool vertical)
     syncWritingDirectionMenu();
 }
 
+void ReaderWindow::DocumentLoaded()
+{
+    // Pictures from the document's folder, read anew for every document
+    // loaded; runs of dashes and leaders are joined in the full notation.
+    renderer_.SetPictureSource(std::make_shared<TFolderPictureSource>(
+        QFile::decodeName(session_.DocumentFolder().c_str())));
+    renderer_.joinDashRuns = session_.NotationMode() == TNotationMode::Full;
+}
+
 void ReaderWindow::StatusChanged(const TSessionStatus& status)
 {
     if (!status.hasDocument) {

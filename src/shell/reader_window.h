@@ -152,6 +152,7 @@ private:
     void WritingDirectionChanged(bool vertical) override;
     void StatusChanged(const TSessionStatus& status) override;
     void RecordNotStored(const std::string& listPath, const std::string& error) override;
+    void DocumentLoaded() override;
 
     // Building (reader_window.cpp).
     void createToolBar();

@@ -29,6 +29,8 @@ void ReaderWindow::showGeneralSettings()
     dlg.justifyBox->setChecked(options.justify);
     dlg.savePositionBox->setChecked(session_.saveFilePos);
     dlg.notationBox->setChecked(session_.NotationMode() == TNotationMode::Full);
+    dlg.rotateLatinBox->setChecked(options.rotateLatin);
+    dlg.autoTateChuYokoBox->setChecked(options.autoTateChuYoko);
     dlg.folderEdit->setText(documentFolder_);
     if (dlg.exec() != QDialog::Accepted)
         return;
@@ -37,6 +39,8 @@ void ReaderWindow::showGeneralSettings()
     // Taken as typed; a missing folder is only replaced at the next start.
     documentFolder_ = dlg.folderEdit->text();
     options.justify = dlg.justifyBox->isChecked();
+    options.rotateLatin = dlg.rotateLatinBox->isChecked();
+    options.autoTateChuYoko = dlg.autoTateChuYokoBox->isChecked();
     session_.SetOptions(options);
     const TNotationMode mode =
         dlg.notationBox->isChecked() ? TNotationMode::Full : TNotationMode::AsWritten;

@@ -101,6 +101,7 @@ TSettings LoadSettings(const std::string& path, std::u16string_view fallbackFold
 
     s.is_justify = ini.ReadBool(kGeneric, u"Justify", d.is_justify);
     s.is_alph90rot = ini.ReadBool(kGeneric, u"Alp90rot", d.is_alph90rot);
+    s.is_auto_tcy = ini.ReadBool(kGeneric, u"AutoTateChuYoko", d.is_auto_tcy);
     s.is_savefilepos = ini.ReadBool(kGeneric, u"SavePos", d.is_savefilepos);
     s.is_defaultvert = ini.ReadBool(kGeneric, u"DefaultVert", d.is_defaultvert);
     s.is_notation = ini.ReadBool(kGeneric, u"Notation", d.is_notation);
@@ -150,6 +151,7 @@ bool SaveSettings(const std::string& path, const TSettings& now, std::string* er
     ini.WriteBool(kGeneric, u"SavePos", now.is_savefilepos);
     ini.WriteBool(kGeneric, u"DefaultVert", now.is_defaultvert);
     ini.WriteBool(kGeneric, u"Notation", now.is_notation);
+    ini.WriteBool(kGeneric, u"AutoTateChuYoko", now.is_auto_tcy);
 
     ini.WriteBool(kWindow, u"CoolBarVisible", now.CoolBarVisible);
 

@@ -16,7 +16,8 @@ constexpr std::size_t ORVEL_FILEHIST_MAX = 5;
 struct TSettings {
     // [Generic]
     bool is_justify = true;       // Justify
-    bool is_alph90rot = false;    // Alp90rot: only carried from start-up to exit
+    bool is_alph90rot = false;    // Alp90rot: half-width Latin turned in vertical writing
+    bool is_auto_tcy = true;      // AutoTateChuYoko: two half-width digits set as 縦中横
     bool is_savefilepos = true;   // SavePos
     bool is_defaultvert = true;   // DefaultVert: true = vertical writing
     bool is_prohibit = true;      // Prohibit

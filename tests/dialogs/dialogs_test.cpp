@@ -430,14 +430,18 @@ TEST_F(Dialogs, GeneralSettingsCancelChangesNothing)
         EXPECT_TRUE(d.justifyBox->isChecked());
         EXPECT_TRUE(d.defaultVerticalBox->isChecked());
         EXPECT_TRUE(d.savePositionBox->isChecked());
+        EXPECT_FALSE(d.rotateLatinBox->isChecked());
+        EXPECT_TRUE(d.autoTateChuYokoBox->isChecked());
         d.justifyBox->setChecked(false);
         d.defaultVerticalBox->setChecked(false);
         d.savePositionBox->setChecked(false);
+        d.rotateLatinBox->setChecked(true);
+        d.autoTateChuYokoBox->setChecked(false);
         d.folderEdit->setText(QStringLiteral("/elsewhere"));
         d.reject(); // as the close box does
     });
     window_->generalSettingsAction->trigger();
-    EXPECT_TRUE(Session().Options().justify);
+    EXPECT_EQ(Session().Options(), TReadingSession::LayoutOptions());
     EXPECT_TRUE(Session().defaultVertical);
     EXPECT_TRUE(Session().saveFilePos);
     EXPECT_EQ(window_->documentFolder(), folder);
@@ -468,6 +472,37 @@ TEST_F(Dialogs, SwitchingJustificationRelaysOutAtTheSamePlace)
     window_->generalSettingsAction->trigger();
     EXPECT_FALSE(Session().Options().justify);
     ExpectRelaidAtSamePlace();
+}
+
+TEST_F(Dialogs, SwitchingTurnedLatinOrAutomaticTateChuYokoRelaysOutAtTheSamePlace)
+{
+    using Options = TReadingSession::LayoutOptions;
+    const struct {
+        const char* what;
+        QCheckBox* GeneralSettingsDialog::*box;
+        bool Options::*option;
+        bool checked;
+    } cases[] = {
+        {"turned Latin on", &GeneralSettingsDialog::rotateLatinBox, &Options::rotateLatin, true},
+        {"automatic 縦中横 off", &GeneralSettingsDialog::autoTateChuYokoBox,
+         &Options::autoTateChuYoko, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetLayoutMark();
+        WhenModal<GeneralSettingsDialog>([&](GeneralSettingsDialog& d) {
+            EXPECT_NE((d.*c.box)->isChecked(), c.checked);
+            (d.*c.box)->setChecked(c.checked);
+            d.okButton->click();
+        });
+        window_->generalSettingsAction->trigger();
+        EXPECT_EQ(Session().Options().*c.option, c.checked);
+        ExpectRelaidAtSamePlace();
+        // Back as it was.
+        Options options = Session().Options();
+        options.*c.option = !c.checked;
+        Session().SetOptions(options);
+    }
 }
 
 TEST_F(Dialogs, FolderBrowserFillsTheFolderField)

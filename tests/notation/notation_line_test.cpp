@@ -258,7 +258,8 @@ TEST_F(NotationLineTest, InlineStylesAndKanbun)
                       wariStart = Hex((kWarichu << kInsetShift) | kRunStart),
                       mark = Hex((kKanbunMark << kInsetShift) | kRunStart),
                       markTail = Hex(kKanbunMark << kInsetShift),
-                      okuri = Hex((kOkurigana << kInsetShift) | kRunStart);
+                      okuri = Hex((kOkurigana << kInsetShift) | kRunStart),
+                      small2 = Hex(WithSizeStep(0, -2));
     struct Case {
         const char* line;
         std::string text;
@@ -293,7 +294,8 @@ TEST_F(NotationLineTest, InlineStylesAndKanbun)
         {"［＃上下］", "［＃上下］", ""},
         // A picture that is not there shows its description in small type.
         {"［＃秋月の図（fig1_01.png、横850×縦580）入る］", "〔秋月の図〕",
-         "〔:800 秋:800 月:800 の:800 図:800 〕:800"},
+         "〔:" + small2 + " 秋:" + small2 + " 月:" + small2 + " の:" + small2 + " 図:" + small2 +
+             " 〕:" + small2},
         {"［＃図（../etc/passwd.png）入る］", "［＃図（../etc/passwd.png）入る］", ""},
     };
     for (const Case& c : cases) {
@@ -312,7 +314,7 @@ TEST_F(NotationLineTest, BlocksOfSizeSidewaysAndCaptions)
     } cases[] = {
         {"［＃ここから横組み］", "［＃ここで横組み終わり］", kSideways},
         {"［＃ここから１段階小さな文字］", "［＃ここで小さな文字終わり］", WithSizeStep(0, -1)},
-        {"［＃キャプション］", "［＃キャプション終わり］", kSmall},
+        {"［＃キャプション］", "［＃キャプション終わり］", WithSizeStep(0, -2)},
         {"［＃ここから割り注］", "［＃ここで割り注終わり］", kWarichu << kInsetShift},
     };
     for (const auto& c : cases) {
@@ -361,7 +363,7 @@ TEST_F(NotationLineTest, PicturesThatAreThere)
     // A captioned figure: its caption follows in small type, without ruby.
     Build("［＃「縮図《しゆくづ》の図」のキャプション付きの図（fig_c.png、横113×縦620）入る］");
     EXPECT_EQ(DescribeText(out), "\uFFFC縮図の図");
-    EXPECT_EQ(out.style[1], kSmall);
+    EXPECT_EQ(out.style[1], WithSizeStep(0, -2));
     EXPECT_EQ(asked, (std::vector<std::string>{"fig_a.png", "fig_old.png", "fig_broken.png",
                                                "fig_c.png"}));
 }

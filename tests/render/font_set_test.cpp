@@ -420,6 +420,85 @@ TEST_F(FontSetTest, HeadingTypeIsLargerGothicInBothDirections)
     }
 }
 
+// Type of other sizes: the body face at the body's pixel size scaled, the
+// percents given out as modes on first use and afresh after a font change,
+// measured along the line and across it in both directions.
+TEST_F(FontSetTest, ScaledTypeIsTheBodyFaceAtItsPercent)
+{
+    TFontSet set(96);
+    for (const bool vertical : {false, true}) {
+        SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+        Build(set, 16, 50, vertical);
+        const int body = set.QtFont(FONT_NORMAL).pixelSize();
+        EXPECT_EQ(set.GetScaledWidth(u"漢", 0, 100), set.GetFontWidth(u"漢", 0));
+        EXPECT_EQ(set.GetScaledBasePixels(100), set.Fontpitch);
+        EXPECT_EQ(set.GetScaledWidth(u"か", ATTR_RUBY, 200), set.GetFontWidth(u"か", ATTR_RUBY))
+            << "ruby keeps its size";
+        for (const int percent : {60, 75, 85, 120, 150, 200, 325}) {
+            SCOPED_TRACE(percent);
+            const TFontMode mode = set.ScaledMode(FONT_NORMAL, percent);
+            const TFontMode column = set.ScaledMode(FONT_ANORMAL, percent);
+            EXPECT_GE(mode, FONT_SCALED);
+            EXPECT_EQ(TFontSet::ColumnMode(mode), column);
+            EXPECT_EQ(TFontSet::UprightMode(column), mode);
+            EXPECT_EQ(set.ScaledMode(FONT_NORMAL, percent), mode) << "one mode per percent";
+            EXPECT_EQ(set.QtFont(mode).pixelSize(), (body * percent + 50) / 100);
+            EXPECT_EQ(set.QtFont(mode).family(), set.QtFont(FONT_NORMAL).family());
+            // Advances and pitches are a pixel over the glyph's measure.
+            const auto scaled = [&](int body) { return (body - 1) * percent / 100.0 + 1; };
+            EXPECT_NEAR(set.GetScaledWidth(u"漢", 0, percent), scaled(set.GetFontWidth(u"漢", 0)),
+                        2);
+            EXPECT_NEAR(set.GetScaledWidth(u"a", 0, percent), scaled(set.GetFontWidth(u"a", 0)), 2);
+            EXPECT_NEAR(set.GetScaledBasePixels(percent), scaled(set.Fontpitch), 2);
+            EXPECT_EQ(set.FontModeOf(0, unit_style::WithSizeStep(0, 0)), FONT_NORMAL);
+        }
+        // The unit style's step picks the mode; heading type and ruby win.
+        using unit_style::WithSizeStep;
+        EXPECT_EQ(set.FontModeOf(0, WithSizeStep(0, 2)), set.ScaledMode(FONT_NORMAL, 150));
+        EXPECT_EQ(set.FontModeOf(ATTR_VERTFORM, WithSizeStep(0, -1)),
+                  set.ScaledMode(vertical ? FONT_ANORMAL : FONT_NORMAL, 85));
+        EXPECT_EQ(set.FontModeOf(ATTR_RUBY, WithSizeStep(0, 2)), FONT_RUBY);
+        EXPECT_EQ(set.FontModeOf(0, WithSizeStep(1u << unit_style::kHeadingShift, 2)),
+                  FONT_HEADING1);
+        if (vertical) {
+            const TFontMode column = set.ScaledMode(FONT_ANORMAL, 200);
+            const TVertGlyph g = set.VerticalGlyph(column, u"「");
+            EXPECT_EQ(g.Kind, TVertGlyphKind::VerticalForm);
+            EXPECT_EQ(g.Advance, set.QtFont(column).pixelSize());
+        }
+    }
+    // Zooming realises them anew at the new size.
+    TFontDesc desc = Face(kMincho, 32);
+    set.FontChange(desc, 50);
+    EXPECT_EQ(set.QtFont(set.ScaledMode(FONT_NORMAL, 200)).pixelSize(),
+              2 * set.QtFont(FONT_NORMAL).pixelSize());
+}
+
+// Turned in a column, a glyph advances by its width, as on a horizontal
+// line, in the upright font; everything else by the cell height.
+TEST_F(FontSetTest, TurnedGlyphsAdvanceByTheirWidthInColumns)
+{
+    TFontSet set(96);
+    Build(set, 16, 50, true);
+    const QFontMetrics main(set.QtFont(FONT_NORMAL));
+    const QFontMetrics ruby(set.QtFont(FONT_RUBY));
+    const int cell = IpaCellHeight(21) + 1;
+    for (const char16_t* s : {u"a", u"W", u"i", u"1", u"「"}) {
+        SCOPED_TRACE(QString::fromUtf16(s).toStdString());
+        const QString q = QString::fromUtf16(s);
+        EXPECT_EQ(set.GetFontWidth(s, ATTR_TURNED), main.horizontalAdvance(q) + 1);
+        EXPECT_EQ(set.GetFontWidth(s, ATTR_TURNED | ATTR_VERTFORM), main.horizontalAdvance(q) + 1);
+        EXPECT_EQ(set.rubyfontmode, FONT_NORMAL);
+        EXPECT_EQ(set.GetFontWidth(s, ATTR_TURNED | ATTR_RUBY), ruby.horizontalAdvance(q) + 1);
+        EXPECT_EQ(set.GetFontWidth(s, 0), cell);
+        EXPECT_NEAR(set.GetScaledWidth(s, ATTR_TURNED, 200), 2 * main.horizontalAdvance(q) + 1, 2);
+    }
+    EXPECT_LT(2 * set.GetFontWidth(u"a", ATTR_TURNED), set.GetFontWidth(u"漢", ATTR_TURNED) + 3);
+    // Horizontal writing has nothing to turn.
+    set.RefreshFontPitch(false);
+    EXPECT_EQ(set.GetFontWidth(u"a", ATTR_TURNED), set.GetFontWidth(u"a", 0));
+}
+
 TEST_F(FontSetTest, ColourValuesAreBgrOrSystemIndices)
 {
     EXPECT_EQ(ColorFromTColor(0x000000FF), QColor(255, 0, 0));

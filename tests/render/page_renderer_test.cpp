@@ -15,6 +15,7 @@
 #include "document/document_loader.h"
 #include "platform/utf.h"
 
+#include "../support/document_writer.h"
 #include "../support/qt_application.h"
 
 namespace {
@@ -535,6 +536,48 @@ TEST(InspectRender, WritesThePageAsPngAndReportsFailures)
     EXPECT_NE(run(QStringLiteral("render %1 --out %2").arg(dir.filePath("missing.txt"), png)), 0);
     EXPECT_NE(run(QStringLiteral("render %1 --out %2").arg(doc, dir.filePath("no/such/dir.png"))),
               0);
+}
+
+// The tool finds a text's pictures in the text's folder, as the reader does,
+// and takes the reader's layout options.
+TEST(InspectRender, DrawsPicturesFromTheTextsFolder)
+{
+    if (!QFile::exists(QStringLiteral(ORVEL_INSPECT_BIN)))
+        GTEST_SKIP() << "orvel-inspect is not built";
+    EnsureApplication();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(dir.filePath("fig1_01.png")));
+    WriteDocument(dir.filePath("doc.txt"), "図［＃図（fig1_01.png、横40×縦30）入る］abc\r\n");
+    const auto run = [&](const QString& args) {
+        const QString command =
+            QStringLiteral("%1 render '%2' --out '%3' %4 2>/dev/null")
+                .arg(ORVEL_INSPECT_BIN, dir.filePath("doc.txt"), dir.filePath("page.png"), args);
+        const int status = std::system(command.toLocal8Bit().constData());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    auto redPixels = [&] {
+        const QImage page(dir.filePath("page.png"));
+        int n = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                n += page.pixelColor(x, y) == QColor(Qt::red);
+        return n;
+    };
+    // Columns, where the picture's cell is a cell high whatever the layout
+    // knows of pictures.
+    for (const char* options : {"", "--rotate-latin", "--no-auto-tcy"}) {
+        SCOPED_TRACE(options);
+        QFile::remove(dir.filePath("page.png"));
+        ASSERT_EQ(run(QStringLiteral("--vertical --width 300 --height 200 ") + options), 0);
+        EXPECT_GT(redPixels(), 50);
+    }
+    // As written, the annotation is text.
+    ASSERT_EQ(run(QStringLiteral("--vertical --width 300 --height 200 --notation written")), 0);
+    EXPECT_EQ(redPixels(), 0);
+    EXPECT_EQ(run(QStringLiteral("--rotate-latin=1")), 2);
 }
 
 } // namespace

@@ -54,6 +54,7 @@ struct RecordingListener : TReadingSessionListener {
         e += error;
         events.push_back(e);
     }
+    void DocumentLoaded() override { events.push_back("loaded"); }
 };
 
 std::string ReadFile(const std::filesystem::path& p)
@@ -102,8 +103,8 @@ TEST_F(Session, OpensAtTheTopReportingDirectionRangePageAndStatus)
 {
     const std::string path = Document("book.txt");
     ASSERT_TRUE(Open(path).ok);
-    EXPECT_EQ(listener_.events,
-              (std::vector<std::string>{"horizontal", "range 500", "page 0:0@0", "status"}));
+    EXPECT_EQ(listener_.events, (std::vector<std::string>{"loaded", "horizontal", "range 500",
+                                                          "page 0:0@0", "status"}));
     EXPECT_TRUE(session_.HasDocument());
     EXPECT_EQ(session_.FileAllChars(), 500);
     EXPECT_EQ(listener_.status.fileName, u"book.txt");
@@ -133,7 +134,8 @@ TEST_F(Session, ReadingPlaceAndDirectionComeBackWithTheRecord)
     ASSERT_TRUE(Open(book).ok);
     EXPECT_TRUE(session_.Vertical());
     EXPECT_EQ(session_.PageStart().offset, 137);
-    EXPECT_EQ(listener_.events.front(), "vertical");
+    ASSERT_GE(listener_.events.size(), 2u);
+    EXPECT_EQ(listener_.events[1], "vertical");
     EXPECT_EQ(session_.RecentFiles().Entries().front(), Utf8ToUtf16(book));
     EXPECT_EQ(session_.RecentFiles().size(), 2u);
 }
@@ -409,16 +411,86 @@ TEST_F(Session, ZoomStaysWithinItsBounds)
 
 TEST_F(Session, OptionsLayTheDocumentOutAgainOnlyWhenTheyChange)
 {
+    using Options = TReadingSession::LayoutOptions;
+    const TLayoutEngine& engine = session_.Engine();
+    const struct {
+        const char* what;
+        bool Options::*option;
+        const bool TLayoutEngine::*flag;
+    } cases[] = {
+        {"justify", &Options::justify, &TLayoutEngine::is_justify},
+        {"kinsoku", &Options::prohibit, &TLayoutEngine::is_prohibit},
+        {"Latin kinsoku", &Options::prohibitAlp, &TLayoutEngine::is_prohibit_alp},
+        {"turned Latin", &Options::rotateLatin, &TLayoutEngine::is_rotate_latin},
+        {"automatic 縦中横", &Options::autoTateChuYoko, &TLayoutEngine::is_auto_tcy},
+    };
     ASSERT_TRUE(Open(Document("book.txt")).ok);
     session_.JumpTo(40);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Options options = session_.Options();
+        EXPECT_EQ(engine.*c.flag, options.*c.option);
+        listener_.events.clear();
+        session_.SetOptions(options);
+        EXPECT_TRUE(listener_.events.empty());
+        for (int k = 0; k < 2; ++k) {
+            options.*c.option = !(options.*c.option);
+            session_.SetOptions(options);
+            ASSERT_FALSE(listener_.events.empty());
+            EXPECT_EQ(listener_.events.front(), "page 1:1@40");
+            EXPECT_EQ(engine.*c.flag, options.*c.option);
+            EXPECT_EQ(session_.Options(), options);
+            listener_.events.clear();
+        }
+    }
+}
+
+// Automatic 縦中横 belongs to the full notation: as written the layout
+// never sets it, and the option comes back with the full notation.
+TEST_F(Session, AutomaticTateChuYokoOnlyInTheFullNotation)
+{
+    const std::string book = Document("book.txt");
+    ASSERT_TRUE(Open(book).ok);
+    const bool& engineFlag = session_.Engine().is_auto_tcy;
+    EXPECT_TRUE(engineFlag);
+    ASSERT_TRUE(session_.SetNotationMode(TNotationMode::AsWritten));
+    EXPECT_FALSE(engineFlag);
+    EXPECT_TRUE(session_.Options().autoTateChuYoko);
+    ASSERT_TRUE(session_.SetNotationMode(TNotationMode::Full));
+    EXPECT_TRUE(engineFlag);
+
+    TSettings settings;
+    settings.is_notation = false;
+    session_.ApplySettings(settings);
+    EXPECT_FALSE(engineFlag);
+    settings.is_notation = true;
+    settings.is_auto_tcy = false;
+    session_.ApplySettings(settings);
+    EXPECT_FALSE(engineFlag);
+
+    // A mode that cannot be loaded leaves the option as it was.
     TReadingSession::LayoutOptions options = session_.Options();
+    options.autoTateChuYoko = true;
+    session_.SetOptions(options);
+    ASSERT_TRUE(std::filesystem::remove(book));
+    EXPECT_FALSE(session_.SetNotationMode(TNotationMode::AsWritten));
+    EXPECT_TRUE(engineFlag);
+}
+
+// The window hears of every document loaded before its page is drawn, and
+// finds its pictures in the document's folder.
+TEST_F(Session, DocumentLoadedComesBeforeThePageWithTheDocumentsFolder)
+{
+    EXPECT_EQ(session_.DocumentFolder(), "");
+    const std::string book = Document("book.txt");
+    ASSERT_TRUE(Open(book).ok);
+    EXPECT_EQ(listener_.events.front(), "loaded");
+    EXPECT_EQ(session_.DocumentFolder(), std::filesystem::path(book).parent_path().string());
     listener_.events.clear();
-    session_.SetOptions(options);
-    EXPECT_TRUE(listener_.events.empty());
-    options.justify = !options.justify;
-    session_.SetOptions(options);
-    EXPECT_EQ(listener_.events.front(), "page 1:1@40");
-    EXPECT_EQ(session_.Engine().is_justify, options.justify);
+    ASSERT_TRUE(session_.SetNotationMode(TNotationMode::AsWritten));
+    EXPECT_EQ(listener_.events.front(), "loaded");
+    session_.CloseDocument();
+    EXPECT_EQ(session_.DocumentFolder(), "");
 }
 
 TEST_F(Session, SettingsGoInAndComeBack)
@@ -428,6 +500,7 @@ TEST_F(Session, SettingsGoInAndComeBack)
     in.is_prohibit = false;
     in.is_prohibit_alp = false;
     in.is_alph90rot = true;
+    in.is_auto_tcy = false;
     in.is_savefilepos = false;
     in.is_defaultvert = true;
     in.Proh_LineTop = std::u16string(2, u'x'); // never applied: the table starts as the default
@@ -446,6 +519,9 @@ TEST_F(Session, SettingsGoInAndComeBack)
     EXPECT_FALSE(out.is_prohibit);
     EXPECT_FALSE(out.is_prohibit_alp);
     EXPECT_TRUE(out.is_alph90rot);
+    EXPECT_FALSE(out.is_auto_tcy);
+    EXPECT_TRUE(session_.Engine().is_rotate_latin);
+    EXPECT_FALSE(session_.Engine().is_auto_tcy);
     EXPECT_FALSE(out.is_savefilepos);
     EXPECT_TRUE(out.is_defaultvert);
     EXPECT_EQ(out.Proh_LineTop, GetProhibitString(true, WDRPTBL_DEFAULT));

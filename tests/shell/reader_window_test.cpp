@@ -92,7 +92,8 @@ TEST_F(ReaderWindowTest, StartsWithoutADocumentAndWithTheDesignedControls)
     EXPECT_TRUE(session.RecentFiles().Entries().empty());
     EXPECT_TRUE(session.defaultVertical);
     EXPECT_TRUE(session.saveFilePos);
-    EXPECT_FALSE(session.alpha90Rotation);
+    EXPECT_FALSE(session.Options().rotateLatin);
+    EXPECT_TRUE(session.Options().autoTateChuYoko);
     EXPECT_EQ(session.CharClasses().WDRPTBL2, WDRPTBL_DEFAULT);
     EXPECT_TRUE(window.acceptDrops());
 
@@ -224,6 +225,45 @@ TEST_F(ReaderWindowTest, OpenedDocumentIsDrawnAndShownAsItsPageBitmap)
         EXPECT_EQ(driver.offset(), 0);
         EXPECT_EQ(window.session().Record().is_vertmode, vertical);
     }
+}
+
+// Pictures come from the folder of the document open; dashes join in the
+// full notation only.
+TEST_F(ReaderWindowTest, PagesTakePicturesFromTheOpenDocumentsFolder)
+{
+    RecordingWindow window(config_.qPath());
+    WindowDriver driver(window);
+    window.session().defaultVertical = true;
+    driver.show();
+    const QColor colours[] = {Qt::red, Qt::blue};
+    QString docs[2];
+    for (int k = 0; k < 2; ++k) {
+        const QString folder = docs_.qFile(QStringLiteral("book%1").arg(k));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(colours[k]);
+        ASSERT_TRUE(picture.save(folder + QStringLiteral("/fig1_01.png")));
+        docs[k] = WriteDocument(folder + QStringLiteral("/doc.txt"),
+                                "図［＃図（fig1_01.png、横40×縦30）入る］と――\r\n");
+    }
+    auto count = [&](QColor colour) {
+        const QImage& page = window.renderer().LocalBitmap;
+        int n = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                n += page.pixelColor(x, y) == colour;
+        return n;
+    };
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_TRUE(driver.open(docs[k]));
+        EXPECT_GT(count(colours[k]), 50);
+        EXPECT_EQ(count(colours[1 - k]), 0) << "not the other folder's picture of that name";
+        EXPECT_TRUE(window.renderer().joinDashRuns);
+    }
+    ASSERT_TRUE(window.session().SetNotationMode(TNotationMode::AsWritten));
+    EXPECT_FALSE(window.renderer().joinDashRuns);
+    EXPECT_EQ(count(colours[1]), 0);
 }
 
 // The window sets both bars to every new page start; their change signals

@@ -66,6 +66,7 @@ TEST_F(SettingsFileTest, WithoutAFileEveryValueIsItsDefault)
     const TSettings s = Load();
     EXPECT_TRUE(s.is_justify);
     EXPECT_FALSE(s.is_alph90rot);
+    EXPECT_TRUE(s.is_auto_tcy);
     EXPECT_TRUE(s.is_savefilepos);
     EXPECT_TRUE(s.is_defaultvert);
     EXPECT_TRUE(s.is_prohibit);
@@ -118,6 +119,14 @@ TEST_F(SettingsFileTest, ValuesOfTheWrongFormGiveTheKeysDefault)
         {"[Generic]\r\nNotation=0\r\n", [](const TSettings& s) { return s.is_notation; }, false},
         {"[Generic]\r\nNotation=full\r\n", [](const TSettings& s) { return s.is_notation; }, true},
         {"[Generic]\r\n", [](const TSettings& s) { return s.is_notation; }, true},
+        {"[Generic]\r\nAlp90rot=1\r\n", [](const TSettings& s) { return s.is_alph90rot; }, true},
+        {"[Generic]\r\nAlp90rot=on\r\n", [](const TSettings& s) { return s.is_alph90rot; }, false},
+        {"[Generic]\r\nAutoTateChuYoko=0\r\n", [](const TSettings& s) { return s.is_auto_tcy; },
+         false},
+        {"[Generic]\r\nAutoTateChuYoko=off\r\n", [](const TSettings& s) { return s.is_auto_tcy; },
+         true},
+        {"[Generic]\r\nAutoTateChuYoko=\r\n", [](const TSettings& s) { return s.is_auto_tcy; },
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ini);
@@ -192,6 +201,7 @@ TEST_F(SettingsFileTest, FileWrittenFromNothingFollowsTheWriteOrder)
                          "SavePos=1\r\n"
                          "DefaultVert=1\r\n"
                          "Notation=1\r\n"
+                         "AutoTateChuYoko=1\r\n"
                          "Prohibit=1\r\n"
                          "ProhibitAlp=1\r\n"
                          "ArchiveFolder=/home/u/docs\r\n"
@@ -226,6 +236,7 @@ TEST_F(SettingsFileTest, SavedSettingsLoadBackUnchanged)
     TSettings s;
     s.is_justify = false;
     s.is_alph90rot = true;
+    s.is_auto_tcy = false;
     s.is_savefilepos = false;
     s.is_defaultvert = false;
     s.is_prohibit = false;

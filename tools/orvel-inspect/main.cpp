@@ -11,16 +11,17 @@
 //                              every logical line laid out at line length LW
 //   orvel-inspect render FILE --out PAGE.png [--width W --height H] [--vertical|--horizontal]
 //                [--offset N] [--font FACE] [--size PT] [--ruby-ratio R] [--no-justify]
-//                [--rotate-latin] [--auto-tcy]
-//                              the page starting at offset N drawn as the reader draws it
+//                [--rotate-latin] [--no-auto-tcy]
+//                              the page starting at offset N drawn as the reader draws it,
+//                              pictures taken from the file's folder
 //   orvel-inspect pages FILE --width W --height H [--vertical|--horizontal] [page options]
 //                              every page from the start: first and last offsets, head
 // Every command takes --notation full|written (default full): the text typeset
 // as the notation means it, or as written with ruby, emphasis dots and coded
 // external characters only. --rotate-latin turns half-width Latin on its side
-// in vertical writing; --auto-tcy sets two half-width digits among Japanese
-// text as 縦中横 (vertical writing, full notation only). Both are off by
-// default.
+// in vertical writing. Two half-width digits among Japanese text are set as
+// 縦中横 (vertical writing, full notation only) by layout with --auto-tcy, and
+// by render and pages, as by the reader, unless --no-auto-tcy.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -300,10 +301,10 @@ int Usage()
                "       orvel-inspect render FILE --out PAGE.png [--width W --height H]\n"
                "                     [--vertical|--horizontal] [--offset N] [--font FACE]\n"
                "                     [--size PT] [--ruby-ratio R] [--no-justify]\n"
-               "                     [--rotate-latin] [--auto-tcy] [--notation full|written]\n"
+               "                     [--rotate-latin] [--no-auto-tcy] [--notation full|written]\n"
                "       orvel-inspect pages FILE --width W --height H [--vertical|--horizontal]\n"
                "                     [--font FACE] [--size PT] [--ruby-ratio R] [--no-justify]\n"
-               "                     [--rotate-latin] [--auto-tcy] [--notation full|written]\n",
+               "                     [--rotate-latin] [--no-auto-tcy] [--notation full|written]\n",
                stderr);
     return 2;
 }

@@ -7,6 +7,8 @@
 #include "notation_option.h"
 
 #if ORVEL_WITH_GUI
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QString>
 
@@ -26,10 +28,10 @@ int RenderUsage()
     std::fputs("usage: orvel-inspect render FILE --out PAGE.png [--width W --height H]\n"
                "                     [--vertical|--horizontal] [--offset N] [--font FACE]\n"
                "                     [--size PT] [--ruby-ratio R] [--no-justify]\n"
-               "                     [--rotate-latin] [--auto-tcy] [--notation full|written]\n"
+               "                     [--rotate-latin] [--no-auto-tcy] [--notation full|written]\n"
                "       orvel-inspect pages FILE --width W --height H [--vertical|--horizontal]\n"
                "                     [--font FACE] [--size PT] [--ruby-ratio R] [--no-justify]\n"
-               "                     [--rotate-latin] [--auto-tcy] [--notation full|written]\n",
+               "                     [--rotate-latin] [--no-auto-tcy] [--notation full|written]\n",
                stderr);
     return 2;
 }
@@ -56,8 +58,10 @@ struct TPageOptions {
     int size = 16;
     int ratio = 50;
     bool justify = true;
-    bool rotateLatin = false; // half-width Latin turned in vertical writing
-    bool autoTcy = false;     // two half-width digits as 縦中横 (full notation)
+    // As the reader's settings have them by default: Latin upright, two
+    // half-width digits as 縦中横 (in the full notation).
+    bool rotateLatin = false;
+    bool autoTcy = true;
     TNotationMode mode = TNotationMode::Full;
 };
 
@@ -99,8 +103,8 @@ bool ParseOptions(int argc, char** argv, bool render, TPageOptions& o)
             o.justify = false;
         } else if (arg == "--rotate-latin") {
             o.rotateLatin = true;
-        } else if (arg == "--auto-tcy") {
-            o.autoTcy = true;
+        } else if (arg == "--no-auto-tcy") {
+            o.autoTcy = false;
         } else {
             return false;
         }
@@ -118,12 +122,16 @@ struct TPageSetup {
     TPositionModel position{engine};
     TPageRenderer renderer{fonts, engine, position};
 
-    void Wire(const TPageOptions& o)
+    void Wire(const TPageOptions& o, const char* path)
     {
+        const bool full = o.mode == TNotationMode::Full;
         engine.is_justify = o.justify;
-        engine.is_rotate_latin = o.rotateLatin;
-        engine.is_auto_tcy = o.autoTcy && o.mode == TNotationMode::Full;
         engine.isvertwrite = o.vertical;
+        engine.is_rotate_latin = o.rotateLatin;
+        engine.is_auto_tcy = o.autoTcy && full;
+        renderer.joinDashRuns = full;
+        renderer.SetPictureSource(std::make_shared<TFolderPictureSource>(
+            QFileInfo(QFile::decodeName(path)).absolutePath()));
         TFontDesc desc;
         desc.Name = QString::fromStdString(o.face);
         desc.Size = o.size;
@@ -164,7 +172,7 @@ template <class Use> int WithPage(int argc, char** argv, const TPageOptions& o, 
     InstallFontSubstitutions();
     TPageSetup setup;
     setup.doc = std::move(doc);
-    setup.Wire(o);
+    setup.Wire(o, argv[2]);
     return use(setup);
 }
 

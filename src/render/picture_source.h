@@ -1,0 +1,36 @@
+// Where the pictures a document shows come from: the bytes of a picture by
+// the bare file name the notation gives, from the document's folder (or, in
+// time, its archive).
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <string_view>
+
+class TPictureSource {
+public:
+    virtual ~TPictureSource() = default;
+    // The bytes of the picture called name, when it exists, can be read and
+    // holds at most maxBytes; nullopt otherwise. A name that is not a bare
+    // file name (IsBarePictureName) is never looked up.
+    virtual std::optional<QByteArray> Read(std::string_view name, qint64 maxBytes) = 0;
+};
+
+// A name a text may make the reader open: a file name with no folder in it,
+// so that nothing outside the document's folder can be reached. Empty names,
+// path separators, a leading dot (".." and hidden files), control
+// characters and names longer than 255 bytes are refused.
+bool IsBarePictureName(std::string_view name);
+
+// Pictures in one folder of the file system, the name matched exactly or,
+// failing that, ignoring ASCII letter case (texts are often written on
+// systems that ignore it).
+class TFolderPictureSource final : public TPictureSource {
+public:
+    explicit TFolderPictureSource(QString folder) : folder_(std::move(folder)) {}
+    std::optional<QByteArray> Read(std::string_view name, qint64 maxBytes) override;
+
+private:
+    QString folder_;
+};

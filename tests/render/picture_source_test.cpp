@@ -1,0 +1,79 @@
+// Pictures from a document's folder: only bare names inside it, only regular
+// files, none larger than asked.
+#include "render/picture_source.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <sys/stat.h>
+
+#include "../support/temp_folder.h"
+
+namespace {
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+TEST(FolderPictures, OnlyBareNamesInTheFolderAreRead)
+{
+    TempFolder root;
+    const QString folder = root.qPath() + QStringLiteral("/text");
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/sub")));
+    WriteFile(folder + QStringLiteral("/fig1_01.png"), "picture");
+    WriteFile(folder + QStringLiteral("/Fig1_02.PNG"), "upper");
+    WriteFile(folder + QStringLiteral("/.hidden.png"), "hidden");
+    WriteFile(folder + QStringLiteral("/sub/inner.png"), "inner");
+    WriteFile(root.qPath() + QStringLiteral("/secret.png"), "secret");
+    WriteFile(folder + QStringLiteral("/big.png"), QByteArray(1001, 'x'));
+    ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("folder.png")));
+    ASSERT_EQ(mkfifo(QFile::encodeName(folder + QStringLiteral("/pipe.png")).constData(), 0600), 0);
+
+    TFolderPictureSource source(folder);
+    const struct {
+        const char* name;
+        const char* bytes; // null: refused
+    } cases[] = {
+        {"fig1_01.png", "picture"},
+        {"FIG1_01.png", "picture"}, // letter case ignored when nothing matches exactly
+        {"fig1_02.png", "upper"},
+        {"../secret.png", nullptr},
+        {"..", nullptr},
+        {"sub/inner.png", nullptr},
+        {"sub\\inner.png", nullptr},
+        {"/etc/passwd", nullptr},
+        {".hidden.png", nullptr},
+        {"", nullptr},
+        {"fig1_01.png\n", nullptr},
+        {"missing.png", nullptr},
+        {"big.png", nullptr}, // over the limit
+        {"folder.png", nullptr},
+        {"pipe.png", nullptr}, // never opened: it would block
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<QByteArray> read = source.Read(c.name, 1000);
+        ASSERT_EQ(read.has_value(), c.bytes != nullptr);
+        if (c.bytes) {
+            EXPECT_EQ(*read, QByteArray(c.bytes));
+        }
+    }
+    EXPECT_EQ(source.Read("big.png", 1001).value_or(QByteArray()).size(), 1001);
+    EXPECT_FALSE(TFolderPictureSource(QString()).Read("fig1_01.png", 1000));
+}
+
+TEST(FolderPictures, BareNamesHaveNoFolderAndNoLeadingDot)
+{
+    for (const char* good : {"fig58401_07.png", "a.b..c.jpg", "図.png", "x"})
+        EXPECT_TRUE(IsBarePictureName(good)) << good;
+    for (const char* bad :
+         {"", ".", "..", "../a.png", "a/b.png", "a\\b.png", ".png", "a\tb.png", "a\x7f.png"})
+        EXPECT_FALSE(IsBarePictureName(bad)) << bad;
+    EXPECT_FALSE(IsBarePictureName(std::string(256, 'a')));
+}
+
+} // namespace
