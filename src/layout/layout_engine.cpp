@@ -46,6 +46,21 @@ bool StandsApartFromDigits(char16_t c)
     return c >= 0x0250 && !(c >= 0x1E00 && c <= 0x1EFF);
 }
 
+// Half-width Latin text the turned-Latin option turns: ASCII letters, digits,
+// punctuation and space, and the Latin letters and signs beyond ASCII
+// (Schrödinger, Einführung, « »), with combining marks; not × and ÷, which
+// Japanese text sets as full-width signs.
+bool IsTurnedLatin(char16_t c)
+{
+    if (c < 0x20 || c == 0x7F)
+        return false;
+    if (c < 0x7F)
+        return true;
+    if (c == 0xD7 || c == 0xF7)
+        return false;
+    return (c >= 0xA0 && c <= 0x24F) || (c >= 0x300 && c <= 0x36F) || (c >= 0x1E00 && c <= 0x1EFF);
+}
+
 // The styles of n units onto their n cells, with extra or-ed in; nothing for
 // units without styles (cells start with none).
 void CopyStyles(TVramInfo* cells, const TUnitStyle* styles, std::size_t n, TUnitStyle extra)
@@ -220,8 +235,7 @@ void TLayoutEngine::FindForms(const TLineAtoms& t)
                 runLast = static_cast<int>(u);
             } else {
                 runLast = -1;
-                if ((s & kSideways) ||
-                    (is_rotate_latin && c >= 0x20 && c < 0x7F && !(s & kNeverTurned)))
+                if ((s & kSideways) || (is_rotate_latin && IsTurnedLatin(c) && !(s & kNeverTurned)))
                     form_[u] = kFormTurned;
             }
             if (is_auto_tcy) {
@@ -760,7 +774,7 @@ void TLayoutEngine::RebuildVramData(int lw, const TLogicalLineInfo& line, TLineL
     bool formed = isvertwrite && (summary & (kTateChuYoko | kSideways));
     if (isvertwrite && !formed && (is_rotate_latin || is_auto_tcy))
         formed = std::any_of(t.text.begin(), t.text.end(), [&](char16_t c) {
-            return is_rotate_latin ? c >= 0x20 && c < 0x7F : c >= u'0' && c <= u'9';
+            return is_rotate_latin ? IsTurnedLatin(c) : c >= u'0' && c <= u'9';
         });
     TAlignment align;
     int count = 0;
