@@ -13,9 +13,11 @@ namespace {
 
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
-// Class bits that keep the two halves of the long repetition mark together.
+// Class bits that keep the two halves of the long repetition mark together,
+// and the one of a word character, no break inside its word.
 constexpr std::uint8_t kMayNotBegin = 0x01;
 constexpr std::uint8_t kMayNotEnd = 0x02;
+constexpr std::uint8_t kWordCharacter = 0x04;
 
 bool IsHigh(char16_t c)
 {
@@ -741,11 +743,16 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
         e.info = info;
         out.text.append(text);
         for (std::size_t i = 0; i < text.size(); ++i) {
-            // A picture breaks like a kanji, whatever class its unit has.
+            // A picture breaks like a kanji, whatever class its unit has;
+            // Latin letters beyond ASCII (ö, æ, ł) hold their word together
+            // as ASCII ones do.
             const bool picture = styles && (styles[i] & unit_style::kPicture);
-            out.attr.push_back(static_cast<std::uint8_t>(
-                (picture ? 0 : classes[text[i]] & TUnitClasses::kClassBits) |
-                (extra ? extra[i] : 0)));
+            const char16_t c = text[i];
+            const bool letter = (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) ||
+                                (c >= 0x300 && c <= 0x36F) || (c >= 0x1E00 && c <= 0x1EFF);
+            out.attr.push_back(
+                static_cast<std::uint8_t>((picture ? 0 : classes[c] & TUnitClasses::kClassBits) |
+                                          (letter ? kWordCharacter : 0) | (extra ? extra[i] : 0)));
             out.style.push_back(styles ? styles[i] : 0);
         }
         list.push_back(e);
