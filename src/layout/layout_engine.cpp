@@ -39,6 +39,13 @@ bool IsSpaceCell(const TVramInfo& c)
            !IsWarichu(c.Style);
 }
 
+// A letter of turned text: justification widens the spaces between turned
+// words and the Japanese text around them, never the gaps between letters.
+bool IsLetterspaced(const TVramInfo& c)
+{
+    return (c.attr & ATTR_TURNED) && !(c.attr & ATTR_RUBY_BASE) && !IsSpaceCell(c);
+}
+
 // A unit that may stand beside an automatic 縦中横 run: neither ASCII nor
 // other Latin (Latin-1, Latin Extended-A and -B, Latin Extended Additional).
 bool StandsApartFromDigits(char16_t c)
@@ -532,6 +539,8 @@ void TLayoutEngine::ExpandChars(TLineLayout& li, int idx, int lw)
                     ++slots;
                 pending = false;
             }
+        } else if (IsLetterspaced(c)) {
+            fixed += c.CharWidth;
         } else if (!(c.attr & ATTR_FILLER) && c.CharWidth > 0) {
             ++slots;
             plain += c.CharWidth;
@@ -576,7 +585,7 @@ void TLayoutEngine::ExpandChars(TLineLayout& li, int idx, int lw)
             }
             pendingCell = nullptr;
             shift = added;
-        } else if (!(c.attr & (ATTR_FILLER | ATTR_RUBY)) && c.CharWidth > 0) {
+        } else if (!(c.attr & (ATTR_FILLER | ATTR_RUBY)) && c.CharWidth > 0 && !IsLetterspaced(c)) {
             widen(c);
         }
     }

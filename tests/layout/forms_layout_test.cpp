@@ -350,7 +350,7 @@ TEST_F(FormsLayout, RotatedLatinTurnsPrintableAsciiAtItsHorizontalAdvance)
     EXPECT_EQ(Widths(d), (std::vector<int>{23, 23, 0, 23, 23, 9, 9, 9, 23}));
 }
 
-TEST_F(FormsLayout, TurnedWordsBreakAtSpacesAndJustifyAsLatinDoes)
+TEST_F(FormsLayout, TurnedWordsBreakAndJustifyAtTheirSpaces)
 {
     engine_.is_rotate_latin = true;
     engine_.is_justify = false;
@@ -364,16 +364,20 @@ TEST_F(FormsLayout, TurnedWordsBreakAtSpacesAndJustifyAsLatinDoes)
     FormLine longWord("abcdefghijkl");
     EXPECT_EQ(Lines(Build(longWord, 50)), "abcde|fghij|kl");
 
-    // Nine slots (eight letters and the space between them) share 19 px,
-    // as the same words get them in horizontal writing.
+    // Turned words are justified at the space between them, the 19 px
+    // left going there whole; upright Latin in horizontal writing still
+    // spreads them over its nine slots, letters included.
     engine_.is_justify = true;
     FormLine three("abcd efgh ijkl");
     TLineLayout& v = Build(three, 100);
     EXPECT_EQ(Lines(v), "abcd efgh |ijkl");
-    const std::vector<int> line1{12, 11, 11, 11, 11, 11, 11, 11, 11, 0, 9, 9, 9, 9};
-    EXPECT_EQ(Widths(v), line1);
+    EXPECT_EQ(Widths(v), (std::vector<int>{9, 9, 9, 9, 28, 9, 9, 9, 9, 0, 9, 9, 9, 9}));
+    // A turned word alone on its display line has no space to take it.
+    FormLine one("abcdefghijkl");
+    EXPECT_EQ(Widths(Build(one, 50)).front(), 9);
     Direction(false);
-    EXPECT_EQ(Widths(Build(three, 100)), line1);
+    EXPECT_EQ(Widths(Build(three, 100)),
+              (std::vector<int>{12, 11, 11, 11, 11, 11, 11, 11, 11, 0, 9, 9, 9, 9}));
 }
 
 TEST_F(FormsLayout, SidewaysRunsTurnInVerticalWritingWhateverTheOption)
