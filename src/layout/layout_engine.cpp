@@ -954,10 +954,11 @@ int TLayoutEngine::LayOutAtoms(const TLineAtoms& t, TLineLayout& li, int lw,
         room_ = room;
     };
 
-    // 割り注. The display line ends after the last cell written.
-    auto endLineHere = [&] {
+    // 割り注 and figures. The display line ends after the last cell written,
+    // justified unless it holds a figure.
+    auto endLineHere = [&](bool justify) {
         cells[count - 1].attr |= ATTR_LINE_END;
-        if (is_justify)
+        if (justify && is_justify)
             ExpandChars(li, count - 1, room);
         starts_.push_back(count);
         x = 0;
@@ -1025,13 +1026,7 @@ int TLayoutEngine::LayOutAtoms(const TLineAtoms& t, TLineLayout& li, int lw,
     bool afterFigure = false;
     auto leaveFigure = [&] {
         afterFigure = false;
-        cells[count - 1].attr |= ATTR_LINE_END;
-        starts_.push_back(count);
-        x = 0;
-        lastRunStart_ = lastRunEnd_ = count;
-        if (framed)
-            room = roomOf(false, aligning);
-        room_ = room;
+        endLineHere(false);
     };
     // After a character or group of the note: the end of a segment that
     // ends its display line, and the choice of the next one.
@@ -1039,7 +1034,7 @@ int TLayoutEngine::LayOutAtoms(const TLineAtoms& t, TLineLayout& li, int lw,
         if (note_.next < note_.segEnd)
             return;
         if (note_.segEndsLine)
-            endLineHere();
+            endLineHere(true);
         if (note_.next >= static_cast<int>(noteMayEnd_.size()))
             note_.active = false;
         else

@@ -178,8 +178,8 @@ TPageBreak BreakOf(std::u16string_view name)
 }
 
 // A number in full-width or ASCII digits at the start of s, consumed; -1 if
-// none. Numbers beyond any line length are held at 255.
-int TakeNumber(std::u16string_view& s)
+// none. Numbers beyond most (by default any line length) are held at most.
+int TakeNumber(std::u16string_view& s, int most = 255)
 {
     int n = -1;
     std::size_t i = 0;
@@ -191,29 +191,17 @@ int TakeNumber(std::u16string_view& s)
             d = s[i] - u'０';
         if (d < 0)
             break;
-        n = std::min((n < 0 ? 0 : n) * 10 + d, 255);
+        n = std::min((n < 0 ? 0 : n) * 10 + d, most);
     }
     s.remove_prefix(i);
     return n;
 }
 
-// A number of up to five digits (full-width or ASCII) at the start of s,
-// consumed; -1 if none, 0 when it does not fit a picture's side.
+// A picture's side in pixels, up to 65535, at the start of s (full-width or
+// ASCII digits), consumed; -1 if none, 0 when it is larger.
 int TakePixelCount(std::u16string_view& s)
 {
-    int n = -1;
-    std::size_t i = 0;
-    for (; i < s.size(); ++i) {
-        int d = -1;
-        if (s[i] >= u'0' && s[i] <= u'9')
-            d = s[i] - u'0';
-        else if (s[i] >= u'０' && s[i] <= u'９')
-            d = s[i] - u'０';
-        if (d < 0)
-            break;
-        n = std::min((n < 0 ? 0 : n) * 10 + d, 100000);
-    }
-    s.remove_prefix(i);
+    const int n = TakeNumber(s, 65536);
     return n > 65535 ? 0 : n;
 }
 
