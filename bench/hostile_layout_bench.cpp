@@ -47,14 +47,13 @@ TOrvelList RepeatedLine(std::u16string_view piece, std::size_t units)
     return doc;
 }
 
-// Lays the document's one line out in vertical writing, again and again,
-// reporting the units laid out per second.
-void LayOutVertically(benchmark::State& state, const TLogicalLineInfo& line, bool autoTcy,
-                      bool rotateLatin)
+// Lays the line out again and again, reporting the units laid out per second.
+void LayOutRepeatedly(benchmark::State& state, const TLogicalLineInfo& line, bool vertical,
+                      bool autoTcy, bool rotateLatin)
 {
-    TTestMetrics metrics(true);
+    TTestMetrics metrics(vertical);
     TLayoutEngine engine(metrics);
-    engine.isvertwrite = true;
+    engine.isvertwrite = vertical;
     engine.is_auto_tcy = autoTcy;
     engine.is_rotate_latin = rotateLatin;
     TLineLayout layout;
@@ -71,7 +70,7 @@ void BM_LayoutDigitsWithAutomaticTateChuYoko(benchmark::State& state)
     // Arg 1: "あ12" over and over, every pair a 縦中横 run.
     const TOrvelList doc = RepeatedLine(state.range(1) ? u"あ12" : u"0123456789",
                                         static_cast<std::size_t>(state.range(0)));
-    LayOutVertically(state, doc[0], true, false);
+    LayOutRepeatedly(state, doc[0], true, true, false);
     state.SetLabel(state.range(1) ? "pairs among kana" : "digits only");
 }
 BENCHMARK(BM_LayoutDigitsWithAutomaticTateChuYoko)
@@ -82,7 +81,7 @@ void BM_LayoutTurnedLatinWithoutSpaces(benchmark::State& state)
 {
     const TOrvelList doc =
         RepeatedLine(u"abcdefghijklmnopqrstuvwxyz", static_cast<std::size_t>(state.range(0)));
-    LayOutVertically(state, doc[0], false, true);
+    LayOutRepeatedly(state, doc[0], true, false, true);
 }
 BENCHMARK(BM_LayoutTurnedLatinWithoutSpaces)
     ->Arg(1 << 18)
@@ -110,16 +109,7 @@ void BM_LayoutLongWarichuNote(benchmark::State& state)
     line.linesize = static_cast<std::int32_t>(units);
 
     const bool vertical = state.range(1) != 0;
-    TTestMetrics metrics(vertical);
-    TLayoutEngine engine(metrics);
-    engine.isvertwrite = vertical;
-    TLineLayout layout;
-    for (auto _ : state) {
-        layout.Drop();
-        engine.RebuildVramData(640, line, layout, false);
-        benchmark::DoNotOptimize(layout.LineCount);
-    }
-    state.SetItemsProcessed(state.iterations() * line.linesize);
+    LayOutRepeatedly(state, line, vertical, false, false);
     state.SetLabel(vertical ? "vertical" : "horizontal");
 }
 BENCHMARK(BM_LayoutLongWarichuNote)
