@@ -1,5 +1,6 @@
 #include "document/document_loader.h"
 
+#include <algorithm>
 #include <climits>
 #include <mutex>
 #include <new>
@@ -93,30 +94,78 @@ std::int32_t RunLoadingLoop(TLineReader& reader, TByteStream& F, std::uint32_t& 
 }
 
 bool LoadDocumentFile(const std::string& path, const TCharClasses& classes, TLoadedDocument& doc,
-                      std::string* error)
+                      std::string* error, TTextEncoding encoding)
 {
     return LoadDocumentFileWith(
         path,
         [&classes](TLineReader& reader, TByteStream& F, std::uint32_t& crc, TOrvelList& lines) {
             return RunLoadingLoop(reader, F, crc, classes, lines);
         },
-        doc, error);
+        doc, error, encoding);
 }
 
+namespace {
+
+// Up to n bytes of F, fewer only at its end; memory grows with what is read,
+// not with n.
+std::vector<std::uint8_t> ReadUpTo(TByteStream& F, std::size_t n)
+{
+    std::vector<std::uint8_t> bytes;
+    if (const std::int64_t hint = F.SizeHint(); hint > 0)
+        bytes.reserve(std::min(n, static_cast<std::size_t>(hint)));
+    constexpr std::size_t kChunk = 1 << 20;
+    while (bytes.size() < n) {
+        const std::size_t have = bytes.size();
+        const std::size_t want = std::min(kChunk, n - have);
+        bytes.resize(have + want);
+        const std::size_t got = F.Read(bytes.data() + have, want);
+        bytes.resize(have + got);
+        if (got == 0)
+            break;
+    }
+    return bytes;
+}
+
+} // namespace
+
 bool LoadDocumentFileWith(const std::string& path, const TLoadingLoop& loop, TLoadedDocument& doc,
-                          std::string* error)
+                          std::string* error, TTextEncoding encoding)
 {
     doc = TLoadedDocument{};
     std::unique_ptr<TFileStream> stream = TFileStream::Open(path, error);
     if (!stream)
         return false;
     try {
-        TLineReader reader;
-        reader.InitReadStream(*stream);
         std::uint32_t crc = 0;
         FileNameCrc(crc, path);
-        doc.FileAllChars = loop(reader, *stream, crc, doc.lines);
+        if (encoding == TTextEncoding::Auto) {
+            const std::vector<std::uint8_t> head = ReadUpTo(*stream, kSniffBytes);
+            encoding = SniffEncoding(head, head.size() < kSniffBytes);
+            // The text is read from its start again, Shift_JIS as it always was.
+            stream = TFileStream::Open(path, error);
+            if (!stream)
+                return false;
+        }
+        TLineReader reader;
+        if (encoding == TTextEncoding::Cp932) {
+            reader.InitReadStream(*stream);
+            doc.FileAllChars = loop(reader, *stream, crc, doc.lines);
+        } else {
+            // The text whole, its checksum over the file's bytes, read as
+            // UTF-8 lines.
+            CheckLoadableSize(*stream);
+            const std::vector<std::uint8_t> bytes =
+                ReadUpTo(*stream, static_cast<std::size_t>(INT32_MAX));
+            Crc32UpdateBlock(bytes.data(), bytes.size(), crc);
+            const std::string text = TextAsUtf8(bytes, encoding);
+            TMemoryStream utf8(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+            reader.decodeUtf8 = true;
+            reader.InitReadStream(utf8);
+            std::uint32_t bytesRead = 0;
+            doc.FileAllChars = loop(reader, utf8, bytesRead, doc.lines);
+        }
         doc.checksum = crc;
+        doc.encoding = encoding;
     } catch (const TReadError& e) {
         if (error)
             *error = e.what();

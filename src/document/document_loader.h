@@ -12,6 +12,7 @@
 #include "document/line_reader.h"
 #include "document/ruby.h"
 #include "platform/byte_stream.h"
+#include "platform/text_encoding.h"
 
 // Reads F to its end through reader (InitReadStream already called) and appends
 // the logical lines to OrvelList; crc must hold the FileNameCrc seed and ends
@@ -47,13 +48,16 @@ struct TLoadedDocument {
     TOrvelList lines;
     std::int32_t FileAllChars = 0;
     std::uint32_t checksum = 0;
+    TTextEncoding encoding = TTextEncoding::Cp932; // the one the text was read in
 };
 
 // Opens path and loads it whole: the checksum seeded with its file name, every
 // line through the annotation steps. False (and *error) when the file cannot
 // be opened or read, is too large to load, or memory runs out.
+// The text is read in encoding; Auto guesses it from its first bytes
+// (SniffEncoding). The checksum is over the file's bytes in every encoding.
 bool LoadDocumentFile(const std::string& path, const TCharClasses& classes, TLoadedDocument& doc,
-                      std::string* error = nullptr);
+                      std::string* error = nullptr, TTextEncoding encoding = TTextEncoding::Auto);
 
 // Reads a whole stream into a document the way RunLoadingLoop does, with its
 // own line handling; returns FileAllChars and throws as RunLoadingLoop does.
@@ -61,4 +65,5 @@ using TLoadingLoop = std::function<std::int32_t(TLineReader& reader, TByteStream
                                                 std::uint32_t& crc, TOrvelList& lines)>;
 // LoadDocumentFile with another loading loop.
 bool LoadDocumentFileWith(const std::string& path, const TLoadingLoop& loop, TLoadedDocument& doc,
-                          std::string* error = nullptr);
+                          std::string* error = nullptr,
+                          TTextEncoding encoding = TTextEncoding::Auto);

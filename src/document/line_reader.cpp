@@ -197,7 +197,10 @@ std::int32_t TLineReader::ReadLine(TByteStream& F, std::u16string& s, std::int32
             break;
     }
     s.clear();
-    DecodeCp932Append(reinterpret_cast<const std::uint8_t*>(line_.data()), line_.size(), s);
+    if (decodeUtf8)
+        s = Utf8ToUtf16(line_);
+    else
+        DecodeCp932Append(reinterpret_cast<const std::uint8_t*>(line_.data()), line_.size(), s);
     return result;
 }
 

@@ -32,6 +32,10 @@ public:
     std::int32_t ReadLine(TByteStream& F, std::u16string& s, std::int32_t& size,
                           std::uint32_t& crc);
 
+    // The lines' bytes are UTF-8 (invalid bytes become U+FFFD), not code
+    // page 932.
+    bool decodeUtf8 = false;
+
     std::vector<std::uint8_t> readbuffer;
     std::int32_t current_readpos = 0;
     std::int32_t current_basepos = 0;

@@ -96,10 +96,10 @@ std::int32_t AppendNotatedLines(const std::vector<std::u16string>& lines,
 }
 
 bool LoadDocumentInMode(const std::string& path, const TCharClasses& classes, TNotationMode mode,
-                        TLoadedDocument& doc, std::string* error)
+                        TLoadedDocument& doc, std::string* error, TTextEncoding encoding)
 {
     if (mode == TNotationMode::AsWritten)
-        return LoadDocumentFile(path, classes, doc, error);
+        return LoadDocumentFile(path, classes, doc, error, encoding);
     return LoadDocumentFileWith(
         path,
         [&classes, &path](TLineReader& reader, TByteStream& F, std::uint32_t& crc,
@@ -109,5 +109,5 @@ bool LoadDocumentInMode(const std::string& path, const TCharClasses& classes, TN
             return AppendNotatedLines(reader.ReadAllLines(F, crc), classes, list,
                                       FolderPictureProbe(folder.empty() ? "." : folder));
         },
-        doc, error);
+        doc, error, encoding);
 }

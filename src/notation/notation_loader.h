@@ -32,4 +32,5 @@ std::int32_t AppendNotatedLines(const std::vector<std::u16string>& lines,
 // LoadDocumentFile in the given mode. The checksum is the same in both. The
 // full notation looks for pictures in the text's own folder.
 bool LoadDocumentInMode(const std::string& path, const TCharClasses& classes, TNotationMode mode,
-                        TLoadedDocument& doc, std::string* error = nullptr);
+                        TLoadedDocument& doc, std::string* error = nullptr,
+                        TTextEncoding encoding = TTextEncoding::Auto);

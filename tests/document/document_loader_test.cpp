@@ -133,6 +133,65 @@ TEST(Loading, FileThatCannotBeReadGivesNoDocument)
     EXPECT_EQ(doc.FileAllChars, 3);
 }
 
+TEST(Loading, EveryEncodingShowsTheSameText)
+{
+    // ｜漢字《かんじ》 in code page
+    // 932, UTF-8 with and without a mark, and UTF-16 both ways with a mark.
+    const std::string sjis =
+        "\x81\x62\x8A\xBF\x8E\x9A\x81\x73\x82\xA9\x82\xF1\x82\xB6\x81\x74\r\nA\r\n";
+    const std::string utf8 =
+        "\xEF\xBD\x9C\xE6\xBC\xA2\xE5\xAD\x97\xE3\x80\x8A\xE3\x81\x8B\xE3\x82\x93"
+        "\xE3\x81\x98\xE3\x80\x8B\r\nA\r\n";
+    std::u16string units = u"｜漢字《かんじ》\r\nA\r\n";
+    std::string le = "\xFF\xFE", be = "\xFE\xFF";
+    for (const char16_t u : units) {
+        le += static_cast<char>(u & 0xFF);
+        le += static_cast<char>(u >> 8);
+        be += static_cast<char>(u >> 8);
+        be += static_cast<char>(u & 0xFF);
+    }
+    TempDir dir;
+    TCharClasses classes;
+    const struct {
+        const char* name;
+        std::string bytes;
+        TTextEncoding encoding;
+    } files[] = {
+        {"sjis.txt", sjis, TTextEncoding::Cp932},
+        {"utf8.txt", utf8, TTextEncoding::Utf8},
+        {"utf8bom.txt", "\xEF\xBB\xBF" + utf8, TTextEncoding::Utf8},
+        {"utf16le.txt", le, TTextEncoding::Utf16LE},
+        {"utf16be.txt", be, TTextEncoding::Utf16BE},
+    };
+    std::vector<std::string> shown;
+    for (const auto& f : files) {
+        const std::string path = dir.Write(f.name, f.bytes);
+        TLoadedDocument doc;
+        ASSERT_TRUE(LoadDocumentFile(path, classes, doc)) << f.name;
+        EXPECT_EQ(doc.encoding, f.encoding) << f.name;
+        ASSERT_EQ(doc.lines.size(), 2u) << f.name;
+        ASSERT_NE(doc.lines[0].atoms, nullptr);
+        std::u16string line;
+        for (const TTextEntry& e : doc.lines[0].atoms->Str)
+            line += doc.lines[0].atoms->Text(e);
+        for (const TTextEntry& e : doc.lines[0].atoms->Ruby)
+            line += u"/" + std::u16string(doc.lines[0].atoms->Text(e));
+        EXPECT_EQ(line, u"漢字/かんじ") << f.name;
+        EXPECT_EQ(doc.FileAllChars, 6) << f.name;
+        // The checksum is over the file's bytes: the name and the bytes.
+        std::uint32_t crc = 0;
+        FileNameCrc(crc, path);
+        Crc32UpdateBlock(reinterpret_cast<const std::uint8_t*>(f.bytes.data()), f.bytes.size(),
+                         crc);
+        EXPECT_EQ(doc.checksum, crc) << f.name;
+    }
+    // A choice of encoding overrides the guess.
+    TLoadedDocument doc;
+    ASSERT_TRUE(LoadDocumentFile(dir / "utf8.txt", classes, doc, nullptr, TTextEncoding::Cp932));
+    EXPECT_EQ(doc.encoding, TTextEncoding::Cp932);
+    EXPECT_NE(doc.FileAllChars, 6);
+}
+
 TEST(Corpus, RealTextsLoadConsistently)
 {
     std::filesystem::path dir = ORVEL_CORPUS_DIR;

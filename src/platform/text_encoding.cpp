@@ -1,0 +1,142 @@
+#include "platform/text_encoding.h"
+
+namespace {
+
+bool StartsWith(std::span<const std::uint8_t> b, std::initializer_list<std::uint8_t> mark)
+{
+    if (b.size() < mark.size())
+        return false;
+    std::size_t i = 0;
+    for (const std::uint8_t m : mark)
+        if (b[i++] != m)
+            return false;
+    return true;
+}
+
+// Length of the UTF-8 sequence a lead byte starts, 0 for a byte no sequence
+// starts with.
+std::size_t SequenceLength(std::uint8_t lead)
+{
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    return 0;
+}
+
+void AppendUtf8(char32_t c, std::string& out)
+{
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+} // namespace
+
+TTextEncoding SniffEncoding(std::span<const std::uint8_t> head, bool complete)
+{
+    if (StartsWith(head, {0xEF, 0xBB, 0xBF}))
+        return TTextEncoding::Utf8;
+    if (StartsWith(head, {0xFF, 0xFE}))
+        return TTextEncoding::Utf16LE;
+    if (StartsWith(head, {0xFE, 0xFF}))
+        return TTextEncoding::Utf16BE;
+    bool multiByte = false;
+    for (std::size_t i = 0; i < head.size();) {
+        const std::size_t n = SequenceLength(head[i]);
+        if (n == 0)
+            return TTextEncoding::Cp932;
+        if (n == 1) {
+            ++i;
+            continue;
+        }
+        if (i + n > head.size()) {
+            // Cut off by the end of the head: valid so far is enough.
+            if (complete)
+                return TTextEncoding::Cp932;
+            for (std::size_t k = i + 1; k < head.size(); ++k)
+                if ((head[k] & 0xC0) != 0x80)
+                    return TTextEncoding::Cp932;
+            break;
+        }
+        for (std::size_t k = 1; k < n; ++k)
+            if ((head[i + k] & 0xC0) != 0x80)
+                return TTextEncoding::Cp932;
+        // Overlong forms, surrogates and values past U+10FFFF are no UTF-8.
+        const std::uint8_t lead = head[i], next = head[i + 1];
+        if ((lead == 0xE0 && next < 0xA0) || (lead == 0xED && next >= 0xA0) ||
+            (lead == 0xF0 && next < 0x90) || (lead == 0xF4 && next >= 0x90))
+            return TTextEncoding::Cp932;
+        multiByte = true;
+        i += n;
+    }
+    return multiByte ? TTextEncoding::Utf8 : TTextEncoding::Cp932;
+}
+
+std::string TextAsUtf8(std::span<const std::uint8_t> bytes, TTextEncoding encoding)
+{
+    std::string out;
+    if (encoding == TTextEncoding::Utf8) {
+        if (StartsWith(bytes, {0xEF, 0xBB, 0xBF}))
+            bytes = bytes.subspan(3);
+        out.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        return out;
+    }
+    const bool little = encoding == TTextEncoding::Utf16LE;
+    if ((little && StartsWith(bytes, {0xFF, 0xFE})) || (!little && StartsWith(bytes, {0xFE, 0xFF})))
+        bytes = bytes.subspan(2);
+    out.reserve(bytes.size() * 3 / 2);
+    auto unitAt = [&](std::size_t i) {
+        return little ? static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8))
+                      : static_cast<char16_t>((bytes[i] << 8) | bytes[i + 1]);
+    };
+    std::size_t i = 0;
+    for (; i + 1 < bytes.size(); i += 2) {
+        const char16_t u = unitAt(i);
+        if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
+            const char16_t low = unitAt(i + 2);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                AppendUtf8(0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (low - 0xDC00),
+                           out);
+                i += 2;
+                continue;
+            }
+        }
+        AppendUtf8(u >= 0xD800 && u <= 0xDFFF ? 0xFFFD : u, out);
+    }
+    if (i < bytes.size())
+        AppendUtf8(0xFFFD, out); // an odd byte at the end
+    return out;
+}
+
+const char* EncodingName(TTextEncoding encoding)
+{
+    switch (encoding) {
+    case TTextEncoding::Utf8:
+        return "UTF-8";
+    case TTextEncoding::Utf16LE:
+        return "UTF-16LE";
+    case TTextEncoding::Utf16BE:
+        return "UTF-16BE";
+    case TTextEncoding::Auto:
+    case TTextEncoding::Cp932:
+        break;
+    }
+    return "Shift_JIS";
+}
