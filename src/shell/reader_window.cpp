@@ -403,13 +403,44 @@ void ReaderWindow::showMessageBox(QMessageBox::Icon icon, const QString& text)
     box.exec();
 }
 
+QString OpenFailureText(const QString& path, const std::string& error)
+{
+    // What the loaders say, as the reader says it.
+    static const struct {
+        const char* said;
+        const char16_t* reason;
+    } kReasons[] = {
+        {"No such file or directory", u"ファイルがありません"},
+        {"Is a directory", u"フォルダです"},
+        {"Permission denied", u"読み取りが許可されていません"},
+        {"not a regular file", u"通常のファイルではありません"},
+        {"too large to load", u"大きすぎて読み込めません"},
+        {"not enough memory", u"メモリが足りません"},
+        {"holds no text", u"書庫にテキストがありません"},
+        {"encrypted", u"書庫のテキストが暗号化されています"},
+        {"1000:1", u"書庫のテキストの圧縮率が大きすぎます"},
+        {"too large", u"書庫のテキストが大きすぎます"},
+        {"damaged", u"書庫が壊れています"},
+    };
+    QString reason = QString::fromStdString(error);
+    for (const auto& r : kReasons)
+        if (error.find(r.said) != std::string::npos) {
+            reason = QString::fromUtf16(r.reason);
+            break;
+        }
+    if (reason.isEmpty())
+        reason = QStringLiteral("読み込めません");
+    return QStringLiteral("ファイルのオープンに失敗しました\n") + QDir::toNativeSeparators(path) +
+           QStringLiteral(": ") + reason;
+}
+
 bool ReaderWindow::openDocument(const QString& path)
 {
     const TReadingSession::OpenResult result =
         session_.Open(LocalPath(path), path.toStdU16String());
     if (!result.ok) {
         qCDebug(lcDocuments) << "cannot open" << path << result.error.c_str();
-        showMessageBox(QMessageBox::Critical, QStringLiteral("ファイルのオープンに失敗しました"));
+        showMessageBox(QMessageBox::Critical, OpenFailureText(path, result.error));
         return false;
     }
     qCDebug(lcDocuments) << "opened" << path;

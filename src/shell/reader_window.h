@@ -27,6 +27,10 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class QWheelEvent;
+// The open failure box's text: its sentence, and on a second line the path
+// and why, from what the loader said (error).
+QString OpenFailureText(const QString& path, const std::string& error);
+
 class ReaderWindow;
 
 // Caption of the window and name of the application.

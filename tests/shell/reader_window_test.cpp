@@ -529,9 +529,10 @@ TEST_F(ReaderWindowTest, FailedOpenChangesNothing)
     const struct {
         const char* what;
         QString path;
+        QString reason;
     } cases[] = {
-        {"missing file", docs_.qFile("missing.txt")},
-        {"a folder", docs_.qFile("folder.txt")},
+        {"missing file", docs_.qFile("missing.txt"), "ファイルがありません"},
+        {"a folder", docs_.qFile("folder.txt"), "フォルダです"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -553,7 +554,9 @@ TEST_F(ReaderWindowTest, FailedOpenChangesNothing)
         EXPECT_FALSE(driver.open(c.path));
         ASSERT_EQ(window.messages.size(), 1u);
         EXPECT_EQ(window.messages[0].icon, QMessageBox::Critical);
-        EXPECT_EQ(window.messages[0].text, "ファイルのオープンに失敗しました");
+        EXPECT_EQ(window.messages[0].text.section('\n', 0, 0), "ファイルのオープンに失敗しました");
+        EXPECT_EQ(window.messages[0].text.section('\n', 1),
+                  QDir::toNativeSeparators(c.path) + ": " + c.reason);
 
         const TReadingSession& session = window.session();
         ASSERT_TRUE(session.HasDocument());
@@ -584,6 +587,28 @@ TEST_F(ReaderWindowTest, FailedOpenChangesNothing)
     }
 }
 
+TEST(OpenFailure, TheBoxSaysWhichFileAndWhy)
+{
+    const struct {
+        std::string error;
+        const char* reason;
+    } cases[] = {
+        {"No such file or directory", "ファイルがありません"},
+        {"Is a directory", "フォルダです"},
+        {"Permission denied", "読み取りが許可されていません"},
+        {"not a regular file", "通常のファイルではありません"},
+        {"the file is too large to load (3000000000 bytes)", "大きすぎて読み込めません"},
+        {"the archive holds no text", "書庫にテキストがありません"},
+        {"the archive is damaged", "書庫が壊れています"},
+        {"something new", "something new"},
+        {"", "読み込めません"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OpenFailureText("/books/a.txt", c.error),
+                  QString("ファイルのオープンに失敗しました\n/books/a.txt: ") + c.reason)
+            << c.error;
+}
+
 TEST_F(ReaderWindowTest, FailedFirstOpenLeavesTheWindowEmpty)
 {
     RecordingWindow window(config_.qPath());
@@ -591,7 +616,10 @@ TEST_F(ReaderWindowTest, FailedFirstOpenLeavesTheWindowEmpty)
     driver.show();
     const QStringList status = driver.status();
     EXPECT_FALSE(driver.open(docs_.qFile("missing.txt")));
-    EXPECT_EQ(window.messageTexts(), QStringList{"ファイルのオープンに失敗しました"});
+    EXPECT_EQ(window.messageTexts(),
+              QStringList{"ファイルのオープンに失敗しました\n" +
+                          QDir::toNativeSeparators(docs_.qFile("missing.txt")) +
+                          ": ファイルがありません"});
     EXPECT_FALSE(window.session().HasDocument());
     EXPECT_EQ(driver.status(), status);
     EXPECT_TRUE(driver.recentFiles().isEmpty());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -158,7 +159,9 @@ TEST_F(RecentFilesTest, DeletedFileShowsTheOpenFailureAndKeepsItsEntry)
     ASSERT_TRUE(QFile::remove(b));
 
     Choose(window, 1);
-    EXPECT_EQ(window.messageTexts(), QStringList{"ファイルのオープンに失敗しました"});
+    EXPECT_EQ(window.messageTexts(),
+              QStringList{"ファイルのオープンに失敗しました\n" + QDir::toNativeSeparators(b) +
+                          ": ファイルがありません"});
     ASSERT_TRUE(window.session().HasDocument());
     EXPECT_EQ(driver.status()[0], "ファイル名: c.txt");
     EXPECT_EQ(driver.recentFiles(), (QStringList{c, b, a}));
