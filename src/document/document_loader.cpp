@@ -157,6 +157,14 @@ bool LoadDocumentFileWith(const std::string& path, const TLoadingLoop& loop, TLo
             const std::vector<std::uint8_t> bytes =
                 ReadUpTo(*stream, static_cast<std::size_t>(INT32_MAX));
             Crc32UpdateBlock(bytes.data(), bytes.size(), crc);
+            // UTF-16 chosen: a byte-order mark says which way round.
+            if ((encoding == TTextEncoding::Utf16LE || encoding == TTextEncoding::Utf16BE) &&
+                bytes.size() >= 2) {
+                if (bytes[0] == 0xFE && bytes[1] == 0xFF)
+                    encoding = TTextEncoding::Utf16BE;
+                else if (bytes[0] == 0xFF && bytes[1] == 0xFE)
+                    encoding = TTextEncoding::Utf16LE;
+            }
             const std::string text = TextAsUtf8(bytes, encoding);
             TMemoryStream utf8(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
             reader.decodeUtf8 = true;

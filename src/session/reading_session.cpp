@@ -52,10 +52,11 @@ void TReadingSession::CollectSettings(TSettings& s) const
     s.FileHist = recent_.Entries();
 }
 
-bool TReadingSession::Load(const std::string& path, TLoadedDocument& loaded, std::string& error)
+bool TReadingSession::Load(const std::string& path, TLoadedDocument& loaded, std::string& error,
+                           TTextEncoding encoding)
 {
     try {
-        return LoadDocumentInMode(path, classes_, notationMode_, loaded, &error);
+        return LoadDocumentInMode(path, classes_, notationMode_, loaded, &error, encoding);
     } catch (const std::exception& e) {
         // Out of memory on a huge file, above all.
         error = e.what();
@@ -64,11 +65,11 @@ bool TReadingSession::Load(const std::string& path, TLoadedDocument& loaded, std
 }
 
 void TReadingSession::Install(TLoadedDocument&& loaded, std::string path, std::u16string fileName,
-                              std::int32_t offset)
+                              std::int32_t offset, TTextEncoding choice)
 {
     position_.SetDocument(nullptr);
     document_.emplace(OpenDocument{std::move(loaded.lines), loaded.FileAllChars,
-                                   std::move(fileName), std::move(path)});
+                                   std::move(fileName), std::move(path), loaded.encoding, choice});
     metrics_.SetDocumentStyles(document_->lines.styleSummary);
     position_.SetDocument(&document_->lines);
     paginator_.Reset();
@@ -102,7 +103,8 @@ TReadingSession::OpenResult TReadingSession::Open(const std::string& path,
     // A record kept in the other notation mode, or of a file since cut short,
     // may point past the end: the page then opens at the end, inside the text.
     const std::int32_t readpos = std::clamp(record_.readpos, 0, std::max(loaded.FileAllChars, 0));
-    Install(std::move(loaded), path, FileNameOf(display), readpos);
+    // A new document is read in the encoding it is guessed to have.
+    Install(std::move(loaded), path, FileNameOf(display), readpos, TTextEncoding::Auto);
     if (listener_) {
         listener_->WritingDirectionChanged(record_.is_vertmode);
         listener_->ScrollRangeChanged(document_->FileAllChars);
@@ -119,13 +121,42 @@ bool TReadingSession::SetNotationMode(TNotationMode mode, std::string* error)
     const TNotationMode old = notationMode_;
     notationMode_ = mode;
     ApplyAutoTateChuYoko();
-    if (!document_)
+    if (!document_ || Reload(error))
         return true;
+    notationMode_ = old;
+    ApplyAutoTateChuYoko();
+    return false;
+}
+
+TTextEncoding TReadingSession::Encoding() const
+{
+    return document_ ? document_->encoding : TTextEncoding::Cp932;
+}
+
+TTextEncoding TReadingSession::EncodingChoice() const
+{
+    return document_ ? document_->choice : TTextEncoding::Auto;
+}
+
+bool TReadingSession::SetEncoding(TTextEncoding choice, std::string* error)
+{
+    if (!document_)
+        return false;
+    if (choice == document_->choice)
+        return true;
+    const TTextEncoding old = document_->choice;
+    document_->choice = choice;
+    if (Reload(error))
+        return true;
+    document_->choice = old;
+    return false;
+}
+
+bool TReadingSession::Reload(std::string* error)
+{
     TLoadedDocument loaded;
     std::string why;
-    if (!Load(document_->path, loaded, why)) {
-        notationMode_ = old;
-        ApplyAutoTateChuYoko();
+    if (!Load(document_->path, loaded, why, document_->choice)) {
         if (error)
             *error = why;
         return false;
@@ -138,8 +169,10 @@ bool TReadingSession::SetNotationMode(TNotationMode mode, std::string* error)
         const std::int32_t into = position_.dispstartchar - document_->lines[idx].Position;
         const TLogicalLineInfo& line = loaded.lines[idx];
         offset = line.Position + std::clamp(into, 0, std::max(line.linesize - 1, 0));
+    } else if (!loaded.lines.empty()) {
+        offset = loaded.lines.back().Position; // fewer lines now: the last one
     }
-    Install(std::move(loaded), document_->path, document_->fileName, offset);
+    Install(std::move(loaded), document_->path, document_->fileName, offset, document_->choice);
     if (listener_)
         listener_->ScrollRangeChanged(document_->FileAllChars);
     SetPageStartAtOffset(offset);
@@ -183,6 +216,7 @@ TSessionStatus TReadingSession::Status() const
     s.offset = position_.dispstartchar;
     s.line = position_.displstartidx + 1;
     s.lines = static_cast<std::int64_t>(document_->lines.size());
+    s.encoding = EncodingName(document_->encoding);
     if (!document_->lines.headings.empty()) {
         // The heading of the page's first line of text: a page that opens
         // with blank lines before a heading stands under that heading.

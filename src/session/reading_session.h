@@ -57,6 +57,7 @@ struct TSessionStatus {
     std::int32_t line = 0;   // logical line of the page start, from 1
     std::int64_t lines = 0;  // logical lines of the document
     std::u16string heading;  // the heading the page stands under, if any
+    std::string encoding;    // the name of the encoding the text is read in
     // The page's number and the number of pages for the page size in force,
     // 0 while the pages are still being counted; percent (of the text before
     // the page) stands in meanwhile.
@@ -129,6 +130,12 @@ public:
     // was in the old mode.
     TNotationMode NotationMode() const { return notationMode_; }
     bool SetNotationMode(TNotationMode mode, std::string* error = nullptr);
+    // The encoding the open document is read in, and the choice for it
+    // (Auto: guessed from its first bytes). A new choice loads it again at
+    // the same place; false (nothing changed) when it cannot be read.
+    TTextEncoding Encoding() const;
+    TTextEncoding EncodingChoice() const;
+    bool SetEncoding(TTextEncoding choice, std::string* error = nullptr);
 
     bool HasDocument() const { return document_.has_value(); }
     const TOrvelList* Document() const { return document_ ? &document_->lines : nullptr; }
@@ -140,6 +147,8 @@ public:
     // The folder the open document lies in, as the file system names it
     // ("." for a bare file name); empty without a document.
     std::string DocumentFolder() const;
+    // The open document's path as the file system names it; empty without one.
+    std::string DocumentPath() const { return document_ ? document_->path : std::string(); }
     // The open document's reading record as it stands (the page start).
     const TFileInfo& Record() const { return record_; }
     TSessionStatus Status() const;
@@ -241,16 +250,23 @@ private:
     std::string listPath_;
 
     // Loads path in the session's mode and kinsoku table.
-    bool Load(const std::string& path, TLoadedDocument& loaded, std::string& error);
+    bool Load(const std::string& path, TLoadedDocument& loaded, std::string& error,
+              TTextEncoding encoding = TTextEncoding::Auto);
+    // Loads the open document again (its notation mode or encoding changed),
+    // keeping the page's line and as much of its place in it as the line
+    // still has; false, with the document as it was, when it cannot be read.
+    bool Reload(std::string* error);
     // Makes loaded the open document, the page at offset.
     void Install(TLoadedDocument&& loaded, std::string path, std::u16string fileName,
-                 std::int32_t offset);
+                 std::int32_t offset, TTextEncoding choice);
 
     struct OpenDocument {
         TOrvelList lines;
         std::int32_t FileAllChars = 0;
         std::u16string fileName;
         std::string path; // as the file system names it, for loading again
+        TTextEncoding encoding = TTextEncoding::Cp932; // the text was read in
+        TTextEncoding choice = TTextEncoding::Auto;    // the reader's choice for it
     };
     TNotationMode notationMode_ = TNotationMode::Full;
     bool autoTcy_ = true; // the option, whatever the mode

@@ -74,13 +74,14 @@ struct StatusPanelDesign {
     const char* text;
     int width;
 };
-constexpr std::array<StatusPanelDesign, 6> kStatusPanels{{
+constexpr std::array<StatusPanelDesign, 7> kStatusPanels{{
     {"ファイル名", 200},
     {"表示位置", 150},
     {"表示行", 100},
     {"全行数", 100},
     {"", 120},
     {"", 240},
+    {"", 80}, // the encoding
 }};
 
 QString ConfigDirFor(const QString& configDir)
@@ -348,6 +349,29 @@ void ReaderWindow::createMenus()
         connect(a, &QAction::triggered, this, [this, a] { chooseWritingDirection(a); });
     }
     horizontalWritingAction->setChecked(true);
+    viewMenu->addSeparator();
+    encodingMenu = viewMenu->addMenu(QStringLiteral("文字コード"));
+    encodingMenu->setObjectName(QStringLiteral("encodingMenu"));
+    auto* encodingGroup = new QActionGroup(this);
+    encodingGroup->setExclusive(true);
+    const struct {
+        const char* caption;
+        TTextEncoding encoding;
+    } encodings[] = {
+        {"自動判別", TTextEncoding::Auto},
+        {"Shift_JIS", TTextEncoding::Cp932},
+        {"UTF-8", TTextEncoding::Utf8},
+        {"UTF-16", TTextEncoding::Utf16LE}, // a byte-order mark says which way round
+    };
+    for (const auto& e : encodings) {
+        QAction* a = encodingMenu->addAction(QString::fromUtf8(e.caption));
+        a->setCheckable(true);
+        a->setData(static_cast<int>(e.encoding));
+        encodingGroup->addAction(a);
+        const TTextEncoding encoding = e.encoding;
+        connect(a, &QAction::triggered, this, [this, encoding] { chooseEncoding(encoding); });
+    }
+    connect(encodingMenu, &QMenu::aboutToShow, this, &ReaderWindow::syncEncodingMenu);
     connect(viewMenu, &QMenu::aboutToShow, this, &ReaderWindow::syncWritingDirectionMenu);
     connect(showToolBarAction, &QAction::triggered, this, &ReaderWindow::toggleToolBar);
     connect(zoomInAction, &QAction::triggered, this, &ReaderWindow::zoomIn);
@@ -551,6 +575,27 @@ void ReaderWindow::WritingDirectionChanged(bool vertical)
     syncWritingDirectionMenu();
 }
 
+void ReaderWindow::syncEncodingMenu()
+{
+    // The choice for the open document; UTF-16 stands for both byte orders.
+    TTextEncoding choice = session_.EncodingChoice();
+    if (choice == TTextEncoding::Utf16BE)
+        choice = TTextEncoding::Utf16LE;
+    for (QAction* a : encodingMenu->actions()) {
+        a->setEnabled(session_.HasDocument());
+        a->setChecked(a->data().toInt() == static_cast<int>(choice));
+    }
+}
+
+void ReaderWindow::chooseEncoding(TTextEncoding encoding)
+{
+    std::string error;
+    if (!session_.HasDocument() || session_.SetEncoding(encoding, &error))
+        return;
+    showMessageBox(QMessageBox::Critical,
+                   OpenFailureText(QFile::decodeName(session_.DocumentPath().c_str()), error));
+}
+
 void ReaderWindow::DocumentLoaded()
 {
     // Pictures from the document's folder, read anew for every document
@@ -577,6 +622,7 @@ void ReaderWindow::StatusChanged(const TSessionStatus& status)
         status.pages > 0 ? QStringLiteral("%1 / %2 ページ").arg(status.page).arg(status.pages)
                          : QStringLiteral("%1 %").arg(status.percent));
     statusPanels[5]->setText(QString::fromStdU16String(status.heading));
+    statusPanels[6]->setText(QString::fromStdString(status.encoding));
 }
 
 void ReaderWindow::RecordNotStored(const std::string& listPath, const std::string& error)

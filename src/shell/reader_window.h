@@ -91,7 +91,7 @@ public:
     QScrollBar* horizontalScrollBar = nullptr;
     // File name, page position, logical line, line count, page number,
     // heading.
-    std::array<QLabel*, 6> statusPanels{};
+    std::array<QLabel*, 7> statusPanels{};
     // Counts the pages a slice at a time while the window is idle.
     QTimer* paginationTimer = nullptr;
 
@@ -106,6 +106,7 @@ public:
     QActionGroup* writingDirectionGroup = nullptr;
     QAction* verticalWritingAction = nullptr;
     QAction* horizontalWritingAction = nullptr;
+    QMenu* encodingMenu = nullptr; // 文字コード: the choice for the open document
     QMenu* contentsMenu = nullptr; // the headings, made anew each time it opens
     QMenu* settingsMenu = nullptr;
     QAction* generalSettingsAction = nullptr;
@@ -129,6 +130,8 @@ public slots:
     void zoomOut();
     void toggleWritingDirection();
     void chooseWritingDirection(QAction* action);
+    void syncEncodingMenu();
+    void chooseEncoding(TTextEncoding encoding);
     void syncWritingDirectionMenu();
     void showGeneralSettings();
     void showFontSettings();

@@ -193,6 +193,48 @@ TEST_F(Session, PlacesFromTheOtherModeStayInsideTheText)
     EXPECT_EQ(session_.FileAllChars(), written);
 }
 
+TEST_F(Session, AChosenEncodingReadsTheDocumentAgainInPlace)
+{
+    // Four lines of UTF-8 with no mark: guessed as UTF-8.
+    std::string text;
+    for (int i = 0; i < 4; ++i)
+        text += "いろはにほへと\r\n";
+    const std::string book = dir_.Write("utf8.txt", text);
+    ASSERT_TRUE(Open(book).ok);
+    EXPECT_EQ(session_.Encoding(), TTextEncoding::Utf8);
+    EXPECT_EQ(session_.EncodingChoice(), TTextEncoding::Auto);
+    EXPECT_EQ(session_.Status().encoding, "UTF-8");
+    EXPECT_EQ(session_.FileAllChars(), 28);
+    const std::uint32_t checksum = session_.Record().filecrc;
+    session_.JumpTo(16); // line 3, two characters in
+
+    // Read as Shift_JIS: other characters, the same line, the same record.
+    ASSERT_TRUE(session_.SetEncoding(TTextEncoding::Cp932));
+    EXPECT_EQ(session_.Encoding(), TTextEncoding::Cp932);
+    EXPECT_EQ(session_.Status().encoding, "Shift_JIS");
+    EXPECT_NE(session_.FileAllChars(), 28);
+    EXPECT_EQ(session_.PageStart().line, 2);
+    EXPECT_EQ(session_.Record().filecrc, checksum);
+
+    // Back to the guess, at the same place it was.
+    ASSERT_TRUE(session_.SetEncoding(TTextEncoding::Auto));
+    EXPECT_EQ(session_.Encoding(), TTextEncoding::Utf8);
+    EXPECT_EQ(session_.PageStart().line, 2);
+
+    // A document that can no longer be read keeps the one shown.
+    std::filesystem::remove(book);
+    std::string error;
+    EXPECT_FALSE(session_.SetEncoding(TTextEncoding::Utf16LE, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(session_.EncodingChoice(), TTextEncoding::Auto);
+    EXPECT_EQ(session_.FileAllChars(), 28);
+
+    // The next document is guessed afresh.
+    ASSERT_TRUE(Open(Document("sjis.txt", 2)).ok);
+    EXPECT_EQ(session_.EncodingChoice(), TTextEncoding::Auto);
+    EXPECT_EQ(session_.Encoding(), TTextEncoding::Cp932);
+}
+
 TEST_F(Session, AFailedOpenChangesNothing)
 {
     const std::string book = Document("book.txt");

@@ -293,6 +293,36 @@ TEST_F(ReaderWindowTest, BarsFollowThePageWithoutFeedingBack)
     EXPECT_EQ(changes, 0);
 }
 
+TEST_F(ReaderWindowTest, TheEncodingMenuReadsTheDocumentAgainAndTheStatusBarNamesIt)
+{
+    RecordingWindow window(config_.qPath());
+    WindowDriver driver(window);
+    driver.show();
+    const QString utf8 = docs_.qFile("utf8.txt");
+    WriteBytes(utf8, "\xEF\xBB\xBF\xE3\x81\x82\xE3\x81\x84\r\n");
+    ASSERT_TRUE(driver.open(utf8));
+    EXPECT_EQ(driver.status()[6], "UTF-8");
+    EXPECT_EQ(window.session().FileAllChars(), 2);
+
+    auto actions = [&] {
+        emit window.encodingMenu->aboutToShow();
+        QStringList checked;
+        for (QAction* a : window.encodingMenu->actions())
+            if (a->isChecked())
+                checked << a->text();
+        return checked;
+    };
+    EXPECT_EQ(actions(), QStringList{"自動判別"});
+    for (QAction* a : window.encodingMenu->actions())
+        if (a->text() == "Shift_JIS")
+            a->trigger();
+    driver.settle();
+    EXPECT_EQ(driver.status()[6], "Shift_JIS");
+    EXPECT_NE(window.session().FileAllChars(), 2);
+    EXPECT_EQ(actions(), QStringList{"Shift_JIS"});
+    EXPECT_TRUE(window.messages.empty());
+}
+
 // The bars take the short document's range before its page is placed: a bar
 // standing far into the long one is clamped then, and that must not become
 // the short one's reading place.
