@@ -398,7 +398,8 @@ TEST_F(ReaderWindowTest, MenuBarHoldsEveryCommandWithoutAccessKeys)
     RecordingWindow window(config_.qPath());
     const std::vector<std::pair<QString, QStringList>> expected{
         {"ファイル", {"開く", "-", "最近開いたファイル", "-", "終了"}},
-        {"表示", {"ツールバーを表示", "-", "拡大", "縮小", "-", "縦書き", "横書き"}},
+        {"表示",
+         {"ツールバーを表示", "-", "拡大", "縮小", "-", "縦書き", "横書き", "-", "文字コード"}},
         {"目次", {}}, // filled as it opens
         {"設定", {"一般", "フォント", "禁則・ワードラップ", "配色"}},
         {"ヘルプ", {"バージョン情報"}},
