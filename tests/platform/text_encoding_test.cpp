@@ -22,8 +22,12 @@ TEST(TextEncoding, TheFirstBytesTellTheEncoding)
         TTextEncoding expected;
     } cases[] = {
         // Byte-order marks name their encoding, whatever follows.
-        {"\xEF\xBB\xBF" "abc", true, TTextEncoding::Utf8},
-        {"\xFF\xFE" "a\0", true, TTextEncoding::Utf16LE},
+        {"\xEF\xBB\xBF"
+         "abc",
+         true, TTextEncoding::Utf8},
+        {"\xFF\xFE"
+         "a\0",
+         true, TTextEncoding::Utf16LE},
         {std::string("\xFE\xFF\0a", 4), true, TTextEncoding::Utf16BE},
         {"\xEF\xBB\xBF\x82\xA0", true, TTextEncoding::Utf8},
         // Valid UTF-8 with multi-byte sequences, no mark.
@@ -35,8 +39,8 @@ TEST(TextEncoding, TheFirstBytesTellTheEncoding)
         {"\x82\xA0\x82\xA2", true, TTextEncoding::Cp932},
         {"\x88\xA4\x8C\xEA", true, TTextEncoding::Cp932},
         {"\xE3\x81\x82\xE3\x81", true, TTextEncoding::Cp932}, // cut off: the whole text
-        {"\xC0\xAF", true, TTextEncoding::Cp932},              // overlong
-        {"\xED\xA0\x80", true, TTextEncoding::Cp932},          // a surrogate
+        {"\xC0\xAF", true, TTextEncoding::Cp932},             // overlong
+        {"\xED\xA0\x80", true, TTextEncoding::Cp932},         // a surrogate
         {"\xE3\x81\x82\xFF", true, TTextEncoding::Cp932},
         // A sequence cut off by the end of a head that is not the whole text.
         {"\xE3\x81\x82\xE3\x81", false, TTextEncoding::Utf8},
@@ -62,7 +66,9 @@ TEST(TextEncoding, TextsBecomeUtf8WithoutTheirMark)
         {std::string("\x30\x42\x00\x0A", 4), TTextEncoding::Utf16BE, "\xE3\x81\x82\n"},
         {std::string("\x40\xD8\x9F\xDF", 4), TTextEncoding::Utf16LE, "\xF0\xA0\x8E\x9F"},
         // Unpaired surrogates and an odd last byte become U+FFFD.
-        {std::string("\x40\xD8\x41\x00", 4), TTextEncoding::Utf16LE, "\xEF\xBF\xBD" "A"},
+        {std::string("\x40\xD8\x41\x00", 4), TTextEncoding::Utf16LE,
+         "\xEF\xBF\xBD"
+         "A"},
         {std::string("\x41\x00\x42", 3), TTextEncoding::Utf16LE, "A\xEF\xBF\xBD"},
     };
     for (const auto& c : cases) {
