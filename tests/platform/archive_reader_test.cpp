@@ -1,5 +1,7 @@
 #include "platform/archive_reader.h"
 
+#include <archive.h>
+#include <archive_entry.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -68,6 +70,8 @@ TEST(ArchiveText, FirstTextEntryWithItsNameDecoded)
         {"CP932 name", {{Cp932("吾輩.txt"), body}}, "吾輩.txt"},
         {"CP932 name with 0x5C trail byte", {{Cp932("表/ソ.txt"), body}}, "ソ.txt"},
         {"UTF-8 name", {{"吾輩.txt", body, true, true}}, "吾輩.txt"},
+        {"the flag decides, not the bytes", {{"\xC3\xA9.txt", body}}, "ﾃｩ.txt"},
+        {"broken UTF-8 under the flag", {{"a\xFF.txt", body, true, true}}, "a\uFFFD.txt"},
         {"Macintosh leftovers skipped",
          {{"__MACOSX/neko.txt", "x"},
           {"__MACOSX/d/a.txt", "x"},
@@ -218,6 +222,63 @@ TEST(ArchivePicture, MatchedByBareNameInAnyCase)
     EXPECT_TRUE(
         ReadArchivePictureFromMemory(data, zip.size(), "fig1_02.png", head, nullptr, limits, 10));
     EXPECT_EQ(head.bytes.size(), 10u);
+}
+
+// An archive of the given format written by libarchive, in memory.
+std::string WriteArchive(int format, bool gzip,
+                         const std::vector<std::pair<std::string, std::string>>& files)
+{
+    std::string out(1 << 20, '\0');
+    std::size_t used = 0;
+    archive* a = archive_write_new();
+    archive_write_set_format(a, format);
+    if (gzip)
+        archive_write_add_filter_gzip(a);
+    EXPECT_EQ(archive_write_open_memory(a, out.data(), out.size(), &used), ARCHIVE_OK);
+    for (const auto& [name, data] : files) {
+        archive_entry* e = archive_entry_new();
+        archive_entry_set_pathname(e, name.c_str());
+        archive_entry_set_filetype(e, AE_IFREG);
+        archive_entry_set_perm(e, 0644);
+        archive_entry_set_size(e, static_cast<la_int64_t>(data.size()));
+        EXPECT_EQ(archive_write_header(a, e), ARCHIVE_OK) << archive_error_string(a);
+        EXPECT_EQ(archive_write_data(a, data.data(), data.size()),
+                  static_cast<la_ssize_t>(data.size()));
+        archive_entry_free(e);
+    }
+    EXPECT_EQ(archive_write_close(a), ARCHIVE_OK) << archive_error_string(a);
+    archive_write_free(a);
+    out.resize(used);
+    return out;
+}
+
+TEST(ArchiveText, OtherFormatsReadAsZipsDo)
+{
+    const std::string body = Cp932("本文です。\r\n");
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"._t.txt", "leftover"}, {"d/fig1_01.png", "picture"}, {"d/t.txt", body}};
+    const struct {
+        const char* what;
+        int format;
+        bool gzip;
+    } cases[] = {
+        {"7z", ARCHIVE_FORMAT_7ZIP, false},
+        {"tar.gz", ARCHIVE_FORMAT_TAR_PAX_RESTRICTED, true},
+        {"zip by libarchive", ARCHIVE_FORMAT_ZIP, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string packed = WriteArchive(c.format, c.gzip, files);
+        const TTextResult r = ReadText(packed);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.file.name, "t.txt");
+        EXPECT_EQ(AsString(r.file.bytes), body);
+        TArchiveFile picture;
+        EXPECT_TRUE(
+            ReadArchivePictureFromMemory(reinterpret_cast<const std::uint8_t*>(packed.data()),
+                                         packed.size(), "FIG1_01.png", picture));
+        EXPECT_EQ(AsString(picture.bytes), "picture");
+    }
 }
 
 } // namespace
