@@ -85,8 +85,8 @@ private:
     std::int64_t size_;
 };
 
-// Feeds libarchive in small blocks, so that the bytes it has consumed tell
-// how far into the archive it is (the inflation ratio depends on it).
+// Feeds libarchive from the archive's bytes in blocks, seeking when a format
+// needs it (7z keeps its index at the end).
 class TFeeder {
 public:
     static constexpr std::size_t kBlock = 16 * 1024;
@@ -319,12 +319,11 @@ TFound FindAndRead(TArchiveBytes& bytes, const std::function<bool(std::string_vi
                     return TFound::Failed;
                 }
                 data.insert(data.end(), block, block + std::min(n, room));
-                // Bytes consumed for this entry, counted generously: the
-                // whole block libarchive holds counts, so a well-packed small
-                // entry never trips the check.
-                const std::uint64_t consumed =
-                    static_cast<std::uint64_t>(archive_filter_bytes(a.get(), -1) - consumedFrom) +
-                    TFeeder::kBlock;
+                // The packed bytes the format reader has consumed for this
+                // entry (libarchive counts consumption, not read-ahead; the
+                // inflater takes its input before it gives its output).
+                const std::uint64_t consumed = static_cast<std::uint64_t>(
+                    std::max<std::int64_t>(archive_filter_bytes(a.get(), -1) - consumedFrom, 1));
                 if (data.size() > limits.ratioSlack && data.size() > limits.maxRatio * consumed) {
                     error = std::string("the ") + what + " inflates more than " +
                             std::to_string(limits.maxRatio) + ":1";

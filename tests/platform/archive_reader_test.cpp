@@ -102,6 +102,9 @@ TEST(ArchiveText, FailuresGiveTheirReason)
     TArchiveLimits lowRatio;
     lowRatio.maxRatio = 20;
     lowRatio.ratioSlack = 4096;
+    TArchiveLimits ratio500;
+    ratio500.maxRatio = 500;
+    ratio500.ratioSlack = 1000;
     TArchiveLimits fewEntries;
     fewEntries.maxEntries = 3;
     std::vector<TZipEntry> many;
@@ -142,6 +145,8 @@ TEST(ArchiveText, FailuresGiveTheirReason)
         {"high ratio", MakeZip({{"t.txt", std::string(1 << 20, 'z')}}), lowRatio,
          "the text inflates more than 20:1"},
         {"too many entries", MakeZip(many), fewEntries, "the archive holds too many entries"},
+        {"zeros over the ratio", MakeZip({{"t.txt", std::string(4 << 20, '\0')}}), ratio500,
+         "the text inflates more than 500:1"},
     };
     for (const auto& c : cases) {
         const TTextResult r = ReadText(c.zip, c.limits);
@@ -161,6 +166,14 @@ TEST(ArchiveText, BoundsLeaveRoomForWhatFits)
     const TTextResult atBound = ReadText(MakeZip({{"t.txt", std::string(5000, 'q')}}), limits);
     EXPECT_TRUE(atBound.ok) << atBound.error;
     EXPECT_EQ(atBound.file.bytes.size(), 5000u);
+    // Zeros inflate about 1000:1: under a bound of 2000:1 they pass, with
+    // the check running from the first kilobyte on.
+    TArchiveLimits ratio2000;
+    ratio2000.maxRatio = 2000;
+    ratio2000.ratioSlack = 1000;
+    const TTextResult zeros = ReadText(MakeZip({{"t.txt", std::string(4 << 20, '\0')}}), ratio2000);
+    EXPECT_TRUE(zeros.ok) << zeros.error;
+    EXPECT_EQ(zeros.file.bytes.size(), 4u << 20);
     const TTextResult empty = ReadText(MakeZip({{"t.txt", ""}}));
     EXPECT_TRUE(empty.ok) << empty.error;
     EXPECT_TRUE(empty.file.bytes.empty());
