@@ -8,6 +8,7 @@
 
 #include "document/emphasis.h"
 #include "document/external_chars.h"
+#include "platform/archive_reader.h"
 #include "platform/simd_search.h"
 
 namespace {
@@ -132,17 +133,28 @@ bool LoadDocumentFileWith(const std::string& path, const TLoadingLoop& loop, TLo
                           std::string* error, TTextEncoding encoding)
 {
     doc = TLoadedDocument{};
-    std::unique_ptr<TFileStream> stream = TFileStream::Open(path, error);
+    // A text in an archive is read into memory whole and loaded as a file of
+    // its inner name would be: the same checksum, the same encoding rules.
+    TArchiveFile inner;
+    const bool archived = IsArchivePath(path);
+    if (archived && !ReadArchiveText(path, inner, error))
+        return false;
+    const auto open = [&]() -> std::unique_ptr<TByteStream> {
+        if (archived)
+            return std::make_unique<TMemoryStream>(inner.bytes.data(), inner.bytes.size());
+        return TFileStream::Open(path, error);
+    };
+    std::unique_ptr<TByteStream> stream = open();
     if (!stream)
         return false;
     try {
         std::uint32_t crc = 0;
-        FileNameCrc(crc, path);
+        FileNameCrc(crc, archived ? inner.name : path);
         if (encoding == TTextEncoding::Auto) {
             const std::vector<std::uint8_t> head = ReadUpTo(*stream, kSniffBytes);
             encoding = SniffEncoding(head, head.size() < kSniffBytes);
             // The text is read from its start again, Shift_JIS as it always was.
-            stream = TFileStream::Open(path, error);
+            stream = open();
             if (!stream)
                 return false;
         }

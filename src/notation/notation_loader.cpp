@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "notation/notation_line.h"
+#include "platform/archive_reader.h"
 
 namespace {
 
@@ -105,9 +106,13 @@ bool LoadDocumentInMode(const std::string& path, const TCharClasses& classes, TN
         [&classes, &path](TLineReader& reader, TByteStream& F, std::uint32_t& crc,
                           TOrvelList& list) {
             CheckLoadableSize(F);
+            // Pictures come from where the text came from: its archive, or
+            // its folder.
             const std::string folder = std::filesystem::path(path).parent_path().string();
             return AppendNotatedLines(reader.ReadAllLines(F, crc), classes, list,
-                                      FolderPictureProbe(folder.empty() ? "." : folder));
+                                      IsArchivePath(path)
+                                          ? ArchivePictureProbe(path)
+                                          : FolderPictureProbe(folder.empty() ? "." : folder));
         },
         doc, error, encoding);
 }

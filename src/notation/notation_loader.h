@@ -30,7 +30,8 @@ std::int32_t AppendNotatedLines(const std::vector<std::u16string>& lines,
                                 const TPictureProbe& probe = {});
 
 // LoadDocumentFile in the given mode. The checksum is the same in both. The
-// full notation looks for pictures in the text's own folder.
+// full notation looks for pictures in the text's own folder, or in its
+// archive when path is one (IsArchivePath).
 bool LoadDocumentInMode(const std::string& path, const TCharClasses& classes, TNotationMode mode,
                         TLoadedDocument& doc, std::string* error = nullptr,
                         TTextEncoding encoding = TTextEncoding::Auto);

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <utility>
 
+#include "platform/archive_reader.h"
+
 namespace {
 
 std::uint32_t Big16(std::string_view b, std::size_t at)
@@ -119,5 +121,22 @@ TPictureProbe FolderPictureProbe(std::string folder)
         if (const std::optional<TPictureSize> size = PictureSizeFromHeader(head))
             return size;
         return TPictureSize{}; // there, but its size is for the decoder to find
+    };
+}
+
+TPictureProbe ArchivePictureProbe(std::string archivePath)
+{
+    return [archivePath =
+                std::move(archivePath)](std::string_view file) -> std::optional<TPictureSize> {
+        if (!IsPictureFileName(file))
+            return std::nullopt;
+        TArchiveFile head;
+        if (!ReadArchivePicture(archivePath, file, head, nullptr, {}, 256 * 1024))
+            return std::nullopt;
+        const std::string_view bytes(reinterpret_cast<const char*>(head.bytes.data()),
+                                     head.bytes.size());
+        if (const std::optional<TPictureSize> size = PictureSizeFromHeader(bytes))
+            return size;
+        return TPictureSize{};
     };
 }

@@ -31,3 +31,8 @@ std::optional<TPictureSize> PictureSizeFromHeader(std::string_view bytes);
 // A probe looking in folder (the text's own): only names IsPictureFileName
 // accepts, regular files only, at most the first 256 KiB read.
 TPictureProbe FolderPictureProbe(std::string folder);
+
+// A probe looking in an archive (the one the text came from): the same names
+// as FolderPictureProbe, the entry matched by bare name in any letter case,
+// at most its first 256 KiB inflated.
+TPictureProbe ArchivePictureProbe(std::string archivePath);

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "platform/archive_reader.h"
+
 bool IsBarePictureName(std::string_view name)
 {
     if (name.empty() || name.size() > 255 || name.front() == '.')
@@ -46,4 +48,17 @@ std::optional<QByteArray> TFolderPictureSource::Read(std::string_view name, qint
     if (bytes.size() > maxBytes || file.error() != QFileDevice::NoError)
         return std::nullopt;
     return bytes;
+}
+
+std::optional<QByteArray> TArchivePictureSource::Read(std::string_view name, qint64 maxBytes)
+{
+    if (!IsBarePictureName(name) || maxBytes < 0)
+        return std::nullopt;
+    TArchiveLimits limits;
+    limits.maxPictureBytes = static_cast<std::uint64_t>(maxBytes);
+    TArchiveFile file;
+    if (!ReadArchivePicture(archivePath_, name, file, nullptr, limits))
+        return std::nullopt;
+    return QByteArray(reinterpret_cast<const char*>(file.bytes.data()),
+                      static_cast<qsizetype>(file.bytes.size()));
 }

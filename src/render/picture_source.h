@@ -1,11 +1,12 @@
 // Where the pictures a document shows come from: the bytes of a picture by
-// the bare file name the notation gives, from the document's folder (or, in
-// time, its archive).
+// the bare file name the notation gives, from the document's folder or from
+// the archive it came from.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 #include <optional>
+#include <string>
 #include <string_view>
 
 class TPictureSource {
@@ -33,4 +34,17 @@ public:
 
 private:
     QString folder_;
+};
+
+// Pictures in the archive a document was read from, matched by bare name in
+// any letter case; never more than maxBytes inflated.
+class TArchivePictureSource final : public TPictureSource {
+public:
+    explicit TArchivePictureSource(std::string archivePath) : archivePath_(std::move(archivePath))
+    {
+    }
+    std::optional<QByteArray> Read(std::string_view name, qint64 maxBytes) override;
+
+private:
+    std::string archivePath_;
 };

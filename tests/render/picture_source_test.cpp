@@ -1,5 +1,5 @@
-// Pictures from a document's folder: only bare names inside it, only regular
-// files, none larger than asked.
+// Pictures from a document's folder or archive: only bare names inside it,
+// only regular files, none larger than asked.
 #include "render/picture_source.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "../support/temp_folder.h"
+#include "../support/zip_builder.h"
 
 namespace {
 
@@ -74,6 +75,43 @@ TEST(FolderPictures, BareNamesHaveNoFolderAndNoLeadingDot)
          {"", ".", "..", "../a.png", "a/b.png", "a\\b.png", ".png", "a\tb.png", "a\x7f.png"})
         EXPECT_FALSE(IsBarePictureName(bad)) << bad;
     EXPECT_FALSE(IsBarePictureName(std::string(256, 'a')));
+}
+
+TEST(ArchivePictures, OnlyBareNamesInTheArchiveAreRead)
+{
+    TempFolder root;
+    const std::string zip = root.file("text.zip");
+    {
+        const std::string bytes = MakeZip({{"text/t.txt", "text"},
+                                           {"text/fig1_01.png", "picture"},
+                                           {"text/sub/Fig1_02.PNG", "upper"},
+                                           {"__MACOSX/text/._fig1_03.png", "leftover"},
+                                           {"../secret.png", "secret"},
+                                           {"big.png", std::string(1001, 'x')}});
+        WriteFile(QFile::decodeName(zip.c_str()), QByteArray(bytes.data(), bytes.size()));
+    }
+    TArchivePictureSource source(zip);
+    const struct {
+        const char* name;
+        const char* bytes; // null: refused
+    } cases[] = {
+        {"fig1_01.png", "picture"},     {"FIG1_01.png", "picture"},
+        {"fig1_02.png", "upper"},       {"secret.png", "secret"},
+        {"../secret.png", nullptr},     {"sub/Fig1_02.PNG", nullptr},
+        {"text\\fig1_01.png", nullptr}, {"fig1_03.png", nullptr},
+        {"._fig1_03.png", nullptr},     {"", nullptr},
+        {"missing.png", nullptr},       {"big.png", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<QByteArray> read = source.Read(c.name, 1000);
+        ASSERT_EQ(read.has_value(), c.bytes != nullptr);
+        if (c.bytes) {
+            EXPECT_EQ(*read, QByteArray(c.bytes));
+        }
+    }
+    EXPECT_EQ(source.Read("big.png", 1001).value_or(QByteArray()).size(), 1001);
+    EXPECT_FALSE(TArchivePictureSource(root.file("none.zip")).Read("fig1_01.png", 1000));
 }
 
 } // namespace

@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "../support/zip_builder.h"
 
 namespace {
 
@@ -185,6 +188,32 @@ TEST_F(InspectTool, FileTooLargeToLoadIsAnErrorNotACrash)
         }
         std::filesystem::remove(big);
     }
+}
+
+// A text read from its zip is the same document as the text unpacked under
+// its own name, in every command that prints the document.
+TEST_F(InspectTool, ZippedTextPrintsAsItsUnpackedSelf)
+{
+    std::ifstream in(File(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const std::filesystem::path zip = dir_ / "abc_ruby_1.zip";
+    std::ofstream(zip, std::ios::binary)
+        << MakeZip({{"__MACOSX/._abc.txt", "x"}, {"abc/abc.txt", bytes}});
+    for (const char* command : {"stats ", "load ", "text ", "layout "}) {
+        for (const char* mode : {" --notation written", " --notation full"}) {
+            SCOPED_TRACE(std::string(command) + mode);
+            const std::string extra = command == std::string("layout ") ? " --width 300" : "";
+            const ToolRun plain = Inspect(command + File() + mode + extra);
+            const ToolRun zipped = Inspect(command + zip.string() + mode + extra);
+            EXPECT_EQ(zipped.status, 0);
+            EXPECT_EQ(zipped.out, plain.out);
+        }
+    }
+    std::ofstream(dir_ / "empty.zip", std::ios::binary) << MakeZip({{"fig1_01.png", "x"}});
+    const ToolRun none = Inspect("stats " + (dir_ / "empty.zip").string(), true);
+    ASSERT_TRUE(WIFEXITED(none.status));
+    EXPECT_EQ(WEXITSTATUS(none.status), 1);
+    EXPECT_NE(none.out.find("the archive holds no text"), std::string::npos) << none.out;
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "layout/paginator.h"
 #include "layout/position_model.h"
 #include "layout/vram_info.h"
+#include "platform/archive_reader.h"
 #include "render/font_set.h"
 #include "render/page_renderer.h"
 #endif
@@ -130,8 +131,12 @@ struct TPageSetup {
         engine.is_rotate_latin = o.rotateLatin;
         engine.is_auto_tcy = o.autoTcy && full;
         renderer.joinDashRuns = full;
-        renderer.SetPictureSource(std::make_shared<TFolderPictureSource>(
-            QFileInfo(QFile::decodeName(path)).absolutePath()));
+        // Pictures from where the text came from, as the window takes them.
+        if (IsArchivePath(path))
+            renderer.SetPictureSource(std::make_shared<TArchivePictureSource>(path));
+        else
+            renderer.SetPictureSource(std::make_shared<TFolderPictureSource>(
+                QFileInfo(QFile::decodeName(path)).absolutePath()));
         TFontDesc desc;
         desc.Name = QString::fromStdString(o.face);
         desc.Size = o.size;

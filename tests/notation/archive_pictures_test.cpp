@@ -1,0 +1,91 @@
+// Pictures of a text read from an archive come from the same archive.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "notation/notation_loader.h"
+#include "notation/picture_probe.h"
+#include "platform/cp932.h"
+#include "platform/utf.h"
+
+#include "../support/document_writer.h"
+#include "../support/temp_folder.h"
+#include "../support/zip_builder.h"
+
+namespace {
+
+// The first bytes of a PNG file of the given size: enough for its header.
+std::string PngHeader(std::uint32_t width, std::uint32_t height)
+{
+    std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    for (const std::uint32_t v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            png += static_cast<char>((v >> shift) & 0xFF);
+    return png + std::string(40, '\0');
+}
+
+TEST(ArchivePictures, TheArchiveProbeReadsSizesByBareName)
+{
+    TempFolder dir;
+    const std::string zip =
+        WriteBytes(dir.file("w.zip"), MakeZip({{"w/t.txt", "x"},
+                                               {"w/FIG5_01.PNG", PngHeader(320, 200)},
+                                               {"fig5_02.png", "no picture header"},
+                                               {"__MACOSX/fig5_03.png", PngHeader(1, 1)}}));
+    // A picture beside the archive is not one of the archive's.
+    WriteBytes(dir.file("fig5_04.png"), PngHeader(9, 9));
+    const TPictureProbe probe = ArchivePictureProbe(zip);
+    const struct {
+        const char* name;
+        bool there;
+        int width, height;
+    } cases[] = {
+        {"fig5_01.png", true, 320, 200}, {"Fig5_01.png", true, 320, 200},
+        {"fig5_02.png", true, 0, 0},     {"fig5_03.png", false, 0, 0},
+        {"fig5_04.png", false, 0, 0},    {"w/FIG5_01.PNG", false, 0, 0},
+        {"../fig5_01.png", false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const std::optional<TPictureSize> size = probe(c.name);
+        ASSERT_EQ(size.has_value(), c.there) << c.name;
+        if (size) {
+            EXPECT_EQ(size->width, c.width) << c.name;
+            EXPECT_EQ(size->height, c.height) << c.name;
+        }
+    }
+    EXPECT_FALSE(ArchivePictureProbe(dir.file("none.zip"))("fig5_01.png"));
+}
+
+TEST(ArchivePictures, FullNotationTakesPicturesFromTheTextsArchive)
+{
+    TempFolder dir;
+    const std::string text = SjisBytes("前\r\n［＃挿絵（fig7_01.png）入る］\r\n"
+                                       "［＃挿絵（fig7_02.png）入る］\r\n後\r\n");
+    const std::string zip = WriteBytes(
+        dir.file("book.zip"), MakeZip({{"book.txt", text}, {"fig7_01.png", PngHeader(300, 150)}}));
+    const std::string plain = WriteBytes(dir.file("plain/book.txt"), text);
+    WriteBytes(dir.file("plain/fig7_01.png"), PngHeader(300, 150));
+    const TCharClasses classes;
+    TLoadedDocument zipped;
+    TLoadedDocument unpacked;
+    std::string error;
+    ASSERT_TRUE(LoadDocumentInMode(zip, classes, TNotationMode::Full, zipped, &error)) << error;
+    ASSERT_TRUE(LoadDocumentInMode(plain, classes, TNotationMode::Full, unpacked, &error)) << error;
+    EXPECT_EQ(zipped.checksum, unpacked.checksum);
+    ASSERT_EQ(zipped.lines.size(), 4u);
+    ASSERT_TRUE(zipped.lines[1].atoms);
+    ASSERT_EQ(zipped.lines[1].atoms->pictures.size(), 1u);
+    EXPECT_EQ(zipped.lines[1].atoms->pictures[0].width, 300);
+    EXPECT_EQ(zipped.lines[1].atoms->pictures[0].height, 150);
+    // The missing picture is shown as its description, as from a folder.
+    for (std::size_t i = 0; i < zipped.lines.size(); ++i) {
+        const auto text = [](const TLoadedDocument& d, std::size_t k) {
+            return d.lines[k].atoms ? std::u16string(d.lines[k].atoms->text) : u"";
+        };
+        EXPECT_EQ(text(zipped, i), text(unpacked, i)) << i;
+    }
+    ASSERT_EQ(zipped.lines.pictures.size(), 1u);
+    EXPECT_EQ(zipped.lines.pictures[0].file, "fig7_01.png");
+}
+
+} // namespace
