@@ -1,5 +1,7 @@
 #include "shell/reader_window.h"
 
+#include "platform/archive_reader.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -300,10 +302,15 @@ void ReaderWindow::createOpenDialog()
     openDialog->setFileMode(QFileDialog::ExistingFile);
     openDialog->setOption(QFileDialog::HideNameFilterDetails, true);
     openDialog->setSizeGripEnabled(true);
-    // Names on this platform are case-sensitive, so the pattern spells out
-    // every case of .TXT.
-    openDialog->setNameFilters({QStringLiteral("テキストファイル (*.[tT][xX][tT])"),
-                                QStringLiteral("すべてのファイル (*)")});
+    // Names on this platform are case-sensitive, so the patterns spell out
+    // every case of .TXT and of the archives' extensions.
+    openDialog->setNameFilters(
+        {QStringLiteral("テキストファイル・書庫 (*.[tT][xX][tT] *.[zZ][iI][pP] *.7[zZ] "
+                        "*.[lL][zZ][hH] *.[tT][aA][rR].[gG][zZ] *.[tT][gG][zZ])"),
+         QStringLiteral("テキストファイル (*.[tT][xX][tT])"),
+         QStringLiteral("書庫 (*.[zZ][iI][pP] *.7[zZ] *.[lL][zZ][hH] *.[tT][aA][rR].[gG][zZ] "
+                        "*.[tT][gG][zZ])"),
+         QStringLiteral("すべてのファイル (*)")});
 }
 
 void ReaderWindow::createMenus()
@@ -600,8 +607,12 @@ void ReaderWindow::DocumentLoaded()
 {
     // Pictures from the document's folder, read anew for every document
     // loaded; runs of dashes and leaders are joined in the full notation.
-    renderer_.SetPictureSource(std::make_shared<TFolderPictureSource>(
-        QFile::decodeName(session_.DocumentFolder().c_str())));
+    // A text read from an archive takes its pictures from the same archive.
+    if (const std::string path = session_.DocumentPath(); IsArchivePath(path))
+        renderer_.SetPictureSource(std::make_shared<TArchivePictureSource>(path));
+    else
+        renderer_.SetPictureSource(std::make_shared<TFolderPictureSource>(
+            QFile::decodeName(session_.DocumentFolder().c_str())));
     renderer_.joinDashRuns = session_.NotationMode() == TNotationMode::Full;
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+
 #include <QTest>
 
 #include <QAction>
@@ -39,6 +41,7 @@
 #include "../support/recording_window.h"
 #include "../support/temp_folder.h"
 #include "../support/window_driver.h"
+#include "../support/zip_builder.h"
 
 namespace {
 
@@ -264,6 +267,49 @@ TEST_F(ReaderWindowTest, PagesTakePicturesFromTheOpenDocumentsFolder)
     ASSERT_TRUE(window.session().SetNotationMode(TNotationMode::AsWritten));
     EXPECT_FALSE(window.renderer().joinDashRuns);
     EXPECT_EQ(count(colours[1]), 0);
+}
+
+TEST_F(ReaderWindowTest, ATextFromItsArchiveSharesTheRecordAndTakesItsPictures)
+{
+    RecordingWindow window(config_.qPath());
+    WindowDriver driver(window);
+    window.session().defaultVertical = true;
+    driver.show();
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    const std::string text = SjisBytes("図［＃図（fig1_01.png、横40×縦30）入る］と本文\r\n");
+    const QString zip = docs_.qFile("book.zip");
+    WriteBytes(zip, MakeZip({{"book/doc.txt", text}, {"book/fig1_01.png", png.toStdString()}}));
+    const QString unpacked = docs_.qFile("doc.txt");
+    WriteBytes(unpacked, text);
+
+    ASSERT_TRUE(driver.open(zip));
+    EXPECT_TRUE(window.messages.empty());
+    const QImage& page = window.renderer().LocalBitmap;
+    int red = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            red += page.pixelColor(x, y) == QColor(Qt::red);
+    EXPECT_GT(red, 50) << "the picture comes from the archive";
+    const std::uint32_t checksum = window.session().Record().filecrc;
+    window.session().JumpTo(3);
+    ASSERT_TRUE(driver.open(unpacked)); // stores the zip's record
+    EXPECT_EQ(window.session().Record().filecrc, checksum);
+    EXPECT_EQ(driver.offset(), 3) << "the unpacked text opens where the zipped one was left";
+    EXPECT_EQ(driver.recentFiles(), (QStringList{unpacked, zip}));
+
+    // An archive without a text changes nothing and says why.
+    const QString empty = docs_.qFile("empty.zip");
+    WriteBytes(empty, MakeZip({{"readme.md", "no text"}}));
+    EXPECT_FALSE(driver.open(empty));
+    ASSERT_EQ(window.messages.size(), 1u);
+    EXPECT_TRUE(window.messages[0].text.endsWith(": 書庫にテキストがありません"))
+        << window.messages[0].text.toStdString();
+    EXPECT_EQ(window.session().Record().filecrc, checksum);
 }
 
 // The window sets both bars to every new page start; their change signals
