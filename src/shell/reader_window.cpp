@@ -450,6 +450,8 @@ QString OpenFailureText(const QString& path, const std::string& error)
         {"holds no text", u"書庫にテキストがありません"},
         {"encrypted", u"書庫のテキストが暗号化されています"},
         {"1000:1", u"書庫のテキストの圧縮率が大きすぎます"},
+        {"too many entries", u"書庫の項目が多すぎます"},
+        {"archive cannot be opened", u"書庫を開けません"},
         {"too large", u"書庫のテキストが大きすぎます"},
         {"damaged", u"書庫が壊れています"},
     };

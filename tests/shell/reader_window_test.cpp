@@ -677,6 +677,11 @@ TEST(OpenFailure, TheBoxSaysWhichFileAndWhy)
         {"the file is too large to load (3000000000 bytes)", "大きすぎて読み込めません"},
         {"the archive holds no text", "書庫にテキストがありません"},
         {"the archive is damaged", "書庫が壊れています"},
+        {"the archive's text is encrypted", "書庫のテキストが暗号化されています"},
+        {"the archive's text is too large", "書庫のテキストが大きすぎます"},
+        {"the text inflates more than 1000:1", "書庫のテキストの圧縮率が大きすぎます"},
+        {"the archive holds too many entries", "書庫の項目が多すぎます"},
+        {"the archive cannot be opened", "書庫を開けません"},
         {"something new", "something new"},
         {"", "読み込めません"},
     };
