@@ -1,5 +1,7 @@
 #include "platform/text_encoding.h"
 
+#include "platform/utf.h"
+
 namespace {
 
 bool StartsWith(std::span<const std::uint8_t> b, std::initializer_list<std::uint8_t> mark)
@@ -26,25 +28,6 @@ std::size_t SequenceLength(std::uint8_t lead)
     if (lead >= 0xF0 && lead <= 0xF4)
         return 4;
     return 0;
-}
-
-void AppendUtf8(char32_t c, std::string& out)
-{
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
 }
 
 } // namespace
@@ -101,28 +84,14 @@ std::string TextAsUtf8(std::span<const std::uint8_t> bytes, TTextEncoding encodi
     const bool little = encoding == TTextEncoding::Utf16LE;
     if ((little && StartsWith(bytes, {0xFF, 0xFE})) || (!little && StartsWith(bytes, {0xFE, 0xFF})))
         bytes = bytes.subspan(2);
-    out.reserve(bytes.size() * 3 / 2);
-    auto unitAt = [&](std::size_t i) {
-        return little ? static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8))
-                      : static_cast<char16_t>((bytes[i] << 8) | bytes[i + 1]);
-    };
-    std::size_t i = 0;
-    for (; i + 1 < bytes.size(); i += 2) {
-        const char16_t u = unitAt(i);
-        if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
-            const char16_t low = unitAt(i + 2);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                AppendUtf8(0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (low - 0xDC00),
-                           out);
-                i += 2;
-                continue;
-            }
-        }
-        AppendUtf8(u >= 0xD800 && u <= 0xDFFF ? 0xFFFD : u, out);
-    }
-    if (i < bytes.size())
-        AppendUtf8(0xFFFD, out); // an odd byte at the end
-    return out;
+    std::u16string units;
+    units.reserve(bytes.size() / 2 + 1);
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+        units.push_back(little ? static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8))
+                               : static_cast<char16_t>((bytes[i] << 8) | bytes[i + 1]));
+    if (bytes.size() % 2)
+        units.push_back(u'\uFFFD'); // an odd byte at the end
+    return Utf16ToUtf8(units);
 }
 
 const char* EncodingName(TTextEncoding encoding)
