@@ -23,6 +23,14 @@ std::uint16_t CharToSjisCode(const std::string& s);
 bool IsKanjiSjis(std::uint16_t code);
 // White space: control spaces, Latin-1 spaces, and Zs/Zl/Zp above 0xFF.
 bool IsSpaceChar(char16_t c);
+// A Latin letter beyond ASCII, or a combining mark of one: Latin-1 and
+// Latin Extended letters (ö, æ, ł; not × and ÷, which Japanese text sets as
+// full-width signs), combining diacritics, Latin Extended Additional.
+constexpr bool IsLatinLetterBeyondAscii(char16_t c)
+{
+    return (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x300 && c <= 0x36F) ||
+           (c >= 0x1E00 && c <= 0x1EFF);
+}
 // Sets the line-head (linetop) or line-end bit of tbl from the characters of s.
 void SetProhibitTable(const std::u16string& s, bool linetop, TWdrp_tbl& tbl);
 // The characters whose line-head (linetop) or line-end bit is set in tbl.

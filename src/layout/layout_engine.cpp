@@ -63,9 +63,8 @@ bool IsTurnedLatin(char16_t c)
         return false;
     if (c < 0x7F)
         return true;
-    if (c == 0xD7 || c == 0xF7)
-        return false;
-    return (c >= 0xA0 && c <= 0x24F) || (c >= 0x300 && c <= 0x36F) || (c >= 0x1E00 && c <= 0x1EFF);
+    // Latin-1 signs and spaces (« », ¡, no-break space) turn with the words.
+    return (c >= 0xA0 && c <= 0xBF) || IsLatinLetterBeyondAscii(c);
 }
 
 // The styles of n units onto their n cells, with extra or-ed in; nothing for

@@ -736,8 +736,7 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
             // as ASCII ones do.
             const bool picture = styles && (styles[i] & unit_style::kPicture);
             const char16_t c = text[i];
-            const bool letter = (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) ||
-                                (c >= 0x300 && c <= 0x36F) || (c >= 0x1E00 && c <= 0x1EFF);
+            const bool letter = IsLatinLetterBeyondAscii(c);
             out.attr.push_back(
                 static_cast<std::uint8_t>((picture ? 0 : classes[c] & TUnitClasses::kClassBits) |
                                           (letter ? kWordCharacter : 0) | (extra ? extra[i] : 0)));
@@ -1096,7 +1095,7 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
         if (body.shape == TAnnotationShape::RangeStart &&
             a.partner != TResolvedAnnotation::kUnpaired && a.partner > i) {
             // A size range keeps its step in the words before its name.
-            const std::u16string_view words = line.substr(t.begin + 2, t.end - t.begin - 3);
+            const std::u16string_view words = AnnotationBody(line, t);
             const std::optional<TInlineStyle> on = InlineStyleOf(words);
             if (!on || !on->bits)
                 return false;
@@ -1134,8 +1133,7 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
                            a.rule != TResolveRule::NoTarget && a.targetEnd > a.targetBegin;
         // Marks typed as text, which a note names (「レ一二」は返り点, 「」内の
         // 「一二」は返り点, 返り点の「レ」あり …): they stay as they are.
-        const TToken& token = tokens[a.token];
-        if (IsKanbunNote(line.substr(token.begin + 2, token.end - token.begin - 3))) {
+        if (IsKanbunNote(AnnotationBody(line, tokens[a.token]))) {
             hidden[i] = true;
             continue;
         }
