@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "../support/document_writer.h"
 #include "../support/zip_builder.h"
 
 namespace {
@@ -214,6 +215,37 @@ TEST_F(InspectTool, ZippedTextPrintsAsItsUnpackedSelf)
     ASSERT_TRUE(WIFEXITED(none.status));
     EXPECT_EQ(WEXITSTATUS(none.status), 1);
     EXPECT_NE(none.out.find("the archive holds no text"), std::string::npos) << none.out;
+}
+
+// find prints the offset of every hit, one a line, and nothing else.
+TEST_F(InspectTool, FindPrintsTheOffsetOfEveryHit)
+{
+    // 吾0 輩1 [わ2 が3 は4 い5] は6 猫7 [ね8 こ9] 。10 | Ａ11 Ｂ12 ｶ13 ﾞ14 猫15
+    const std::string file = WriteBytes(
+        (dir_ / "find.txt").string(), SjisBytes("吾輩《わがはい》は猫《ねこ》。\r\nＡＢｶﾞ猫\r\n"));
+    const struct {
+        const char* args;
+        const char* out;
+    } cases[] = {
+        {"'猫'", "7\n15\n"},
+        {"'輩は'", "1\n"},
+        {"'ねこ'", ""},
+        {"'ねこ' --ruby", "8\n"},
+        {"'AB' --fold-width", "11\n"},
+        {"'が' --fold-width --fold-kana", "13\n"},
+        {"'が' --ruby --fold-kana --fold-width", "3\n13\n"},
+        {"'わが' --ruby --notation written", "2\n"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = Inspect("find " + file + " " + c.args);
+        EXPECT_EQ(run.status, 0) << c.args;
+        EXPECT_EQ(run.out, c.out) << c.args;
+    }
+    for (const char* bad : {"", " '猫' --bogus", " '猫' --notation some"}) {
+        const ToolRun run = Inspect("find " + file + bad);
+        ASSERT_TRUE(WIFEXITED(run.status)) << bad;
+        EXPECT_EQ(WEXITSTATUS(run.status), 2) << bad;
+    }
 }
 
 } // namespace

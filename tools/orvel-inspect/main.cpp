@@ -16,6 +16,11 @@
 //                              pictures taken from the file's folder
 //   orvel-inspect pages FILE --width W --height H [--vertical|--horizontal] [page options]
 //                              every page from the start: first and last offsets, head
+//   orvel-inspect find FILE TEXT [--ruby] [--fold-width] [--fold-kana]
+//                              the character offset of every hit of TEXT (UTF-8), one a
+//                              line: in the ruby readings too (--ruby), full-width and
+//                              half-width forms (--fold-width) or hiragana and katakana
+//                              (--fold-kana) taken as equal
 // Every command takes --notation full|written (default full): the text typeset
 // as the notation means it, or as written with ruby, emphasis dots and coded
 // external characters only. --rotate-latin turns half-width Latin on its side
@@ -28,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "document/text_search.h"
 #include "json_writer.h"
 #include "layout/layout_engine.h"
 #include "layout/test_metrics.h"
@@ -304,7 +310,9 @@ int Usage()
                "                     [--rotate-latin] [--no-auto-tcy] [--notation full|written]\n"
                "       orvel-inspect pages FILE --width W --height H [--vertical|--horizontal]\n"
                "                     [--font FACE] [--size PT] [--ruby-ratio R] [--no-justify]\n"
-               "                     [--rotate-latin] [--no-auto-tcy] [--notation full|written]\n",
+               "                     [--rotate-latin] [--no-auto-tcy] [--notation full|written]\n"
+               "       orvel-inspect find FILE TEXT [--ruby] [--fold-width] [--fold-kana]\n"
+               "                     [--notation full|written]\n",
                stderr);
     return 2;
 }
@@ -319,6 +327,44 @@ bool ParseInt(const char* s, int& value)
     return true;
 }
 
+// orvel-inspect find FILE TEXT [options]: the offset of every hit, one a line.
+int RunFind(int argc, char** argv)
+{
+    if (argc < 4)
+        return Usage();
+    TSearchOptions options;
+    TNotationMode mode = TNotationMode::Full;
+    for (int i = 4; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (bool bad = false; ParseNotationOption(i, argc, argv, mode, bad)) {
+            if (bad)
+                return Usage();
+        } else if (arg == "--ruby") {
+            options.includeRuby = true;
+        } else if (arg == "--fold-width") {
+            options.foldWidth = true;
+        } else if (arg == "--fold-kana") {
+            options.foldKana = true;
+        } else {
+            return Usage();
+        }
+    }
+    TCharClasses classes;
+    TLoadedDocument doc;
+    std::string error;
+    if (!LoadDocumentInMode(argv[2], classes, mode, doc, &error)) {
+        std::fprintf(stderr, "orvel-inspect: cannot read %s: %s\n", argv[2], error.c_str());
+        return 1;
+    }
+    std::string out;
+    for (const TSearchHit& hit : FindAll(doc.lines, Utf8ToUtf16(argv[3]), options)) {
+        out += std::to_string(hit.offset);
+        out += '\n';
+        FlushIfLarge(out);
+    }
+    return Finish(out);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -330,6 +376,8 @@ int main(int argc, char** argv)
         return RunRender(argc, argv);
     if (command == "pages")
         return RunPages(argc, argv);
+    if (command == "find")
+        return RunFind(argc, argv);
     if (command != "load" && command != "stats" && command != "layout" && command != "text" &&
         command != "contents")
         return Usage();
