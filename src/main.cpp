@@ -78,6 +78,8 @@ int main(int argc, char* argv[])
     if (!args.isEmpty()) {
         const QString path = QFileInfo(args.first()).absoluteFilePath();
         QTimer::singleShot(0, &window, [&window, path] { window.openDocument(path); });
+    } else {
+        QTimer::singleShot(0, &window, [&window] { window.reopenLastDocument(); });
     }
     return app.exec();
 }

@@ -25,6 +25,7 @@ GeneralSettingsDialog::GeneralSettingsDialog(QWidget* parent) : QDialog(parent)
     notationBox = new QCheckBox(QStringLiteral("注記を解釈して表示する"), this);
     rotateLatinBox = new QCheckBox(QStringLiteral("欧文を90度回転する"), this);
     autoTateChuYokoBox = new QCheckBox(QStringLiteral("半角数字２桁を縦中横にする"), this);
+    reopenLastBox = new QCheckBox(QStringLiteral("起動時に前回の文書を開く"), this);
     okButton = new QPushButton(QStringLiteral("OK"), this);
     okButton->setDefault(true);
     cancelButton = new QPushButton(QStringLiteral("キャンセル"), this);
@@ -40,9 +41,10 @@ GeneralSettingsDialog::GeneralSettingsDialog(QWidget* parent) : QDialog(parent)
     PlaceControl(notationBox, 24, 113, 281, 17);
     PlaceControl(rotateLatinBox, 24, 136, 281, 17);
     PlaceControl(autoTateChuYokoBox, 24, 159, 281, 17);
-    PlaceControl(okButton, 284, 214, 75, 25);
-    PlaceControl(cancelButton, std::max(365, okButton->geometry().right() + 7), 214, 75, 25);
-    FixDialogSize(this, 448, 247);
+    PlaceControl(reopenLastBox, 24, 182, 281, 17);
+    PlaceControl(okButton, 284, 237, 75, 25);
+    PlaceControl(cancelButton, std::max(365, okButton->geometry().right() + 7), 237, 75, 25);
+    FixDialogSize(this, 448, 270);
 
     connect(changeFolderButton, &QPushButton::clicked, this, &GeneralSettingsDialog::chooseFolder);
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);

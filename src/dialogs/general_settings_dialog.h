@@ -27,6 +27,7 @@ public:
     QCheckBox* notationBox = nullptr;        // full notation rather than as written
     QCheckBox* rotateLatinBox = nullptr;     // half-width Latin turned in columns
     QCheckBox* autoTateChuYokoBox = nullptr; // two half-width digits as 縦中横
+    QCheckBox* reopenLastBox = nullptr;      // the last document opened at start
     QPushButton* okButton = nullptr;
     QPushButton* cancelButton = nullptr;
 };

@@ -154,6 +154,13 @@ std::u16string ExcerptAt(const TOrvelList& doc, std::int32_t offset, std::size_t
             return out;
         units.Read(doc[l]);
         from = 0;
+        // Lines are set apart by an ideographic space, as the page sets them
+        // apart by a line.
+        if (!out.empty() && !IsBlank(out.back()) && !units.Base().empty()) {
+            out += u'\u3000';
+            if (++chars == maxChars)
+                return out;
+        }
     }
 }
 

@@ -65,8 +65,8 @@ private:
 // The base text (no ruby) shown from the character at offset on: an offset
 // inside ruby units starts at the next base unit after them, one inside an
 // empty line at the next line, one on the low half of a surrogate pair at the
-// pair. It goes on over the following lines, joined with nothing between
-// them, until maxChars code points; spaces (U+0020, U+3000) at its start are
+// pair. It goes on over the following lines, set apart by an ideographic
+// space, until maxChars code points; spaces (U+0020, U+3000) at its start are
 // skipped. A surrogate pair is never split.
 std::u16string ExcerptAt(const TOrvelList& doc, std::int32_t offset, std::size_t maxChars);
 

@@ -149,6 +149,13 @@ void TPageRenderer::DrawPage(std::int32_t idx, std::int32_t line)
     // page break, a heading kept with what follows, a centred run set in the
     // middle (the position model plans it; no display line is split).
     const TPagePlan plan = li && n > 0 ? position_.PlanPage(idx, line, n) : TPagePlan{};
+    markRects_.clear();
+    // Marks a drawn cell at offset at when a marked stretch holds it.
+    const auto markCell = [this](std::int32_t at, bool ruby, int along, int across, int alongSize,
+                                 int acrossSize) {
+        if (const std::int32_t k = MarkedAt(at, ruby); k >= 0)
+            markRects_.push_back({along, across, alongSize, acrossSize, k == markedCurrent});
+    };
     for (const TPageLine& planned : plan.lines) {
         if (position_.FeedsOf(planned.idx, planned.line) == 0)
             continue; // a line of annotations alone: nothing to draw
@@ -184,6 +191,7 @@ void TPageRenderer::DrawPage(std::int32_t idx, std::int32_t line)
         // An empty line, or an empty display line after white space squeezed
         // at a break, takes its place and draws nothing.
         std::int32_t c = (cells > 0 && line >= 0) ? li->LineIndex[line] : cells;
+        const std::int32_t lineOffset = (*list)[static_cast<std::size_t>(idx)].Position;
         while (c >= 0 && c < cells) {
             if (place && c == place->split)
                 bx = origin = place->splitStart;
@@ -205,6 +213,9 @@ void TPageRenderer::DrawPage(std::int32_t idx, std::int32_t line)
                     rx = origin + cell.CharOfs;
                 const bool left = (cell.Style & unit_style::kLeftSide) != 0;
                 PutChar(rx, left ? leftY : groupBase - R, text, cell.attr, cell.Style);
+                if (!marked.empty())
+                    markCell(lineOffset + at, true, rx, left ? leftY : groupBase - R,
+                             cell.CharWidth, R);
                 rx += cell.CharWidth;
             } else {
                 using namespace unit_style;
@@ -311,6 +322,8 @@ void TPageRenderer::DrawPage(std::int32_t idx, std::int32_t line)
                     box.far = std::max(box.far, band.base + band.pitch);
                 }
                 boxOpen = (style & kRuledBox) != 0;
+                if (!marked.empty() && !follower)
+                    markCell(lineOffset + at, false, bx, band.base, cell.CharWidth, band.pitch);
                 bx += cell.CharWidth;
             }
             ++c;
@@ -348,6 +361,34 @@ void TPageRenderer::DrawPage(std::int32_t idx, std::int32_t line)
     }
     if (box.open)
         DrawBox(box);
+    DrawMarks();
+}
+
+std::int32_t TPageRenderer::MarkedAt(std::int32_t offset, bool ruby) const
+{
+    // The last stretch starting at or before offset; stretches never overlap.
+    auto it = std::upper_bound(marked.begin(), marked.end(), offset,
+                               [](std::int32_t o, const TMarkedText& m) { return o < m.from; });
+    if (it == marked.begin())
+        return -1;
+    --it;
+    if (offset >= it->to || it->ruby != ruby)
+        return -1;
+    return static_cast<std::int32_t>(it - marked.begin());
+}
+
+void TPageRenderer::DrawMarks()
+{
+    if (markRects_.empty())
+        return;
+    // Laid over the glyphs by multiplying: the page's colour turns the mark's
+    // and dark glyphs stay dark.
+    painter_->save();
+    painter_->setCompositionMode(QPainter::CompositionMode_Multiply);
+    for (const TMarkRect& r : markRects_)
+        FillLayoutRect(r.along, r.across, r.alongSize, r.acrossSize,
+                       r.strong ? QColor(255, 150, 50) : QColor(255, 236, 100));
+    painter_->restore();
 }
 
 void TPageRenderer::FillLayoutRect(int along, int across, int alongSize, int acrossSize,

@@ -41,6 +41,17 @@ public:
     // (…) as dots evenly spaced along it. Off, every glyph stands as written.
     bool joinDashRuns = false;
 
+    // Stretches of text marked on the page (search hits): the character
+    // offsets [from, to), of the base cells or of the ruby cells in it.
+    struct TMarkedText {
+        std::int32_t from = 0;
+        std::int32_t to = 0;
+        bool ruby = false;
+    };
+    // In offset order; the one at markedCurrent (-1: none) is marked strongest.
+    std::vector<TMarkedText> marked;
+    std::int32_t markedCurrent = -1;
+
     // Pictures come from source from now on (null: from nowhere, each showing
     // its description instead); the pictures decoded so far are dropped.
     void SetPictureSource(std::shared_ptr<TPictureSource> source);
@@ -234,6 +245,20 @@ private:
     std::array<QRawFont, kFontModeLimit> raw_;
     std::array<QFont, kFontModeLimit> rawOf_;
     std::vector<TCellExtras> extras_; // of the display line being drawn
+    // The marks of the page: layout rectangles (along, across, sizes) and
+    // whether each is the strongest, laid over the page once it is drawn.
+    struct TMarkRect {
+        int along = 0;
+        int across = 0;
+        int alongSize = 0;
+        int acrossSize = 0;
+        bool strong = false;
+    };
+    std::vector<TMarkRect> markRects_;
+    // The marked stretch holding the cell at offset, of a ruby cell or a base
+    // cell; -1 when none does, else its index in marked.
+    std::int32_t MarkedAt(std::int32_t offset, bool ruby) const;
+    void DrawMarks();
     std::vector<TInsetGlyph> insets_;
     std::vector<TRuleRun> rules_;
     std::vector<TInlineBox> boxes_;

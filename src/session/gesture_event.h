@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
-enum class TGestureKind : std::uint8_t { Zoom, Pan, Rotate };
+// Tap: one finger put down and lifted again without travelling far enough
+// to pan, reported at the point it went down.
+enum class TGestureKind : std::uint8_t { Zoom, Pan, Rotate, Tap };
 
 // One gesture event as the page area's gesture handler consumes it.
 //

@@ -31,6 +31,17 @@ int TDragTracker::LineSlot(int x, int y, int width, int feed, bool vertical)
     return vertical ? (width - x) / feed : y / feed;
 }
 
+TPageZone PageZoneAt(int x, int width, bool vertical)
+{
+    if (width <= 0)
+        return TPageZone::Middle;
+    const int third = x < width / 3 ? 0 : x < width - width / 3 ? 1 : 2;
+    if (third == 1)
+        return TPageZone::Middle;
+    const bool left = third == 0;
+    return left == vertical ? TPageZone::Forward : TPageZone::Back;
+}
+
 int TDragTracker::MoveTo(int slot)
 {
     const int lines = slot_ - slot;
@@ -65,6 +76,9 @@ TGestureAction TGestureInterpreter::Interpret(const TGestureEventInfo& event, in
         prevZoomDistance_ = d;
         break;
     }
+    case TGestureKind::Tap:
+        action.tapped = true;
+        break;
     case TGestureKind::Rotate:
         if (event.begin) {
             rotateOffset_ = 0;

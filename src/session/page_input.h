@@ -40,11 +40,19 @@ private:
     int slot_ = -1;
 };
 
+// What a click or a tap on the page does, by the third of the page it lands
+// in: the side the text reads towards turns forward (the left third in
+// vertical writing, the right third in horizontal writing), the other side
+// turns back, and the middle shows or hides the menus and bars in full screen.
+enum class TPageZone { Back, Middle, Forward };
+TPageZone PageZoneAt(int x, int width, bool vertical);
+
 // What a touch gesture asks of the reading session.
 struct TGestureAction {
     int lines = 0; // display lines forward (positive) or back
     int zoom = 0;  // +1 zoom in, -1 zoom out
     bool switchDirection = false;
+    bool tapped = false; // a tap, at the event's point
     bool handled = false;
 };
 

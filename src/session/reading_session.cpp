@@ -1,5 +1,7 @@
 #include "session/reading_session.h"
 
+#include "document/document_text.h"
+
 #include <algorithm>
 #include <exception>
 
@@ -29,6 +31,7 @@ void TReadingSession::ApplySettings(const TSettings& s)
     engine_.is_rotate_latin = s.is_alph90rot;
     autoTcy_ = s.is_auto_tcy;
     saveFilePos = s.is_savefilepos;
+    reopenLast = s.is_reopenlast;
     defaultVertical = s.is_defaultvert;
     notationMode_ = s.is_notation ? TNotationMode::Full : TNotationMode::AsWritten;
     ApplyAutoTateChuYoko();
@@ -45,6 +48,7 @@ void TReadingSession::CollectSettings(TSettings& s) const
     s.is_alph90rot = engine_.is_rotate_latin;
     s.is_auto_tcy = autoTcy_;
     s.is_savefilepos = saveFilePos;
+    s.is_reopenlast = reopenLast;
     s.is_defaultvert = defaultVertical;
     s.is_notation = notationMode_ == TNotationMode::Full;
     s.Proh_LineTop = GetProhibitString(true, classes_.WDRPTBL2);
@@ -68,8 +72,9 @@ void TReadingSession::Install(TLoadedDocument&& loaded, std::string path, std::u
                               std::int32_t offset, TTextEncoding choice)
 {
     position_.SetDocument(nullptr);
-    document_.emplace(OpenDocument{std::move(loaded.lines), loaded.FileAllChars,
-                                   std::move(fileName), std::move(path), loaded.encoding, choice});
+    document_ = std::make_shared<OpenDocument>(
+        OpenDocument{std::move(loaded.lines), loaded.FileAllChars, std::move(fileName),
+                     std::move(path), loaded.encoding, choice});
     metrics_.SetDocumentStyles(document_->lines.styleSummary);
     position_.SetDocument(&document_->lines);
     paginator_.Reset();
@@ -93,7 +98,7 @@ TReadingSession::OpenResult TReadingSession::Open(const std::string& path,
     // The document left keeps its place before the new one is looked up, so
     // reopening the same document finds where it was just left.
     StoreRecord();
-    if (listPath_.empty())
+    if (listPath_.empty() || !saveFilePos)
         record_ = TFileInfo{-1, loaded.checksum, 0, defaultVertical};
     else
         FindFileInfo(listPath_, loaded.checksum, record_, defaultVertical);
@@ -191,7 +196,7 @@ std::string TReadingSession::DocumentFolder() const
 
 void TReadingSession::StoreRecord()
 {
-    if (!document_ || listPath_.empty())
+    if (!document_ || listPath_.empty() || !saveFilePos)
         return;
     std::string error;
     if (!AddFileInfo(listPath_, record_, &error) && listener_)
@@ -316,6 +321,86 @@ void TReadingSession::JumpTo(std::int32_t offset)
     SetPageStartAtOffset(offset);
 }
 
+std::int32_t TReadingSession::PageEndOffset() const
+{
+    if (!document_)
+        return 0;
+    const TPagePlan plan =
+        position_.PlanPage(position_.displstartidx, position_.displstartline, PageLines());
+    if (plan.last)
+        return document_->FileAllChars;
+    return position_.GetCharOffset(plan.nextIdx, plan.nextLine);
+}
+
+std::u16string TReadingSession::DocumentTitle() const
+{
+    return document_ ? ::DocumentTitle(document_->lines) : std::u16string();
+}
+
+bool TReadingSession::Bookmarks(std::vector<TBookmark>& out, std::string* error) const
+{
+    out.clear();
+    if (!document_ || bookmarkPath_.empty())
+        return true;
+    return LoadBookmarks(bookmarkPath_, record_.filecrc, out, error);
+}
+
+bool TReadingSession::AddBookmark(const std::u16string& note, TBookmark* added, std::string* error)
+{
+    if (!document_ || bookmarkPath_.empty()) {
+        if (error)
+            *error = "no document is open";
+        return false;
+    }
+    TBookmark mark;
+    mark.filecrc = record_.filecrc;
+    mark.offset = position_.dispstartchar;
+    mark.excerpt = ExcerptAt(document_->lines, mark.offset, kExcerptLength);
+    mark.note = note;
+    if (!::AddBookmark(bookmarkPath_, mark, error))
+        return false;
+    if (added)
+        *added = std::move(mark);
+    return true;
+}
+
+bool TReadingSession::SetBookmarkNote(std::uint64_t id, const std::u16string& note,
+                                      std::string* error)
+{
+    return document_ && !bookmarkPath_.empty() &&
+           ::SetBookmarkNote(bookmarkPath_, record_.filecrc, id, note, error);
+}
+
+bool TReadingSession::RemoveBookmark(std::uint64_t id, std::string* error)
+{
+    return document_ && !bookmarkPath_.empty() &&
+           ::RemoveBookmark(bookmarkPath_, record_.filecrc, id, error);
+}
+
+bool TReadingSession::GoToPage(std::int32_t page)
+{
+    const std::vector<std::int32_t>& starts = paginator_.PageStarts();
+    if (!document_ || page < 1 || static_cast<std::size_t>(page) > starts.size())
+        return false;
+    JumpTo(starts[static_cast<std::size_t>(page) - 1]);
+    return true;
+}
+
+void TReadingSession::GoToPercent(double percent)
+{
+    if (!document_)
+        return;
+    const double p = std::clamp(percent, 0.0, 100.0);
+    if (p >= 100.0 && !document_->lines.empty()) {
+        // The end is the last page, whole.
+        std::int32_t idx = 0;
+        const std::int32_t line = position_.LastPageStart(PageLines(), idx);
+        SetPageStartAtLine(idx, line);
+        return;
+    }
+    JumpTo(static_cast<std::int32_t>(document_->FileAllChars * p / 100.0));
+}
+
 int TReadingSession::PageLines() const
 {
     return metrics_.GetYLines(engine_.GetAreaHeight());
@@ -425,6 +510,16 @@ bool TReadingSession::ZoomIn()
     if (size >= kMaxZoomSize)
         return false;
     metrics_.SetFontSize(size + 1);
+    LayOutAgain();
+    return true;
+}
+
+bool TReadingSession::SetZoomSize(int size)
+{
+    size = std::clamp(size, kMinZoomSize, kMaxZoomSize);
+    if (size == metrics_.FontSize())
+        return false;
+    metrics_.SetFontSize(size);
     LayOutAgain();
     return true;
 }

@@ -18,6 +18,7 @@
 #include "layout/position_model.h"
 #include "notation/notation_loader.h"
 #include "session/recent_files.h"
+#include "storage/bookmarks.h"
 #include "storage/reading_positions.h"
 #include "storage/settings_file.h"
 
@@ -101,6 +102,8 @@ public:
     // The reading-position list file; empty keeps no records.
     void SetRecordList(std::string path) { listPath_ = std::move(path); }
     const std::string& RecordList() const { return listPath_; }
+    // The bookmark file; empty keeps no bookmarks.
+    void SetBookmarkList(std::string path) { bookmarkPath_ = std::move(path); }
 
     // --- settings ---
     // Takes what the settings file holds for the session.
@@ -137,8 +140,16 @@ public:
     TTextEncoding EncodingChoice() const;
     bool SetEncoding(TTextEncoding choice, std::string* error = nullptr);
 
-    bool HasDocument() const { return document_.has_value(); }
+    bool HasDocument() const { return document_ != nullptr; }
     const TOrvelList* Document() const { return document_ ? &document_->lines : nullptr; }
+    // The open document for work done apart from the session (a search on a
+    // worker): it stays whole as long as that work holds it, whatever the
+    // session opens or closes meanwhile. Null without a document.
+    std::shared_ptr<const TOrvelList> SharedDocument() const
+    {
+        return document_ ? std::shared_ptr<const TOrvelList>(document_, &document_->lines)
+                         : nullptr;
+    }
     std::int32_t FileAllChars() const { return document_ ? document_->FileAllChars : 0; }
     // The open document's headings, in order (none in the as-written mode).
     const std::vector<THeading>& Headings() const;
@@ -149,6 +160,8 @@ public:
     std::string DocumentFolder() const;
     // The open document's path as the file system names it; empty without one.
     std::string DocumentPath() const { return document_ ? document_->path : std::string(); }
+    // The open document's title: its first line as the page shows it.
+    std::u16string DocumentTitle() const;
     // The open document's reading record as it stands (the page start).
     const TFileInfo& Record() const { return record_; }
     TSessionStatus Status() const;
@@ -168,6 +181,12 @@ public:
     bool StepLines(int n);
     // The page starts at the display line holding the character offset.
     void JumpTo(std::int32_t offset);
+    // The page starts where page page (from 1) of the page count starts;
+    // false when that page is not counted yet or the document has no such page.
+    bool GoToPage(std::int32_t page);
+    // The page starts at the display line holding the character percent
+    // percent (0..100) of the way through the text; at 100, the last page.
+    void GoToPercent(double percent);
     // The bar position a scroll request of bar leads to, from the proposed
     // position (the thumb's, for thumb requests). Without a document, or for
     // an empty one, the proposal stands.
@@ -179,6 +198,23 @@ public:
     }
     // Whole display lines on a page.
     int PageLines() const;
+    // The character offset just after the page: where the next page starts,
+    // the end of the text on the last page.
+    std::int32_t PageEndOffset() const;
+
+    // --- bookmarks, in the bookmark file, of the open document ---
+    // Its bookmarks in offset order; false (with *error) when the file
+    // cannot be read.
+    bool Bookmarks(std::vector<TBookmark>& out, std::string* error = nullptr) const;
+    // Marks the page start with a short excerpt of the text there and note;
+    // the bookmark made in *added. False (with *error) when it cannot be stored.
+    bool AddBookmark(const std::u16string& note, TBookmark* added = nullptr,
+                     std::string* error = nullptr);
+    bool SetBookmarkNote(std::uint64_t id, const std::u16string& note,
+                         std::string* error = nullptr);
+    bool RemoveBookmark(std::uint64_t id, std::string* error = nullptr);
+    // Characters of text a bookmark keeps of its place.
+    static constexpr std::size_t kExcerptLength = 40;
 
     // --- direction, zoom, area, options ---
     bool Vertical() const { return engine_.isvertwrite; }
@@ -187,6 +223,9 @@ public:
     // One point larger or smaller, within the zoom bounds; false at a bound.
     bool ZoomIn();
     bool ZoomOut();
+    // The main font size set to size, held to the zoom bounds; false when it
+    // already was.
+    bool SetZoomSize(int size);
     // The page area, in pixels: the layout follows it, keeping the reading place.
     void SetPageArea(int width, int height);
     int PageWidth() const { return engine_.GetTrueAreaWidth(); }
@@ -216,7 +255,10 @@ public:
 
     // Settings the session only carries.
     bool defaultVertical = true; // direction of a document without a record
+    // Reading records are looked up when a document opens and stored when it
+    // is left; off, documents open at their start and nothing is stored.
     bool saveFilePos = true;
+    bool reopenLast = true; // started without a file, the window opens the last document
 
     TRecentFiles& RecentFiles() { return recent_; }
     const TRecentFiles& RecentFiles() const { return recent_; }
@@ -248,6 +290,7 @@ private:
     TRecentFiles recent_;
     TReadingSessionListener* listener_ = nullptr;
     std::string listPath_;
+    std::string bookmarkPath_;
 
     // Loads path in the session's mode and kinsoku table.
     bool Load(const std::string& path, TLoadedDocument& loaded, std::string& error,
@@ -271,6 +314,6 @@ private:
     TNotationMode notationMode_ = TNotationMode::Full;
     bool autoTcy_ = true; // the option, whatever the mode
     TPaginator paginator_;
-    std::optional<OpenDocument> document_;
+    std::shared_ptr<OpenDocument> document_;
     TFileInfo record_;
 };

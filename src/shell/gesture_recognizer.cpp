@@ -329,8 +329,18 @@ void TGestureRecognizer::EndGesture(bool allow_inertia, std::int64_t now)
     case TState::Rotating:
         EmitRotate(false, true);
         break;
-    case TState::Idle:
     case TState::PanPending:
+        // The finger lifted before it travelled: a tap, unless the gesture
+        // was cut short (a second finger came).
+        if (allow_inertia) {
+            TGestureEventInfo info;
+            info.kind = TGestureKind::Tap;
+            info.x = pan_anchor_.toPoint().x();
+            info.y = pan_anchor_.toPoint().y();
+            emit GestureEvent(info);
+        }
+        break;
+    case TState::Idle:
     case TState::PairPending:
     case TState::Spent:
         break;

@@ -6,6 +6,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -25,7 +26,6 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSettings>
-#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -34,6 +34,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "dialogs/search_bar.h"
 #include "storage/config_dir.h"
 
 // A resource file compiled into a static library needs an explicit start.
@@ -135,7 +136,8 @@ void PageView::resizeEvent(QResizeEvent*)
 
 void PageView::mousePressEvent(QMouseEvent* event)
 {
-    window_.pagePressed(qRound(event->position().x()), qRound(event->position().y()));
+    window_.pagePressed(event->button(), qRound(event->position().x()),
+                        qRound(event->position().y()));
 }
 
 void PageView::mouseMoveEvent(QMouseEvent* event)
@@ -144,9 +146,15 @@ void PageView::mouseMoveEvent(QMouseEvent* event)
                         qRound(event->position().y()));
 }
 
-void PageView::mouseReleaseEvent(QMouseEvent*)
+void PageView::mouseReleaseEvent(QMouseEvent* event)
 {
-    window_.pageReleased();
+    window_.pageReleased(event->button(), qRound(event->position().x()),
+                         qRound(event->position().y()));
+}
+
+void PageView::contextMenuEvent(QContextMenuEvent* event)
+{
+    window_.showPageMenu(event->globalPos());
 }
 
 ReaderWindow::ReaderWindow(const QString& configDir, QWidget* parent)
@@ -166,6 +174,7 @@ ReaderWindow::ReaderWindow(const QString& configDir, QWidget* parent)
     createToolBar();
     createPageArea();
     createStatusBar();
+    createSearchBar();
     paginationTimer = new QTimer(this);
     paginationTimer->setInterval(0);
     connect(paginationTimer, &QTimer::timeout, this, &ReaderWindow::paginateSome);
@@ -176,6 +185,7 @@ ReaderWindow::ReaderWindow(const QString& configDir, QWidget* parent)
     // fonts and pen.
     session_.SetListener(this);
     session_.SetRecordList(LocalPath(readingPositionsPath()));
+    session_.SetBookmarkList(LocalPath(bookmarksPath()));
     // Saves killed half-way (a crash, a power cut) leave temporary files.
     RemoveStaleSaveFiles(LocalPath(configDir_));
     loadSettings();
@@ -190,6 +200,7 @@ ReaderWindow::ReaderWindow(const QString& configDir, QWidget* parent)
 
 ReaderWindow::~ReaderWindow()
 {
+    stopSearch();
     session_.SetListener(nullptr);
 }
 
@@ -201,6 +212,23 @@ QString ReaderWindow::readingPositionsPath() const
 QString ReaderWindow::settingsPath() const
 {
     return QDir(configDir_).filePath(QString::fromLatin1(ORVEL_INI_FILE_NAME));
+}
+
+QString ReaderWindow::bookmarksPath() const
+{
+    return QDir(configDir_).filePath(QString::fromLatin1(ORVEL_BOOKMARKS_FILE_NAME));
+}
+
+bool ReaderWindow::reopenLastDocument()
+{
+    const std::vector<std::u16string>& entries = session_.RecentFiles().Entries();
+    if (!session_.reopenLast || entries.empty() || session_.HasDocument())
+        return false;
+    const QString path = QString::fromStdU16String(entries.front());
+    // A document since moved or deleted is quietly left alone.
+    if (!QFileInfo(path).isFile())
+        return false;
+    return openDocument(path);
 }
 
 // One fixed band holding the three picture buttons.
@@ -292,6 +320,8 @@ void ReaderWindow::createStatusBar()
         bar->addWidget(label);
         statusPanels[i] = label;
     }
+    statusPanels[4]->setCursor(Qt::PointingHandCursor);
+    statusPanels[4]->setToolTip(QStringLiteral("クリックして指定位置へ移動 (Ctrl+G)"));
 }
 
 void ReaderWindow::createOpenDialog()
@@ -343,8 +373,12 @@ void ReaderWindow::createMenus()
     showToolBarAction->setCheckable(true);
     showToolBarAction->setChecked(true);
     viewMenu->addSeparator();
+    fullScreenAction = item(viewMenu, "fullScreenAction", "全画面表示");
+    fullScreenAction->setCheckable(true);
+    viewMenu->addSeparator();
     zoomInAction = item(viewMenu, "zoomInAction", "拡大");
     zoomOutAction = item(viewMenu, "zoomOutAction", "縮小");
+    zoomResetAction = item(viewMenu, "zoomResetAction", "標準の大きさ");
     viewMenu->addSeparator();
     verticalWritingAction = item(viewMenu, "verticalWritingAction", "縦書き");
     horizontalWritingAction = item(viewMenu, "horizontalWritingAction", "横書き");
@@ -386,9 +420,20 @@ void ReaderWindow::createMenus()
 
     contentsMenu = menu("contentsMenu", "目次");
     connect(contentsMenu, &QMenu::aboutToShow, this, &ReaderWindow::refreshContentsMenu);
-    auto* contentsShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this);
-    contentsShortcut->setContext(Qt::ApplicationShortcut);
-    connect(contentsShortcut, &QShortcut::activated, this, &ReaderWindow::popUpContents);
+
+    goMenu = menu("goMenu", "移動");
+    nextPageAction = item(goMenu, "nextPageAction", "次のページ");
+    previousPageAction = item(goMenu, "previousPageAction", "前のページ");
+    goMenu->addSeparator();
+    goToAction = item(goMenu, "goToAction", "指定位置へ移動...");
+    contentsAction = item(goMenu, "contentsAction", "目次を開く");
+    goMenu->addSeparator();
+    findAction = item(goMenu, "findAction", "検索...");
+    findNextAction = item(goMenu, "findNextAction", "次を検索");
+    findPreviousAction = item(goMenu, "findPreviousAction", "前を検索");
+    goMenu->addSeparator();
+    addBookmarkAction = item(goMenu, "addBookmarkAction", "しおりを挟む");
+    bookmarksAction = item(goMenu, "bookmarksAction", "しおり一覧...");
 
     settingsMenu = menu("settingsMenu", "設定");
     generalSettingsAction = item(settingsMenu, "generalSettingsAction", "一般");
@@ -405,6 +450,7 @@ void ReaderWindow::createMenus()
     helpMenu = menu("helpMenu", "ヘルプ");
     aboutAction = item(helpMenu, "aboutAction", "バージョン情報");
     connect(aboutAction, &QAction::triggered, this, &ReaderWindow::showAbout);
+    createReadingActions();
 }
 
 void ReaderWindow::finishSession()
@@ -616,6 +662,17 @@ void ReaderWindow::DocumentLoaded()
         renderer_.SetPictureSource(std::make_shared<TFolderPictureSource>(
             QFile::decodeName(session_.DocumentFolder().c_str())));
     renderer_.joinDashRuns = session_.NotationMode() == TNotationMode::Full;
+    updateTitle();
+    // Offsets differ in the document now open: the search starts over once
+    // its page is in place.
+    if (searchBar->isVisible()) {
+        stopSearch();
+        hits_.clear();
+        currentHit_ = -1;
+        renderer_.marked.clear();
+        renderer_.markedCurrent = -1;
+        QMetaObject::invokeMethod(this, &ReaderWindow::restartSearch, Qt::QueuedConnection);
+    }
 }
 
 void ReaderWindow::StatusChanged(const TSessionStatus& status)

@@ -8,7 +8,14 @@
 #include <QString>
 #include <QUrl>
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "document/text_search.h"
 
 #include "render/font_set.h"
 #include "render/page_renderer.h"
@@ -19,6 +26,7 @@
 class QAction;
 class QActionGroup;
 class QFileDialog;
+class QContextMenuEvent;
 class QKeyEvent;
 class QLabel;
 class QMenu;
@@ -27,6 +35,7 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class QWheelEvent;
+class SearchBar;
 // The open failure box's text: its sentence, and on a second line the path
 // and why, from what the loader said (error).
 QString OpenFailureText(const QString& path, const std::string& error);
@@ -50,6 +59,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     ReaderWindow& window_;
@@ -66,6 +76,7 @@ public:
     QString configDir() const { return configDir_; }
     QString readingPositionsPath() const; // orvelflist.cfg
     QString settingsPath() const;         // orvelview.ini
+    QString bookmarksPath() const;        // orvelmarks.cfg
 
     TReadingSession& session() { return session_; }
     TFontSet& fonts() { return fonts_; }
@@ -75,6 +86,9 @@ public:
     // Opens the document at the full path; true on success. A failure shows
     // the open failure and leaves everything as it was.
     bool openDocument(const QString& path);
+    // Started without a file: opens the last document read, at its place,
+    // when the settings ask for it and it is still there; true if it opened.
+    bool reopenLastDocument();
     // Opens the first local .TXT file of a drop.
     void openDroppedFiles(const QList<QUrl>& urls);
 
@@ -84,6 +98,8 @@ public:
     QToolButton* fontButton = nullptr;
     QToolButton* directionButton = nullptr;
     QWidget* pagePanel = nullptr;
+    // Below the page while searching (Ctrl+F).
+    SearchBar* searchBar = nullptr;
     PageView* pageView = nullptr;
     // The offsets of the text: the vertical bar in horizontal writing, the
     // horizontal bar (negated offsets) in vertical writing.
@@ -101,13 +117,26 @@ public:
     QAction* exitAction = nullptr;
     QMenu* viewMenu = nullptr;
     QAction* showToolBarAction = nullptr;
+    QAction* fullScreenAction = nullptr;
     QAction* zoomInAction = nullptr;
     QAction* zoomOutAction = nullptr;
+    QAction* zoomResetAction = nullptr; // back to the size the settings give
     QActionGroup* writingDirectionGroup = nullptr;
     QAction* verticalWritingAction = nullptr;
     QAction* horizontalWritingAction = nullptr;
     QMenu* encodingMenu = nullptr; // 文字コード: the choice for the open document
     QMenu* contentsMenu = nullptr; // the headings, made anew each time it opens
+    // 移動: turning pages, go to, search, bookmarks, the contents.
+    QMenu* goMenu = nullptr;
+    QAction* nextPageAction = nullptr;
+    QAction* previousPageAction = nullptr;
+    QAction* goToAction = nullptr;
+    QAction* findAction = nullptr;
+    QAction* findNextAction = nullptr;
+    QAction* findPreviousAction = nullptr;
+    QAction* addBookmarkAction = nullptr;
+    QAction* bookmarksAction = nullptr;
+    QAction* contentsAction = nullptr;
     QMenu* settingsMenu = nullptr;
     QAction* generalSettingsAction = nullptr;
     QAction* fontSettingsAction = nullptr;
@@ -128,6 +157,35 @@ public slots:
     void toggleToolBar();
     void zoomIn();
     void zoomOut();
+    // Back to the font size the settings give (or the font dialog last set).
+    void zoomReset();
+    // Full screen: the page fills the screen, menus and bars hidden.
+    void toggleFullScreen();
+    // In full screen: shows or hides the menus and bars over the page.
+    void toggleBarsInFullScreen();
+    // One page forward or back, as Page Down / Page Up do.
+    void turnPage(bool forward);
+    // The go-to dialog: a page, a percentage or a heading.
+    void showGoTo();
+    // The page's context menu at the global point.
+    void showPageMenu(const QPoint& global);
+
+    // Search (window_search.cpp): the bar opens with its field focused; the
+    // hits are counted on a worker and marked on the page.
+    void showSearch();
+    void closeSearch();
+    void findNext();
+    void findPrevious();
+    // Bookmarks (window_search.cpp): one at the page start, and the list.
+    void addBookmarkHere();
+    void showBookmarks();
+
+public:
+    // The hits of the search in force, in offset order, and the one the
+    // page was last moved to (-1: none yet); nothing while counting.
+    const std::vector<TSearchHit>& searchHits() const { return hits_; }
+    int currentSearchHit() const { return currentHit_; }
+    bool searchPending() const { return searchThread_.joinable() && !searchDone_; }
     void toggleWritingDirection();
     void chooseWritingDirection(QAction* action);
     void syncEncodingMenu();
@@ -149,6 +207,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     friend class PageView;
@@ -178,15 +237,37 @@ private:
     void pageViewResized();
     void drawPage();
 
+    // Reading (window_reading.cpp).
+    void createReadingActions();
+    // The window title: the document's title and file name.
+    void updateTitle();
+    // Shows the menus, tool bar, status bar and the bar of the direction, or
+    // hides them for full screen.
+    void setBarsShown(bool shown);
+    // A click or tap at x on the page: turns it by the third it lands in.
+    void pageTapped(int x);
+
+    // Search (window_search.cpp).
+    void createSearchBar();
+    void restartSearch();
+    void stopSearch();
+    void searchFinished(int generation, std::vector<TSearchHit> hits);
+    void goToHit(int k);
+    void showHitCount();
+    // The hit after (forward) or before the page when the current hit is
+    // not on it; the one after or before the current hit when it is.
+    int neighbourHit(bool forward) const;
+
     // Moving (window_navigation.cpp).
+    bool moveByKey(QScrollBar* bar, int key);
     void scrollBarValueChanged(QScrollBar* bar);
     void scrollBarAction(QScrollBar* bar, int action);
     bool scrollBarKeyPressed(QScrollBar* bar, QKeyEvent* event);
     bool wheelTurned(QWheelEvent* event);
     void stepLines(int lines);
-    void pagePressed(int x, int y);
+    void pagePressed(Qt::MouseButton button, int x, int y);
     void pageDragged(Qt::MouseButtons buttons, int x, int y);
-    void pageReleased();
+    void pageReleased(Qt::MouseButton button, int x, int y);
     bool gestureArrived(const TGestureEventInfo& event);
     TScrollBarKind barKind(const QScrollBar* bar) const;
     QScrollBar* barOfDirection() const;
@@ -197,6 +278,24 @@ private:
     // The outer size the settings stored, until the window frame is known and
     // the window can be given exactly that size; empty once done.
     QSize storedFrameSize_;
+    // The font size the zoom returns to.
+    int configuredFontSize_ = 0;
+    // Full screen: whether the window was maximised before, for coming back,
+    // and its normal frame then, for the settings.
+    bool maximizedBeforeFullScreen_ = false;
+    QRect frameBeforeFullScreen_;
+    // A left press on the page that may become a click: where it went down;
+    // cleared once it drags the text.
+    std::optional<QPoint> clickCandidate_;
+
+    // The search running on a worker: the flag that stops it, which search
+    // it is (a result of an older one is dropped), whether it has reported.
+    std::thread searchThread_;
+    std::shared_ptr<std::atomic<bool>> searchCancel_;
+    int searchGeneration_ = 0;
+    bool searchDone_ = true;
+    std::vector<TSearchHit> hits_;
+    int currentHit_ = -1;
 
     TFontSet fonts_;
     TReadingSession session_{fonts_};

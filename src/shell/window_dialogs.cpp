@@ -3,6 +3,7 @@
 // out again at the same reading place.
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QToolBar>
 
 #include "dialogs/about_dialog.h"
@@ -14,11 +15,10 @@
 
 void ReaderWindow::toggleToolBar()
 {
-    // The action has already flipped its check mark when this runs; the tool
-    // bar's visibility still holds the state before the click.
-    const bool show = !toolBar->isVisibleTo(this);
-    toolBar->setVisible(show);
-    showToolBarAction->setChecked(show);
+    // The action has already flipped its check mark when this runs. In full
+    // screen the bar comes back with the others.
+    const bool show = showToolBarAction->isChecked();
+    toolBar->setVisible(show && !menuBar()->isHidden());
 }
 
 void ReaderWindow::showGeneralSettings()
@@ -31,11 +31,13 @@ void ReaderWindow::showGeneralSettings()
     dlg.notationBox->setChecked(session_.NotationMode() == TNotationMode::Full);
     dlg.rotateLatinBox->setChecked(options.rotateLatin);
     dlg.autoTateChuYokoBox->setChecked(options.autoTateChuYoko);
+    dlg.reopenLastBox->setChecked(session_.reopenLast);
     dlg.folderEdit->setText(documentFolder_);
     if (dlg.exec() != QDialog::Accepted)
         return;
     session_.defaultVertical = dlg.defaultVerticalBox->isChecked();
     session_.saveFilePos = dlg.savePositionBox->isChecked();
+    session_.reopenLast = dlg.reopenLastBox->isChecked();
     // Taken as typed; a missing folder is only replaced at the next start.
     documentFolder_ = dlg.folderEdit->text();
     options.justify = dlg.justifyBox->isChecked();
@@ -68,6 +70,7 @@ void ReaderWindow::showFontSettings()
         return;
     TFontDesc font = sel;
     fonts_.FontChange(font, ratio);
+    configuredFontSize_ = fonts_.MainFont.Size;
     session_.LayOutAgain();
 }
 

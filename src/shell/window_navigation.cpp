@@ -4,6 +4,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
@@ -104,11 +106,20 @@ void ReaderWindow::scrollBarAction(QScrollBar* bar, int action)
 }
 
 // A key in the window: the request the bar of the writing direction makes of
-// it, answered like a click on that bar.
+// it, answered like a click on that bar. Space and Shift+Space turn the page
+// as Page Down and Page Up do.
 bool ReaderWindow::scrollBarKeyPressed(QScrollBar* bar, QKeyEvent* event)
 {
+    int key = event->key();
+    if (key == Qt::Key_Space)
+        key = event->modifiers() & Qt::ShiftModifier ? Qt::Key_PageUp : Qt::Key_PageDown;
+    return moveByKey(bar, key);
+}
+
+bool ReaderWindow::moveByKey(QScrollBar* bar, int key)
+{
     const TScrollBarKind kind = barKind(bar);
-    const std::optional<TScrollRequest> request = RequestOfKey(KeyForBar(kind, event->key()));
+    const std::optional<TScrollRequest> request = RequestOfKey(KeyForBar(kind, key));
     if (!request)
         return false;
     int pos = bar->value();
@@ -139,6 +150,11 @@ bool ReaderWindow::scrollBarKeyPressed(QScrollBar* bar, QKeyEvent* event)
     return true;
 }
 
+void ReaderWindow::turnPage(bool forward)
+{
+    moveByKey(barOfDirection(), forward ? Qt::Key_PageDown : Qt::Key_PageUp);
+}
+
 // Wheels and touchpads send rotations in eighths of a degree: every notch
 // moves the page one display line, away from the user going back.
 bool ReaderWindow::wheelTurned(QWheelEvent* event)
@@ -157,8 +173,11 @@ void ReaderWindow::stepLines(int lines)
     session_.StepLines(lines);
 }
 
-void ReaderWindow::pagePressed(int x, int y)
+void ReaderWindow::pagePressed(Qt::MouseButton button, int x, int y)
 {
+    if (button != Qt::LeftButton)
+        return;
+    clickCandidate_ = QPoint(x, y);
     if (session_.HasDocument())
         gestures_.Drag().Begin(TDragTracker::LineSlot(x, y, pageView->width(),
                                                       fonts_.GetFeedPixels(), session_.Vertical()));
@@ -166,15 +185,31 @@ void ReaderWindow::pagePressed(int x, int y)
 
 void ReaderWindow::pageDragged(Qt::MouseButtons buttons, int x, int y)
 {
-    if (!gestures_.Drag().Active() || !(buttons & Qt::LeftButton))
+    if (!(buttons & Qt::LeftButton))
         return;
-    stepLines(gestures_.Drag().MoveTo(TDragTracker::LineSlot(
-        x, y, pageView->width(), fonts_.GetFeedPixels(), session_.Vertical())));
+    // A press that travels is a drag, never a click.
+    if (clickCandidate_ &&
+        (QPoint(x, y) - *clickCandidate_).manhattanLength() >= QApplication::startDragDistance())
+        clickCandidate_.reset();
+    if (!gestures_.Drag().Active())
+        return;
+    const int lines = gestures_.Drag().MoveTo(TDragTracker::LineSlot(
+        x, y, pageView->width(), fonts_.GetFeedPixels(), session_.Vertical()));
+    if (lines != 0)
+        clickCandidate_.reset();
+    stepLines(lines);
 }
 
-void ReaderWindow::pageReleased()
+void ReaderWindow::pageReleased(Qt::MouseButton button, int x, int y)
 {
+    if (button != Qt::LeftButton)
+        return;
     gestures_.Drag().End();
+    const bool click = clickCandidate_ && (QPoint(x, y) - *clickCandidate_).manhattanLength() <
+                                              QApplication::startDragDistance();
+    clickCandidate_.reset();
+    if (click)
+        pageTapped(x);
 }
 
 bool ReaderWindow::gestureArrived(const TGestureEventInfo& event)
@@ -183,6 +218,8 @@ bool ReaderWindow::gestureArrived(const TGestureEventInfo& event)
         return false;
     const TGestureAction action =
         gestures_.Interpret(event, pageView->width(), fonts_.GetFeedPixels(), session_.Vertical());
+    if (action.tapped)
+        pageTapped(event.x);
     stepLines(action.lines);
     if (action.zoom > 0)
         zoomIn();
@@ -227,8 +264,16 @@ bool ReaderWindow::eventFilter(QObject* watched, QEvent* event)
 {
     const bool inThisWindow =
         watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this;
-    if (inThisWindow && event->type() == QEvent::KeyPress)
+    // Typing in the search bar keeps its keys.
+    const bool typing = inThisWindow && qobject_cast<QLineEdit*>(watched);
+    if (inThisWindow && !typing && event->type() == QEvent::KeyPress)
         return scrollBarKeyPressed(barOfDirection(), static_cast<QKeyEvent*>(event));
+    if (watched == static_cast<QObject*>(statusPanels[4]) &&
+        event->type() == QEvent::MouseButtonRelease && session_.HasDocument()) {
+        // The page panel opens the go-to dialog.
+        QMetaObject::invokeMethod(this, &ReaderWindow::showGoTo, Qt::QueuedConnection);
+        return true;
+    }
     if (inThisWindow && event->type() == QEvent::Wheel)
         return wheelTurned(static_cast<QWheelEvent*>(event));
     return QMainWindow::eventFilter(watched, event);

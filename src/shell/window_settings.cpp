@@ -77,6 +77,7 @@ void ReaderWindow::loadSettings()
     font.Name = FromU16(s.FontName);
     font.Size = std::clamp(s.Size, TReadingSession::kMinZoomSize, TReadingSession::kMaxZoomSize);
     fonts_.FontChange(font, std::clamp(s.ruby_mainfntratio, kMinRubyRatio, kMaxRubyRatio));
+    configuredFontSize_ = font.Size;
 }
 
 // The frame a window manager draws is known only once the window is on the
@@ -101,12 +102,14 @@ bool ReaderWindow::saveSettings()
     TSettings now;
     session_.CollectSettings(now);
     now.CurrentFolder = documentFolder_.toStdU16String();
-    now.CoolBarVisible = !toolBar->isHidden();
+    // Full screen is left at the next start: the window as it was before.
+    const bool fullScreen = isFullScreen();
+    now.CoolBarVisible = showToolBarAction->isChecked();
     if (isMinimized())
         now.State = TWindowState::wsMinimized;
-    else if (isMaximized())
+    else if (fullScreen ? maximizedBeforeFullScreen_ : isMaximized())
         now.State = TWindowState::wsMaximized;
-    const QRect frame = frameGeometry();
+    const QRect frame = fullScreen ? frameBeforeFullScreen_ : frameGeometry();
     now.Top = frame.top();
     now.Left = frame.left();
     now.Width = frame.width();

@@ -10,23 +10,17 @@
 #include "platform/durable_file.h"
 #include "platform/utf.h"
 #include "storage/config_dir.h"
+#include "storage/list_lines.h"
 
 namespace {
 
-// Calls visit(line) for every line of bytes that is not empty: CR LF, LF and
-// lone CR all end a line.
+// Calls visit(line) for every line of bytes that is not empty.
 template <typename Visit> void ForEachFilledLine(std::string_view bytes, Visit visit)
 {
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= bytes.size(); ++i) {
-        if (i < bytes.size() && bytes[i] != '\r' && bytes[i] != '\n')
-            continue;
-        if (i > start)
-            visit(bytes.substr(start, i - start));
-        if (i + 1 < bytes.size() && bytes[i] == '\r' && bytes[i + 1] == '\n')
-            ++i;
-        start = i + 1;
-    }
+    ForEachListLine(bytes, [&visit](std::string_view line) {
+        if (!line.empty())
+            visit(line);
+    });
 }
 
 template <typename T> bool ParseNumber(std::string_view s, T& value, int base)

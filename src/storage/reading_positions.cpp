@@ -6,6 +6,7 @@
 
 #include "platform/durable_file.h"
 #include "storage/config_dir.h"
+#include "storage/list_lines.h"
 
 namespace {
 
@@ -22,23 +23,6 @@ ReadStatus ReadListFile(const std::string& fname, std::string& bytes, std::strin
         break;
     }
     return ReadStatus::Read;
-}
-
-// Calls visit(line) for every line of bytes: CR LF, LF and lone CR all end a
-// line; a final line end adds no empty line.
-template <typename Visit> void ForEachListLine(std::string_view bytes, Visit visit)
-{
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] != '\r' && bytes[i] != '\n')
-            continue;
-        visit(bytes.substr(start, i - start));
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < bytes.size())
-        visit(bytes.substr(start));
 }
 
 bool ParseHex32(std::string_view s, std::uint32_t& value)

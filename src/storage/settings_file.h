@@ -23,6 +23,7 @@ struct TSettings {
     bool is_prohibit = true;      // Prohibit
     bool is_prohibit_alp = true;  // ProhibitAlp
     bool is_notation = true;      // Notation: 1 = the full notation, 0 = as written
+    bool is_reopenlast = true;    // ReopenLast: started without a file, open the last document
     std::u16string CurrentFolder; // ArchiveFolder: where the open dialog starts
     // Proh_LineTop / Proh_LineEnd: written at exit from the live kinsoku
     // table; the values read are never applied.

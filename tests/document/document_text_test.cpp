@@ -187,16 +187,16 @@ TEST(Excerpt, ShowsBaseTextFromAnOffsetOn)
         std::size_t maxChars;
         std::string_view expected;
     } cases[] = {
-        {0, 5, "吾輩は猫で"},                               // leading space skipped
-        {4, 3, "は猫で"},                                   // inside ruby: the next base unit
-        {1, 100, "吾輩は猫である。名前はまだ無い。𠮷野家"}, // over lines, empty one skipped
-        {13, 3, "名前は"},                                  // an empty line: the next line
-        {12, 4, "。名前は"},                                //
-        {21, 2, "。𠮷"},                                    // a pair is one character
-        {23, 1, "𠮷"},                                      // the low half starts at the pair
-        {0, 0, ""},                                         //
-        {26, 5, ""},                                        // past the end
-        {-5, 2, "吾輩"},                                    //
+        {0, 5, "吾輩は猫で"},                                   // leading space skipped
+        {4, 3, "は猫で"},                                       // inside ruby: the next base unit
+        {1, 100, "吾輩は猫である。　名前はまだ無い。　𠮷野家"}, // over lines, empty one skipped
+        {13, 3, "名前は"},                                      // an empty line: the next line
+        {12, 4, "。　名前"},                                    // lines set apart by a space
+        {21, 3, "。　𠮷"},                                      // a pair is one character
+        {23, 1, "𠮷"},                                          // the low half starts at the pair
+        {0, 0, ""},                                             //
+        {26, 5, ""},                                            // past the end
+        {-5, 2, "吾輩"},                                        //
     };
     for (const Case& c : cases)
         EXPECT_EQ(U8(ExcerptAt(doc, c.offset, c.maxChars)), c.expected)

@@ -596,6 +596,24 @@ TEST(PageInput, WheelNotchesAddUpFromSmallSteps)
     EXPECT_EQ(wheel.Add(-1), -1);
 }
 
+TEST(PageInput, ClickZonesAreThirdsTurningTowardsTheReadingDirection)
+{
+    const struct {
+        int x;
+        bool vertical;
+        TPageZone zone;
+    } cases[] = {
+        {0, true, TPageZone::Forward},    {99, true, TPageZone::Forward},
+        {100, true, TPageZone::Middle},   {199, true, TPageZone::Middle},
+        {200, true, TPageZone::Back},     {299, true, TPageZone::Back},
+        {0, false, TPageZone::Back},      {150, false, TPageZone::Middle},
+        {299, false, TPageZone::Forward},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PageZoneAt(c.x, 300, c.vertical), c.zone) << c.x << (c.vertical ? " v" : " h");
+    EXPECT_EQ(PageZoneAt(5, 0, true), TPageZone::Middle) << "no page yet";
+}
+
 TEST(PageInput, DragMovesTheTextWithThePointer)
 {
     // Slots count from the page's first display line: the top in horizontal

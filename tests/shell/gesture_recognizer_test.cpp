@@ -153,13 +153,24 @@ TEST_F(GestureRecognizerTest, PanBeginsAtTheTouchPointOncePastTheSlopAndFollowsT
     EXPECT_EQ(page_.mouse_presses, 0);
 }
 
-TEST_F(GestureRecognizerTest, TapWithinTheSlopIsNoGesture)
+TEST_F(GestureRecognizerTest, TapWithinTheSlopIsATapWhereTheFingerWentDown)
 {
     Touch(0, {{0, TAct::Press, {200, 200}}});
     Touch(50, {{0, TAct::Move, {205, 204}}});
     Touch(100, {{0, TAct::Release, {205, 204}}});
-    EXPECT_TRUE(events_.empty());
+    ASSERT_EQ(events_.size(), 1u);
+    EXPECT_EQ(events_[0].kind, TGestureKind::Tap);
+    EXPECT_EQ(events_[0].x, 200);
+    EXPECT_EQ(events_[0].y, 200);
     EXPECT_FALSE(recognizer_.IsInertiaActive());
+
+    // A second finger makes it a two-finger gesture, never a tap.
+    events_.clear();
+    Touch(200, {{0, TAct::Press, {200, 200}}});
+    Touch(210, {{0, TAct::Still, {200, 200}}, {1, TAct::Press, {260, 200}}});
+    Touch(260, {{0, TAct::Release, {200, 200}}, {1, TAct::Release, {260, 200}}});
+    for (const TGestureEventInfo& e : events_)
+        EXPECT_NE(e.kind, TGestureKind::Tap);
 }
 
 TEST_F(GestureRecognizerTest, FlickGlidesInTheFingersSenseWithADecayingVectorUntilItStops)

@@ -445,8 +445,12 @@ TEST_F(ReaderWindowTest, MenuBarHoldsEveryCommandWithoutAccessKeys)
     const std::vector<std::pair<QString, QStringList>> expected{
         {"ファイル", {"開く", "-", "最近開いたファイル", "-", "終了"}},
         {"表示",
-         {"ツールバーを表示", "-", "拡大", "縮小", "-", "縦書き", "横書き", "-", "文字コード"}},
+         {"ツールバーを表示", "-", "全画面表示", "-", "拡大", "縮小", "標準の大きさ", "-", "縦書き",
+          "横書き", "-", "文字コード"}},
         {"目次", {}}, // filled as it opens
+        {"移動",
+         {"次のページ", "前のページ", "-", "指定位置へ移動...", "目次を開く", "-", "検索...",
+          "次を検索", "前を検索", "-", "しおりを挟む", "しおり一覧..."}},
         {"設定", {"一般", "フォント", "禁則・ワードラップ", "配色"}},
         {"ヘルプ", {"バージョン情報"}},
     };
@@ -466,9 +470,19 @@ TEST_F(ReaderWindowTest, MenuBarHoldsEveryCommandWithoutAccessKeys)
     EXPECT_EQ(window.verticalWritingAction->actionGroup(), window.writingDirectionGroup);
     EXPECT_EQ(window.horizontalWritingAction->actionGroup(), window.writingDirectionGroup);
     EXPECT_TRUE(window.writingDirectionGroup->isExclusive());
-    // Zooming has no keys of its own: the arrows and pages belong to moving.
-    EXPECT_TRUE(window.zoomInAction->shortcut().isEmpty());
-    EXPECT_TRUE(window.zoomOutAction->shortcut().isEmpty());
+    // The menus show the keys of the reading commands.
+    const std::vector<std::pair<QAction*, const char*>> keys{
+        {window.openAction, "Ctrl+O"},           {window.exitAction, "Ctrl+Q"},
+        {window.zoomInAction, "Ctrl++"},         {window.zoomOutAction, "Ctrl+-"},
+        {window.zoomResetAction, "Ctrl+0"},      {window.fullScreenAction, "F11"},
+        {window.nextPageAction, "Space"},        {window.previousPageAction, "Shift+Space"},
+        {window.goToAction, "Ctrl+G"},           {window.contentsAction, "Ctrl+T"},
+        {window.findAction, "Ctrl+F"},           {window.findNextAction, "F3"},
+        {window.findPreviousAction, "Shift+F3"}, {window.addBookmarkAction, "Ctrl+D"},
+        {window.bookmarksAction, "Ctrl+B"},
+    };
+    for (const auto& [action, key] : keys)
+        EXPECT_EQ(action->shortcut().toString(), QString::fromLatin1(key)) << key;
 }
 
 TEST_F(ReaderWindowTest, ConfigFolderComesFromTheArgumentThenTheEnvironment)

@@ -127,6 +127,10 @@ TEST_F(SettingsFileTest, ValuesOfTheWrongFormGiveTheKeysDefault)
          true},
         {"[Generic]\r\nAutoTateChuYoko=\r\n", [](const TSettings& s) { return s.is_auto_tcy; },
          true},
+        {"[Generic]\r\nReopenLast=0\r\n", [](const TSettings& s) { return s.is_reopenlast; },
+         false},
+        {"[Generic]\r\nReopenLast=no\r\n", [](const TSettings& s) { return s.is_reopenlast; },
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ini);
@@ -202,6 +206,7 @@ TEST_F(SettingsFileTest, FileWrittenFromNothingFollowsTheWriteOrder)
                          "DefaultVert=1\r\n"
                          "Notation=1\r\n"
                          "AutoTateChuYoko=1\r\n"
+                         "ReopenLast=1\r\n"
                          "Prohibit=1\r\n"
                          "ProhibitAlp=1\r\n"
                          "ArchiveFolder=/home/u/docs\r\n"

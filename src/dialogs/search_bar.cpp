@@ -1,0 +1,116 @@
+#include "dialogs/search_bar.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QToolButton>
+
+SearchBar::SearchBar(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("searchBar"));
+    setAutoFillBackground(true);
+
+    field = new QLineEdit(this);
+    field->setObjectName(QStringLiteral("searchField"));
+    field->setPlaceholderText(QStringLiteral("検索する語"));
+    field->setClearButtonEnabled(true);
+    field->setMinimumWidth(160);
+    field->installEventFilter(this);
+    previousButton = new QToolButton(this);
+    previousButton->setArrowType(Qt::UpArrow);
+    previousButton->setToolTip(QStringLiteral("前を検索 (Shift+Enter)"));
+    nextButton = new QToolButton(this);
+    nextButton->setArrowType(Qt::DownArrow);
+    nextButton->setToolTip(QStringLiteral("次を検索 (Enter)"));
+    countLabel = new QLabel(this);
+    countLabel->setObjectName(QStringLiteral("searchCount"));
+    countLabel->setMinimumWidth(90);
+    rubyBox = new QCheckBox(QStringLiteral("ルビも"), this);
+    rubyBox->setToolTip(QStringLiteral("ルビの読みも検索する"));
+    widthBox = new QCheckBox(QStringLiteral("全角/半角を区別しない"), this);
+    kanaBox = new QCheckBox(QStringLiteral("かな/カナを区別しない"), this);
+    noteLabel = new QLabel(this);
+    noteLabel->setObjectName(QStringLiteral("searchNote"));
+    closeButton = new QToolButton(this);
+    closeButton->setText(QStringLiteral("×"));
+    closeButton->setToolTip(QStringLiteral("検索を閉じる (Esc)"));
+    closeButton->setAutoRaise(true);
+    // Space and the arrows stay with the field and the page.
+    for (QWidget* w : std::initializer_list<QWidget*>{previousButton, nextButton, rubyBox, widthBox,
+                                                      kanaBox, closeButton})
+        w->setFocusPolicy(Qt::NoFocus);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(6, 3, 6, 3);
+    row->addWidget(field, 2);
+    row->addWidget(previousButton);
+    row->addWidget(nextButton);
+    row->addWidget(countLabel);
+    row->addWidget(rubyBox);
+    row->addWidget(widthBox);
+    row->addWidget(kanaBox);
+    row->addWidget(noteLabel, 1);
+    row->addWidget(closeButton);
+
+    connect(field, &QLineEdit::textChanged, this, &SearchBar::queryChanged);
+    for (QCheckBox* box : {rubyBox, widthBox, kanaBox})
+        connect(box, &QCheckBox::toggled, this, &SearchBar::queryChanged);
+    connect(previousButton, &QToolButton::clicked, this, &SearchBar::previousRequested);
+    connect(nextButton, &QToolButton::clicked, this, &SearchBar::nextRequested);
+    connect(closeButton, &QToolButton::clicked, this, &SearchBar::closeRequested);
+}
+
+void SearchBar::focusField()
+{
+    field->setFocus();
+    field->selectAll();
+}
+
+void SearchBar::showCount(int current, int total)
+{
+    if (total == 0) {
+        showNothing();
+        return;
+    }
+    countLabel->setText(current > 0 ? QStringLiteral("%1 / %2").arg(current).arg(total)
+                                    : QStringLiteral("%1 件").arg(total));
+}
+
+void SearchBar::showCounting()
+{
+    countLabel->setText(QStringLiteral("検索中…"));
+}
+
+void SearchBar::showNothing()
+{
+    countLabel->setText(field->text().isEmpty() ? QString() : QStringLiteral("見つかりません"));
+}
+
+void SearchBar::showNote(const QString& note)
+{
+    noteLabel->setText(note);
+    if (!note.isEmpty())
+        QTimer::singleShot(3000, noteLabel, [label = noteLabel, note] {
+            if (label->text() == note)
+                label->clear();
+        });
+}
+
+bool SearchBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == field && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            emit(key->modifiers() & Qt::ShiftModifier ? previousRequested() : nextRequested());
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape) {
+            emit closeRequested();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

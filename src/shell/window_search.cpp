@@ -1,0 +1,302 @@
+// Search and bookmarks: the search bar below the page, its hits counted on a
+// worker over the document (which never changes once loaded) and marked on
+// the page, and the bookmarks of the open document.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QGridLayout>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <algorithm>
+
+#include "dialogs/bookmarks_dialog.h"
+#include "dialogs/search_bar.h"
+#include "shell/reader_window.h"
+
+void ReaderWindow::createSearchBar()
+{
+    searchBar = new SearchBar(centralWidget());
+    searchBar->setFont(QApplication::font());
+    searchBar->hide();
+    // Below the page and its bars.
+    static_cast<QGridLayout*>(centralWidget()->layout())->addWidget(searchBar, 2, 0, 1, 2);
+    connect(searchBar, &SearchBar::queryChanged, this, &ReaderWindow::restartSearch);
+    connect(searchBar, &SearchBar::nextRequested, this, &ReaderWindow::findNext);
+    connect(searchBar, &SearchBar::previousRequested, this, &ReaderWindow::findPrevious);
+    connect(searchBar, &SearchBar::closeRequested, this, &ReaderWindow::closeSearch);
+    connect(findAction, &QAction::triggered, this, &ReaderWindow::showSearch);
+    connect(findNextAction, &QAction::triggered, this, &ReaderWindow::findNext);
+    connect(findPreviousAction, &QAction::triggered, this, &ReaderWindow::findPrevious);
+    connect(addBookmarkAction, &QAction::triggered, this, &ReaderWindow::addBookmarkHere);
+    connect(bookmarksAction, &QAction::triggered, this, &ReaderWindow::showBookmarks);
+}
+
+void ReaderWindow::showSearch()
+{
+    const bool wasShown = searchBar->isVisible();
+    searchBar->show();
+    searchBar->focusField();
+    if (!wasShown && !searchBar->field->text().isEmpty())
+        restartSearch();
+}
+
+void ReaderWindow::closeSearch()
+{
+    stopSearch();
+    searchBar->hide();
+    hits_.clear();
+    currentHit_ = -1;
+    renderer_.marked.clear();
+    renderer_.markedCurrent = -1;
+    if (session_.HasDocument()) {
+        drawPage();
+        pageView->update();
+    }
+    pageView->setFocus();
+}
+
+void ReaderWindow::stopSearch()
+{
+    if (searchCancel_)
+        searchCancel_->store(true);
+    if (searchThread_.joinable())
+        searchThread_.join();
+    searchCancel_.reset();
+    ++searchGeneration_;
+    searchDone_ = true;
+}
+
+void ReaderWindow::restartSearch()
+{
+    stopSearch();
+    hits_.clear();
+    currentHit_ = -1;
+    renderer_.marked.clear();
+    renderer_.markedCurrent = -1;
+    const std::shared_ptr<const TOrvelList> document = session_.SharedDocument();
+    const std::u16string query = searchBar->field->text().toStdU16String();
+    if (!searchBar->isVisible() || !document || query.empty()) {
+        searchBar->showNothing();
+        if (document) {
+            drawPage();
+            pageView->update();
+        }
+        return;
+    }
+    TSearchOptions options;
+    options.includeRuby = searchBar->rubyBox->isChecked();
+    options.foldWidth = searchBar->widthBox->isChecked();
+    options.foldKana = searchBar->kanaBox->isChecked();
+    searchBar->showCounting();
+    searchDone_ = false;
+    const int generation = searchGeneration_;
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    searchCancel_ = cancel;
+    // The worker holds the document and its own stop flag; the window waits
+    // for it to stop before it searches again or goes away, so it reports to
+    // a live window, and a report of a search since replaced is dropped.
+    searchThread_ = std::thread([this, document, query, options, cancel, generation] {
+        std::vector<TSearchHit> hits = FindAll(*document, query, options, cancel.get());
+        if (cancel->load())
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, found = std::move(hits)]() mutable {
+                searchFinished(generation, std::move(found));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ReaderWindow::searchFinished(int generation, std::vector<TSearchHit> hits)
+{
+    if (generation != searchGeneration_)
+        return;
+    searchDone_ = true;
+    hits_ = std::move(hits);
+    renderer_.marked.clear();
+    renderer_.marked.reserve(hits_.size());
+    for (const TSearchHit& h : hits_)
+        renderer_.marked.push_back({h.offset, h.end, h.inRuby});
+    if (hits_.empty()) {
+        searchBar->showNothing();
+        drawPage();
+        pageView->update();
+        return;
+    }
+    // The first hit from the page on, the first of all past the last.
+    const std::int32_t start = session_.PageStart().offset;
+    const auto at =
+        std::lower_bound(hits_.begin(), hits_.end(), start,
+                         [](const TSearchHit& h, std::int32_t o) { return h.offset < o; });
+    goToHit(at == hits_.end() ? 0 : static_cast<int>(at - hits_.begin()));
+}
+
+int ReaderWindow::neighbourHit(bool forward) const
+{
+    const int n = static_cast<int>(hits_.size());
+    const std::int32_t start = session_.PageStart().offset;
+    const std::int32_t end = session_.PageEndOffset();
+    const bool currentShown = currentHit_ >= 0 && currentHit_ < n &&
+                              hits_[currentHit_].offset >= start && hits_[currentHit_].offset < end;
+    if (currentShown)
+        return currentHit_ + (forward ? 1 : -1);
+    // The page was moved away from the hit: on from the page.
+    const auto byOffset = [](const TSearchHit& h, std::int32_t o) { return h.offset < o; };
+    if (forward)
+        return static_cast<int>(std::lower_bound(hits_.begin(), hits_.end(), start, byOffset) -
+                                hits_.begin());
+    return static_cast<int>(std::lower_bound(hits_.begin(), hits_.end(), start, byOffset) -
+                            hits_.begin()) -
+           1;
+}
+
+void ReaderWindow::findNext()
+{
+    if (!searchBar->isVisible()) {
+        showSearch();
+        return;
+    }
+    if (hits_.empty())
+        return;
+    int k = neighbourHit(true);
+    if (k >= static_cast<int>(hits_.size())) {
+        k = 0;
+        searchBar->showNote(QStringLiteral("末尾まで検索したので先頭から続けます"));
+    }
+    goToHit(k);
+}
+
+void ReaderWindow::findPrevious()
+{
+    if (!searchBar->isVisible()) {
+        showSearch();
+        return;
+    }
+    if (hits_.empty())
+        return;
+    int k = neighbourHit(false);
+    if (k < 0) {
+        k = static_cast<int>(hits_.size()) - 1;
+        searchBar->showNote(QStringLiteral("先頭まで検索したので末尾から続けます"));
+    }
+    goToHit(k);
+}
+
+void ReaderWindow::goToHit(int k)
+{
+    currentHit_ = k;
+    renderer_.markedCurrent = k;
+    showHitCount();
+    const TSearchHit& hit = hits_[static_cast<std::size_t>(k)];
+    const std::int32_t start = session_.PageStart().offset;
+    if (hit.offset >= start && hit.offset < session_.PageEndOffset()) {
+        drawPage();
+        pageView->update();
+    } else {
+        session_.JumpTo(hit.offset);
+    }
+}
+
+void ReaderWindow::showHitCount()
+{
+    searchBar->showCount(currentHit_ + 1, static_cast<int>(hits_.size()));
+}
+
+// --- bookmarks ---
+
+namespace {
+
+QString BookmarkFailureText(const QString& path, const std::string& error)
+{
+    return QStringLiteral("しおりを保存できませんでした。\n%1\n%2")
+        .arg(QDir::toNativeSeparators(path), QString::fromStdString(error));
+}
+
+} // namespace
+
+void ReaderWindow::addBookmarkHere()
+{
+    if (!session_.HasDocument())
+        return;
+    TBookmark mark;
+    std::string error;
+    if (!session_.AddBookmark(std::u16string(), &mark, &error)) {
+        showMessageBox(QMessageBox::Warning, BookmarkFailureText(bookmarksPath(), error));
+        return;
+    }
+    statusBar()->showMessage(
+        QStringLiteral("しおりを挟みました: %1").arg(QString::fromStdU16String(mark.excerpt)),
+        3000);
+}
+
+void ReaderWindow::showBookmarks()
+{
+    if (!session_.HasDocument())
+        return;
+    BookmarksDialog dlg(this);
+    std::vector<TBookmark> marks;
+    const auto refresh = [this, &dlg, &marks](std::uint64_t select) {
+        std::string error;
+        if (!session_.Bookmarks(marks, &error))
+            showMessageBox(
+                QMessageBox::Warning,
+                QStringLiteral("しおりを読み込めませんでした。\n%1\n%2")
+                    .arg(QDir::toNativeSeparators(bookmarksPath()), QString::fromStdString(error)));
+        const TPaginator& pages = session_.Pages();
+        const std::int32_t all = std::max(session_.FileAllChars(), 1);
+        std::vector<BookmarksDialog::Entry> entries;
+        for (const TBookmark& m : marks)
+            entries.push_back(
+                {m.id,
+                 pages.Done() ? QStringLiteral("%1 ページ").arg(pages.PageOf(m.offset))
+                              : QStringLiteral("%1 %").arg(std::int64_t(m.offset) * 100 / all),
+                 QString::fromStdU16String(m.excerpt), QString::fromStdU16String(m.note)});
+        dlg.setEntries(entries, select);
+    };
+    const auto find = [&marks](std::uint64_t id) -> const TBookmark* {
+        for (const TBookmark& m : marks)
+            if (m.id == id)
+                return &m;
+        return nullptr;
+    };
+    const auto failed = [this](const std::string& error) {
+        showMessageBox(QMessageBox::Warning, BookmarkFailureText(bookmarksPath(), error));
+    };
+    connect(&dlg, &BookmarksDialog::addRequested, &dlg, [&] {
+        TBookmark mark;
+        if (std::string error; !session_.AddBookmark(std::u16string(), &mark, &error))
+            failed(error);
+        refresh(mark.id);
+    });
+    connect(&dlg, &BookmarksDialog::jumpRequested, &dlg, [&](std::uint64_t id) {
+        if (const TBookmark* m = find(id)) {
+            session_.JumpTo(std::clamp(m->offset, 0, std::max(session_.FileAllChars() - 1, 0)));
+            dlg.accept();
+        }
+    });
+    connect(&dlg, &BookmarksDialog::noteRequested, &dlg, [&](std::uint64_t id) {
+        const TBookmark* m = find(id);
+        if (!m)
+            return;
+        bool ok = false;
+        const QString note =
+            QInputDialog::getText(&dlg, QStringLiteral("メモ"), QStringLiteral("しおりのメモ:"),
+                                  QLineEdit::Normal, QString::fromStdU16String(m->note), &ok);
+        if (!ok)
+            return;
+        if (std::string error; !session_.SetBookmarkNote(id, note.toStdU16String(), &error))
+            failed(error);
+        refresh(id);
+    });
+    connect(&dlg, &BookmarksDialog::deleteRequested, &dlg, [&](std::uint64_t id) {
+        if (std::string error; !session_.RemoveBookmark(id, &error))
+            failed(error);
+        refresh(0);
+    });
+    refresh(0);
+    dlg.exec();
+}

@@ -1,0 +1,441 @@
+// Finding one's way in the window: the reading shortcuts wherever the focus
+// is and after direction switches, clicks on the page's thirds, full screen,
+// search with marked hits, bookmarks kept across starts, go to, the title,
+// reopening the last document and the reading record switched off.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+
+#include "dialogs/bookmarks_dialog.h"
+#include "dialogs/go_to_dialog.h"
+#include "dialogs/search_bar.h"
+#include "document/text_search.h"
+#include "notation/notation_loader.h"
+#include "shell/reader_window.h"
+
+#include "../support/document_writer.h"
+#include "../support/modal_dialog.h"
+#include "../support/qt_application.h"
+#include "../support/recording_window.h"
+#include "../support/temp_folder.h"
+#include "../support/window_driver.h"
+
+namespace {
+
+using Pos = WindowDriver::LinePosition;
+
+class Reading : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureApplication();
+        path_ = WriteDocument(docs_.qFile("neko.txt"), NovelText(300));
+    }
+
+    RecordingWindow& Open(bool vertical, const QString& path = QString())
+    {
+        driver_.reset();
+        window_ = std::make_unique<RecordingWindow>(config_.qPath());
+        driver_.emplace(*window_);
+        driver_->show();
+        EXPECT_TRUE(driver_->open(path.isEmpty() ? path_ : path));
+        if (window_->session().Vertical() != vertical) {
+            window_->directionButton->click();
+            driver_->settle();
+        }
+        return *window_;
+    }
+    // Closes the window as the reader does, saving what it saves.
+    void Close()
+    {
+        window_->close();
+        driver_.reset();
+        window_.reset();
+    }
+    WindowDriver& D() { return *driver_; }
+    void ToTheMiddle()
+    {
+        window_->session().JumpTo(0);
+        ASSERT_TRUE(window_->session().StepLines(30));
+    }
+    // Lets the search worker report.
+    void WaitForSearch()
+    {
+        for (int i = 0; i < 500 && window_->searchPending(); ++i) {
+            QTest::qWait(5);
+        }
+        D().settle();
+    }
+
+    TempFolder config_;
+    TempFolder docs_;
+    QString path_;
+    std::unique_ptr<RecordingWindow> window_;
+    std::optional<WindowDriver> driver_;
+};
+
+// Space turns the page forward and Shift+Space back, as Page Down and Page
+// Up do, whatever has the focus, in both directions and after each switch.
+TEST_F(Reading, SpaceTurnsPagesWhereverTheFocusIsAfterEverySwitch)
+{
+    RecordingWindow& window = Open(false);
+    for (const bool vertical : {false, true, false, true}) {
+        if (window.session().Vertical() != vertical) {
+            window.directionButton->click();
+            D().settle();
+        }
+        const int page = window.session().PageLines();
+        for (QWidget* target : {static_cast<QWidget*>(window.pageView),
+                                static_cast<QWidget*>(D().bar()),
+                                static_cast<QWidget*>(window.openButton)}) {
+            SCOPED_TRACE(testing::Message() << (vertical ? "vertical at " : "horizontal at ")
+                                            << target->objectName().toStdString());
+            target->setFocus();
+            ToTheMiddle();
+            const Pos forward = D().after(page);
+            QTest::keyClick(target, Qt::Key_Space);
+            EXPECT_EQ(D().start(), forward);
+            const Pos back = D().after(-page);
+            QTest::keyClick(target, Qt::Key_Space, Qt::ShiftModifier);
+            EXPECT_EQ(D().start(), back);
+        }
+    }
+}
+
+TEST_F(Reading, ZoomKeysStepAndComeBackToTheConfiguredSize)
+{
+    RecordingWindow& window = Open(true);
+    ToTheMiddle();
+    const std::int32_t place = D().offset();
+    const int configured = window.fonts().MainFont.Size;
+    QTest::keyClick(window.pageView, Qt::Key_Plus, Qt::ControlModifier);
+    QTest::keyClick(window.pageView, Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_EQ(window.fonts().MainFont.Size, configured + 2);
+    QTest::keyClick(window.pageView, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(window.fonts().MainFont.Size, configured + 1);
+    QTest::keyClick(window.pageView, Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(window.fonts().MainFont.Size, configured);
+    // The page keeps its place: it still shows the same character.
+    EXPECT_LE(D().offset(), place);
+    EXPECT_GT(window.session().PageEndOffset(), place);
+}
+
+// Vertical writing reads leftwards: the left third goes on, the right third
+// back; horizontal writing the other way round. The middle third turns
+// nothing; a drag scrolls and turns no page.
+TEST_F(Reading, ClicksOnThePageThirdsTurnIt)
+{
+    const struct {
+        bool vertical;
+        int third; // 0 left, 1 middle, 2 right
+        int pages; // turned: 1 forward, -1 back, 0 none
+    } cases[] = {
+        {true, 0, 1}, {true, 2, -1}, {true, 1, 0}, {false, 2, 1}, {false, 0, -1}, {false, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.vertical ? "vertical" : "horizontal") << " third "
+                                        << c.third);
+        RecordingWindow& window = Open(c.vertical);
+        ToTheMiddle();
+        const int page = window.session().PageLines();
+        const Pos expected = D().after(c.pages * page);
+        const QPoint at(window.pageView->width() * (2 * c.third + 1) / 6,
+                        window.pageView->height() / 2);
+        D().pressPage(at);
+        D().releasePage(at);
+        EXPECT_EQ(D().start(), expected);
+    }
+    // A press that drags along lines scrolls by lines and turns no page.
+    RecordingWindow& window = Open(false);
+    ToTheMiddle();
+    const int feed = window.fonts().GetFeedPixels();
+    const QPoint from(window.pageView->width() - 10, 4 * feed + feed / 2);
+    const Pos expected = D().after(2);
+    D().pressPage(from);
+    D().movePage(from - QPoint(0, 2 * feed));
+    D().releasePage(from - QPoint(0, 2 * feed));
+    EXPECT_EQ(D().start(), expected);
+}
+
+TEST_F(Reading, FullScreenHidesTheBarsAndEscapeBringsThemBack)
+{
+    RecordingWindow& window = Open(true);
+    QTest::keyClick(window.pageView, Qt::Key_F11);
+    D().settle();
+    EXPECT_TRUE(window.fullScreenAction->isChecked());
+    EXPECT_TRUE(window.menuBar()->isHidden());
+    EXPECT_TRUE(window.toolBar->isHidden());
+    EXPECT_TRUE(window.statusBar()->isHidden());
+    EXPECT_TRUE(D().bar()->isHidden());
+    // The keys still work with the menus hidden.
+    ToTheMiddle();
+    const Pos forward = D().after(window.session().PageLines());
+    QTest::keyClick(window.pageView, Qt::Key_Space);
+    EXPECT_EQ(D().start(), forward);
+    // The middle third shows the bars and hides them again.
+    const QPoint middle(window.pageView->width() / 2, window.pageView->height() / 2);
+    D().pressPage(middle);
+    D().releasePage(middle);
+    EXPECT_FALSE(window.menuBar()->isHidden());
+    EXPECT_FALSE(window.statusBar()->isHidden());
+    D().pressPage(middle);
+    D().releasePage(middle);
+    EXPECT_TRUE(window.menuBar()->isHidden());
+
+    QTest::keyClick(window.pageView, Qt::Key_Escape);
+    D().settle();
+    EXPECT_FALSE(window.fullScreenAction->isChecked());
+    EXPECT_FALSE(window.menuBar()->isHidden());
+    EXPECT_FALSE(window.toolBar->isHidden());
+    EXPECT_FALSE(window.statusBar()->isHidden());
+    EXPECT_FALSE(D().bar()->isHidden());
+}
+
+// The search bar finds what a whole-document search finds, marks the hits
+// on the page, keeps its own keys while typing, and goes round at the ends.
+TEST_F(Reading, SearchFindsEveryHitMarksItAndWrapsAtTheEnds)
+{
+    const QString path = WriteDocument(docs_.qFile("cats.txt"),
+                                       "吾輩《わがはい》は猫である。\r\n名前はまだ無い。\r\n"
+                                       "どこで生れたかとんと見当がつかぬ。吾輩はここで始めて人間と"
+                                       "いうものを見た。\r\n");
+    RecordingWindow& window = Open(false, path);
+    QTest::keyClick(window.pageView, Qt::Key_F, Qt::ControlModifier);
+    D().settle();
+    ASSERT_TRUE(window.searchBar->isVisible());
+    EXPECT_TRUE(window.searchBar->field->hasFocus());
+    const Pos before = D().start();
+    // Space goes into the field and does not turn the page.
+    QTest::keyClicks(window.searchBar->field, QStringLiteral("a b"));
+    EXPECT_EQ(window.searchBar->field->text(), QStringLiteral("a b"));
+    EXPECT_EQ(D().start(), before);
+    window.searchBar->field->setText(QStringLiteral("吾輩"));
+    WaitForSearch();
+
+    const std::vector<TSearchHit> expected =
+        FindAll(*window.session().Document(), u"吾輩", TSearchOptions());
+    ASSERT_EQ(expected.size(), 2u);
+    EXPECT_EQ(window.searchHits(), expected);
+    EXPECT_EQ(window.currentSearchHit(), 0);
+    EXPECT_EQ(window.searchBar->countLabel->text(), QStringLiteral("1 / 2"));
+    // Marked in the page colour's place: some pixels turn yellowish.
+    const QImage page = D().grabPage();
+    bool marked = false;
+    for (int y = 0; y < page.height() && !marked; ++y)
+        for (int x = 0; x < page.width() && !marked; ++x) {
+            const QColor c = page.pixelColor(x, y);
+            marked = c.red() > 200 && c.green() > 120 && c.blue() < 150;
+        }
+    EXPECT_TRUE(marked);
+
+    QTest::keyClick(window.searchBar->field, Qt::Key_Return);
+    EXPECT_EQ(window.currentSearchHit(), 1);
+    EXPECT_EQ(window.searchBar->countLabel->text(), QStringLiteral("2 / 2"));
+    QTest::keyClick(window.searchBar->field, Qt::Key_Return);
+    EXPECT_EQ(window.currentSearchHit(), 0);
+    EXPECT_FALSE(window.searchBar->noteLabel->text().isEmpty()) << "a note says it went round";
+    QTest::keyClick(window.searchBar->field, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(window.currentSearchHit(), 1);
+
+    // The ruby option finds the reading.
+    window.searchBar->field->setText(QStringLiteral("わがはい"));
+    WaitForSearch();
+    EXPECT_TRUE(window.searchHits().empty());
+    EXPECT_EQ(window.searchBar->countLabel->text(), QStringLiteral("見つかりません"));
+    window.searchBar->rubyBox->setChecked(true);
+    WaitForSearch();
+    ASSERT_EQ(window.searchHits().size(), 1u);
+    EXPECT_TRUE(window.searchHits()[0].inRuby);
+
+    QTest::keyClick(window.searchBar->field, Qt::Key_Escape);
+    EXPECT_FALSE(window.searchBar->isVisible());
+    EXPECT_TRUE(window.renderer().marked.empty());
+}
+
+// A search that moved on to a hit off the page takes the page there.
+TEST_F(Reading, SearchMovesThePageToTheHit)
+{
+    RecordingWindow& window = Open(true);
+    const std::vector<TSearchHit> all =
+        FindAll(*window.session().Document(), u"吾輩", TSearchOptions());
+    ASSERT_GT(all.size(), 10u);
+    window.findAction->trigger();
+    window.searchBar->field->setText(QStringLiteral("吾輩"));
+    WaitForSearch();
+    ASSERT_EQ(window.searchHits().size(), all.size());
+    for (int k = 0; k < 5; ++k) {
+        window.findNextAction->trigger();
+        const TSearchHit& hit = all[static_cast<std::size_t>(window.currentSearchHit())];
+        EXPECT_LE(D().offset(), hit.offset);
+        EXPECT_GT(window.session().PageEndOffset(), hit.offset);
+    }
+}
+
+TEST_F(Reading, BookmarksComeBackAtTheNextStartAndAnswerTheListCommands)
+{
+    std::int32_t marked = 0;
+    {
+        RecordingWindow& window = Open(true);
+        ToTheMiddle();
+        marked = D().offset();
+        QTest::keyClick(window.pageView, Qt::Key_D, Qt::ControlModifier);
+        EXPECT_TRUE(window.messages.empty()) << window.messageTexts().join('\n').toStdString();
+        Close();
+    }
+    RecordingWindow& window = Open(true);
+    window.session().JumpTo(0);
+    std::vector<TBookmark> marks;
+    ASSERT_TRUE(window.session().Bookmarks(marks));
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks[0].offset, marked);
+    EXPECT_FALSE(marks[0].excerpt.empty());
+
+    // The list: add one here, then jump to the first.
+    WhenModal<BookmarksDialog>([](BookmarksDialog& dlg) {
+        EXPECT_EQ(dlg.list->topLevelItemCount(), 1);
+        dlg.addButton->click();
+        EXPECT_EQ(dlg.list->topLevelItemCount(), 2);
+        dlg.list->setCurrentItem(dlg.list->topLevelItem(1));
+        dlg.jumpButton->click();
+    });
+    QTest::keyClick(window.pageView, Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(D().offset(), marked);
+    ASSERT_TRUE(window.session().Bookmarks(marks));
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_EQ(marks[0].offset, 0);
+
+    // Deleting from the list.
+    WhenModal<BookmarksDialog>([](BookmarksDialog& dlg) {
+        dlg.list->setCurrentItem(dlg.list->topLevelItem(0));
+        dlg.deleteButton->click();
+        EXPECT_EQ(dlg.list->topLevelItemCount(), 1);
+        dlg.closeButton->click();
+    });
+    window.bookmarksAction->trigger();
+    ASSERT_TRUE(window.session().Bookmarks(marks));
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks[0].offset, marked);
+}
+
+TEST_F(Reading, GoToTakesAPercentageAPageOrAHeading)
+{
+    const QString path =
+        WriteDocument(docs_.qFile("parts.txt"), "第一部［＃「第一部」は大見出し］\r\n" +
+                                                    NovelText(100) +
+                                                    "第二部［＃「第二部」は大見出し］\r\n" +
+                                                    NovelText(100));
+    RecordingWindow& window = Open(false, path);
+    while (window.session().PaginateSome(1000)) {
+    }
+    WhenModal<GoToDialog>([](GoToDialog& dlg) {
+        dlg.headingBox->setCurrentIndex(1);
+        dlg.headingButton->setChecked(true);
+        dlg.okButton->click();
+    });
+    QTest::keyClick(window.pageView, Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(D().offset(), window.session().Headings()[1].offset);
+
+    WhenModal<GoToDialog>([](GoToDialog& dlg) {
+        dlg.pageBox->setValue(3);
+        dlg.okButton->click();
+    });
+    window.goToAction->trigger();
+    EXPECT_EQ(D().offset(), window.session().Pages().PageStarts()[2]);
+
+    WhenModal<GoToDialog>([](GoToDialog& dlg) {
+        dlg.percentBox->setValue(50);
+        dlg.okButton->click();
+    });
+    window.goToAction->trigger();
+    const std::int32_t half = window.session().FileAllChars() / 2;
+    EXPECT_LE(D().offset(), half);
+    EXPECT_GT(window.session().PageEndOffset(), half);
+}
+
+TEST_F(Reading, TitleNamesTheBookAndTheFile)
+{
+    const QString path =
+        WriteDocument(docs_.qFile("wagahai.txt"), "吾輩《わがはい》は猫である\r\n夏目漱石\r\n本文\r\n");
+    RecordingWindow& window = Open(true, path);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("吾輩は猫である — wagahai.txt"));
+}
+
+TEST_F(Reading, LastDocumentReopensAtItsPlaceUnlessTurnedOff)
+{
+    std::int32_t place = 0;
+    {
+        Open(true);
+        ToTheMiddle();
+        place = D().offset();
+        Close();
+    }
+    {
+        RecordingWindow window(config_.qPath());
+        WindowDriver driver(window);
+        driver.show();
+        ASSERT_TRUE(window.reopenLastDocument());
+        EXPECT_EQ(driver.offset(), place);
+        window.session().reopenLast = false;
+        window.close();
+    }
+    RecordingWindow window(config_.qPath());
+    EXPECT_FALSE(window.session().reopenLast);
+    EXPECT_FALSE(window.reopenLastDocument());
+    EXPECT_FALSE(window.session().HasDocument());
+}
+
+// With the reading record off nothing is stored, and a record stored before
+// is not used.
+TEST_F(Reading, ReadingRecordOffStoresAndRestoresNothing)
+{
+    std::int32_t place = 0;
+    {
+        Open(true);
+        ToTheMiddle();
+        place = D().offset();
+        Close();
+    }
+    const std::string list = config_.path() + "/orvelflist.cfg";
+    const auto listBytes = [&list] {
+        std::ifstream in(list, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string stored = listBytes();
+    ASSERT_FALSE(stored.empty());
+    {
+        RecordingWindow& window = Open(true);
+        window.session().saveFilePos = false;
+        EXPECT_TRUE(window.session().HasDocument());
+        ASSERT_TRUE(driver_->open(path_)); // opened again with the record off
+        EXPECT_EQ(D().offset(), 0);
+        window.session().StepLines(50);
+        Close();
+    }
+    EXPECT_EQ(listBytes(), stored);
+    // The setting is kept: the next start opens at the top again although
+    // the list still holds the place.
+    RecordingWindow& window = Open(true);
+    EXPECT_FALSE(window.session().saveFilePos);
+    EXPECT_EQ(D().offset(), 0);
+    EXPECT_NE(place, 0);
+}
+
+} // namespace
