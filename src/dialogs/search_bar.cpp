@@ -1,10 +1,11 @@
 #include "dialogs/search_bar.h"
 
-#include <QCheckBox>
+#include <QAction>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTimer>
 #include <QToolButton>
 
@@ -17,7 +18,7 @@ SearchBar::SearchBar(QWidget* parent) : QWidget(parent)
     field->setObjectName(QStringLiteral("searchField"));
     field->setPlaceholderText(QStringLiteral("検索する語"));
     field->setClearButtonEnabled(true);
-    field->setMinimumWidth(160);
+    field->setMinimumWidth(120);
     field->installEventFilter(this);
     previousButton = new QToolButton(this);
     previousButton->setArrowType(Qt::UpArrow);
@@ -28,10 +29,17 @@ SearchBar::SearchBar(QWidget* parent) : QWidget(parent)
     countLabel = new QLabel(this);
     countLabel->setObjectName(QStringLiteral("searchCount"));
     countLabel->setMinimumWidth(90);
-    rubyBox = new QCheckBox(QStringLiteral("ルビも"), this);
-    rubyBox->setToolTip(QStringLiteral("ルビの読みも検索する"));
-    widthBox = new QCheckBox(QStringLiteral("全角/半角を区別しない"), this);
-    kanaBox = new QCheckBox(QStringLiteral("かな/カナを区別しない"), this);
+    optionsButton = new QToolButton(this);
+    optionsButton->setObjectName(QStringLiteral("searchOptions"));
+    optionsButton->setText(QStringLiteral("オプション"));
+    optionsButton->setPopupMode(QToolButton::InstantPopup);
+    auto* options = new QMenu(optionsButton);
+    rubyOption = options->addAction(QStringLiteral("ルビの読みも検索する"));
+    widthOption = options->addAction(QStringLiteral("全角と半角を区別しない"));
+    kanaOption = options->addAction(QStringLiteral("ひらがなとカタカナを区別しない"));
+    for (QAction* a : {rubyOption, widthOption, kanaOption})
+        a->setCheckable(true);
+    optionsButton->setMenu(options);
     noteLabel = new QLabel(this);
     noteLabel->setObjectName(QStringLiteral("searchNote"));
     closeButton = new QToolButton(this);
@@ -39,8 +47,8 @@ SearchBar::SearchBar(QWidget* parent) : QWidget(parent)
     closeButton->setToolTip(QStringLiteral("検索を閉じる (Esc)"));
     closeButton->setAutoRaise(true);
     // Space and the arrows stay with the field and the page.
-    for (QWidget* w : std::initializer_list<QWidget*>{previousButton, nextButton, rubyBox, widthBox,
-                                                      kanaBox, closeButton})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{previousButton, nextButton, optionsButton, closeButton})
         w->setFocusPolicy(Qt::NoFocus);
 
     auto* row = new QHBoxLayout(this);
@@ -49,15 +57,13 @@ SearchBar::SearchBar(QWidget* parent) : QWidget(parent)
     row->addWidget(previousButton);
     row->addWidget(nextButton);
     row->addWidget(countLabel);
-    row->addWidget(rubyBox);
-    row->addWidget(widthBox);
-    row->addWidget(kanaBox);
+    row->addWidget(optionsButton);
     row->addWidget(noteLabel, 1);
     row->addWidget(closeButton);
 
     connect(field, &QLineEdit::textChanged, this, &SearchBar::queryChanged);
-    for (QCheckBox* box : {rubyBox, widthBox, kanaBox})
-        connect(box, &QCheckBox::toggled, this, &SearchBar::queryChanged);
+    for (QAction* a : {rubyOption, widthOption, kanaOption})
+        connect(a, &QAction::toggled, this, &SearchBar::queryChanged);
     connect(previousButton, &QToolButton::clicked, this, &SearchBar::previousRequested);
     connect(nextButton, &QToolButton::clicked, this, &SearchBar::nextRequested);
     connect(closeButton, &QToolButton::clicked, this, &SearchBar::closeRequested);

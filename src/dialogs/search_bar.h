@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-class QCheckBox;
+class QAction;
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -26,9 +26,11 @@ public:
     QLineEdit* field = nullptr;
     QToolButton* previousButton = nullptr;
     QToolButton* nextButton = nullptr;
-    QCheckBox* rubyBox = nullptr;  // also in the ruby readings
-    QCheckBox* widthBox = nullptr; // full-width and half-width forms alike
-    QCheckBox* kanaBox = nullptr;  // hiragana and katakana alike
+    // How to compare, in the options button's menu.
+    QToolButton* optionsButton = nullptr;
+    QAction* rubyOption = nullptr;  // also in the ruby readings
+    QAction* widthOption = nullptr; // full-width and half-width forms alike
+    QAction* kanaOption = nullptr;  // hiragana and katakana alike
     QLabel* countLabel = nullptr;
     QLabel* noteLabel = nullptr;
     QToolButton* closeButton = nullptr;

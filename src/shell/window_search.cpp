@@ -3,7 +3,6 @@
 // the page, and the bookmarks of the open document.
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QGridLayout>
@@ -87,9 +86,9 @@ void ReaderWindow::restartSearch()
         return;
     }
     TSearchOptions options;
-    options.includeRuby = searchBar->rubyBox->isChecked();
-    options.foldWidth = searchBar->widthBox->isChecked();
-    options.foldKana = searchBar->kanaBox->isChecked();
+    options.includeRuby = searchBar->rubyOption->isChecked();
+    options.foldWidth = searchBar->widthOption->isChecked();
+    options.foldKana = searchBar->kanaOption->isChecked();
     searchBar->showCounting();
     searchDone_ = false;
     const int generation = searchGeneration_;

@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-inline constexpr char ORVEL_BOOKMARKS_FILE_NAME[] = "orvelmarks.cfg";
+#include "storage/config_dir.h" // ORVEL_BOOKMARKS_FILE_NAME
+
 // A bookmark file beyond this size is not read (as if unreadable), and a
 // change that would make one is refused.
 inline constexpr std::size_t ORVEL_BOOKMARKS_MAX_BYTES = 16 * 1024 * 1024;

@@ -9,6 +9,7 @@
 
 inline constexpr char ORVEL_INI_FILE_NAME[] = "orvelview.ini";
 inline constexpr char ORVEL_FILEINFO_LIST_NAME[] = "orvelflist.cfg";
+inline constexpr char ORVEL_BOOKMARKS_FILE_NAME[] = "orvelmarks.cfg";
 // Beside both files; running copies of the reader take turns through it.
 inline constexpr char ORVEL_LOCK_FILE_NAME[] = "orvelview.lock";
 // How long a save waits for the saves of other running copies.
@@ -35,6 +36,6 @@ TFileLock LockConfigFolderOf(const std::string& path,
                              std::chrono::milliseconds timeout = ORVEL_CONFIG_LOCK_TIMEOUT);
 
 // Removes the temporary files that saves killed half-way left in dir, for
-// both files, once they are more than a minute old. Called at start-up.
+// every file the reader writes, once they are more than a minute old. Called at start-up.
 // Returns how many were removed.
 std::size_t RemoveStaleSaveFiles(const std::string& dir);

@@ -6,7 +6,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -103,9 +102,9 @@ TEST_F(Reading, SpaceTurnsPagesWhereverTheFocusIsAfterEverySwitch)
             D().settle();
         }
         const int page = window.session().PageLines();
-        for (QWidget* target : {static_cast<QWidget*>(window.pageView),
-                                static_cast<QWidget*>(D().bar()),
-                                static_cast<QWidget*>(window.openButton)}) {
+        for (QWidget* target :
+             {static_cast<QWidget*>(window.pageView), static_cast<QWidget*>(D().bar()),
+              static_cast<QWidget*>(window.openButton)}) {
             SCOPED_TRACE(testing::Message() << (vertical ? "vertical at " : "horizontal at ")
                                             << target->objectName().toStdString());
             target->setFocus();
@@ -151,8 +150,8 @@ TEST_F(Reading, ClicksOnThePageThirdsTurnIt)
         {true, 0, 1}, {true, 2, -1}, {true, 1, 0}, {false, 2, 1}, {false, 0, -1}, {false, 1, 0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.vertical ? "vertical" : "horizontal") << " third "
-                                        << c.third);
+        SCOPED_TRACE(testing::Message()
+                     << (c.vertical ? "vertical" : "horizontal") << " third " << c.third);
         RecordingWindow& window = Open(c.vertical);
         ToTheMiddle();
         const int page = window.session().PageLines();
@@ -260,7 +259,7 @@ TEST_F(Reading, SearchFindsEveryHitMarksItAndWrapsAtTheEnds)
     WaitForSearch();
     EXPECT_TRUE(window.searchHits().empty());
     EXPECT_EQ(window.searchBar->countLabel->text(), QStringLiteral("見つかりません"));
-    window.searchBar->rubyBox->setChecked(true);
+    window.searchBar->rubyOption->setChecked(true);
     WaitForSearch();
     ASSERT_EQ(window.searchHits().size(), 1u);
     EXPECT_TRUE(window.searchHits()[0].inRuby);
@@ -337,11 +336,9 @@ TEST_F(Reading, BookmarksComeBackAtTheNextStartAndAnswerTheListCommands)
 
 TEST_F(Reading, GoToTakesAPercentageAPageOrAHeading)
 {
-    const QString path =
-        WriteDocument(docs_.qFile("parts.txt"), "第一部［＃「第一部」は大見出し］\r\n" +
-                                                    NovelText(100) +
-                                                    "第二部［＃「第二部」は大見出し］\r\n" +
-                                                    NovelText(100));
+    const QString path = WriteDocument(docs_.qFile("parts.txt"),
+                                       "第一部［＃「第一部」は大見出し］\r\n" + NovelText(100) +
+                                           "第二部［＃「第二部」は大見出し］\r\n" + NovelText(100));
     RecordingWindow& window = Open(false, path);
     while (window.session().PaginateSome(1000)) {
     }
@@ -372,8 +369,8 @@ TEST_F(Reading, GoToTakesAPercentageAPageOrAHeading)
 
 TEST_F(Reading, TitleNamesTheBookAndTheFile)
 {
-    const QString path =
-        WriteDocument(docs_.qFile("wagahai.txt"), "吾輩《わがはい》は猫である\r\n夏目漱石\r\n本文\r\n");
+    const QString path = WriteDocument(docs_.qFile("wagahai.txt"),
+                                       "吾輩《わがはい》は猫である\r\n夏目漱石\r\n本文\r\n");
     RecordingWindow& window = Open(true, path);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("吾輩は猫である — wagahai.txt"));
 }
