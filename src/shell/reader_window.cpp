@@ -622,7 +622,8 @@ void ReaderWindow::WritingDirectionChanged(bool vertical)
 {
     QScrollBar* used = vertical ? horizontalScrollBar : verticalScrollBar;
     QScrollBar* unused = vertical ? verticalScrollBar : horizontalScrollBar;
-    used->setVisible(true);
+    // In full screen with the bars hidden, the bar stays hidden too.
+    used->setVisible(!isFullScreen() || !menuBar()->isHidden());
     used->setEnabled(true);
     unused->setVisible(false);
     unused->setEnabled(false);

@@ -198,6 +198,12 @@ TEST_F(Reading, FullScreenHidesTheBarsAndEscapeBringsThemBack)
     D().pressPage(middle);
     D().releasePage(middle);
     EXPECT_TRUE(window.menuBar()->isHidden());
+    // A direction switch keeps the page filling the screen.
+    window.verticalWritingAction->isChecked() ? window.horizontalWritingAction->trigger()
+                                              : window.verticalWritingAction->trigger();
+    D().settle();
+    EXPECT_TRUE(D().bar()->isHidden());
+    EXPECT_TRUE(window.fullScreenAction->isChecked());
 
     QTest::keyClick(window.pageView, Qt::Key_Escape);
     D().settle();
@@ -365,6 +371,17 @@ TEST_F(Reading, GoToTakesAPercentageAPageOrAHeading)
     const std::int32_t half = window.session().FileAllChars() / 2;
     EXPECT_LE(D().offset(), half);
     EXPECT_GT(window.session().PageEndOffset(), half);
+    // A click on the status bar's page panel opens it too.
+    bool opened = false;
+    WhenModal<GoToDialog>([&opened](GoToDialog& dlg) {
+        opened = true;
+        dlg.cancelButton->click();
+    });
+    QTest::mouseClick(window.statusPanels[4], Qt::LeftButton);
+    for (int i = 0; i < 100 && !opened; ++i)
+        QTest::qWait(5);
+    EXPECT_TRUE(opened);
+    EXPECT_LE(D().offset(), half);
 }
 
 TEST_F(Reading, TitleNamesTheBookAndTheFile)

@@ -243,6 +243,18 @@ int PrintContents(const TLoadedDocument& doc)
 }
 
 // One output line per line of the file: the atoms' text, without ruby.
+// Loads path as the reader does; false, said on standard error, when it
+// cannot be read.
+bool LoadOrSay(const char* path, TNotationMode mode, TLoadedDocument& doc)
+{
+    TCharClasses classes;
+    std::string error;
+    if (LoadDocumentInMode(path, classes, mode, doc, &error))
+        return true;
+    std::fprintf(stderr, "orvel-inspect: cannot read %s: %s\n", path, error.c_str());
+    return false;
+}
+
 int PrintText(const TLoadedDocument& doc)
 {
     std::string out;
@@ -349,13 +361,9 @@ int RunFind(int argc, char** argv)
             return Usage();
         }
     }
-    TCharClasses classes;
     TLoadedDocument doc;
-    std::string error;
-    if (!LoadDocumentInMode(argv[2], classes, mode, doc, &error)) {
-        std::fprintf(stderr, "orvel-inspect: cannot read %s: %s\n", argv[2], error.c_str());
+    if (!LoadOrSay(argv[2], mode, doc))
         return 1;
-    }
     std::string out;
     for (const TSearchHit& hit : FindAll(doc.lines, Utf8ToUtf16(argv[3]), options)) {
         out += std::to_string(hit.offset);
@@ -434,13 +442,9 @@ int main(int argc, char** argv)
     if (command == "layout" && width < 0)
         return Usage();
 
-    TCharClasses classes;
     TLoadedDocument doc;
-    std::string error;
-    if (!LoadDocumentInMode(argv[2], classes, mode, doc, &error)) {
-        std::fprintf(stderr, "orvel-inspect: cannot read %s: %s\n", argv[2], error.c_str());
+    if (!LoadOrSay(argv[2], mode, doc))
         return 1;
-    }
     if (command == "stats") {
         std::printf("checksum=%08X lines=%zu chars=%d\n", static_cast<unsigned>(doc.checksum),
                     doc.lines.size(), static_cast<int>(doc.FileAllChars));
