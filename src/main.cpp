@@ -1,8 +1,12 @@
 // orvelview [FILE]: the reader's window, opening FILE once start-up is done.
+// orvelview --screenshot PNG [FILE]: starts the same way, paints the first
+// page, saves the window's picture as PNG and exits, writing no setting or
+// record.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QIcon>
+#include <QPixmap>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <csignal>
@@ -12,6 +16,7 @@
 #include <unistd.h>
 
 #include "render/font_set.h"
+#include "shell/desktop_integration.h"
 #include "shell/reader_window.h"
 
 namespace {
@@ -57,6 +62,8 @@ int main(int argc, char* argv[])
     QApplication::setApplicationDisplayName(title);
 
     InstallFontSubstitutions();
+    InstallQtTranslations(app);
+    FollowDesktopColourScheme(app);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -64,6 +71,11 @@ int main(int argc, char* argv[])
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("Document to open."),
                                  QStringLiteral("[FILE]"));
+    const QCommandLineOption screenshot(
+        QStringLiteral("screenshot"),
+        QStringLiteral("Paint the first page, save the window's picture as PNG and exit."),
+        QStringLiteral("PNG"));
+    parser.addOption(screenshot);
     parser.process(app);
     const QStringList args = parser.positionalArguments();
     if (args.size() > 1) {
@@ -75,11 +87,23 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(window.windowIcon());
     CloseOnTerminationSignals(window);
     window.show();
-    if (!args.isEmpty()) {
-        const QString path = QFileInfo(args.first()).absoluteFilePath();
-        QTimer::singleShot(0, &window, [&window, path] { window.openDocument(path); });
-    } else {
-        QTimer::singleShot(0, &window, [&window] { window.reopenLastDocument(); });
+    const QString path = args.isEmpty() ? QString() : QFileInfo(args.first()).absoluteFilePath();
+    QTimer::singleShot(0, &window, [&window, path] {
+        if (path.isEmpty())
+            window.reopenLastDocument();
+        else
+            window.openDocument(path);
+    });
+    if (parser.isSet(screenshot)) {
+        // Once the document is open and its page laid out: the window as it
+        // shows, then out without the close that saves.
+        const QString png = parser.value(screenshot);
+        QTimer::singleShot(0, &window, [&window, png] {
+            const bool saved = window.grab().save(png, "PNG");
+            if (!saved)
+                std::fprintf(stderr, "orvelview: cannot write %s\n", qPrintable(png));
+            QCoreApplication::exit(saved ? 0 : 1);
+        });
     }
     return app.exec();
 }

@@ -1,4 +1,5 @@
-// The about box.
+// The about box: what the program is, its version and the versions of the
+// libraries it runs on.
 #pragma once
 
 #include <QDialog>
@@ -14,5 +15,6 @@ public:
     QLabel* iconLabel = nullptr;
     QLabel* titleLabel = nullptr;
     QLabel* versionLabel = nullptr;
+    QLabel* librariesLabel = nullptr;
     QPushButton* okButton = nullptr;
 };

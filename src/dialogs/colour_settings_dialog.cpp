@@ -23,58 +23,43 @@ constexpr std::uint32_t SysColor(std::uint32_t index)
 
 constexpr TNamedColor NAMED_COLORS[] = {
     // standard
-    {0x000000, "Black"},
-    {0x000080, "Maroon"},
-    {0x008000, "Green"},
-    {0x008080, "Olive"},
-    {0x800000, "Navy"},
-    {0x800080, "Purple"},
-    {0x808000, "Teal"},
-    {0x808080, "Gray"},
-    {0xC0C0C0, "Silver"},
-    {0x0000FF, "Red"},
-    {0x00FF00, "Lime"},
-    {0x00FFFF, "Yellow"},
-    {0xFF0000, "Blue"},
-    {0xFF00FF, "Fuchsia"},
-    {0xFFFF00, "Aqua"},
-    {0xFFFFFF, "White"},
+    {0x000000, "黒"},
+    {0x000080, "えび茶"},
+    {0x008000, "緑"},
+    {0x008080, "オリーブ"},
+    {0x800000, "紺"},
+    {0x800080, "紫"},
+    {0x808000, "青緑"},
+    {0x808080, "灰色"},
+    {0xC0C0C0, "銀"},
+    {0x0000FF, "赤"},
+    {0x00FF00, "ライム"},
+    {0x00FFFF, "黄"},
+    {0xFF0000, "青"},
+    {0xFF00FF, "赤紫"},
+    {0xFFFF00, "水色"},
+    {0xFFFFFF, "白"},
     // extended
-    {0xC0DCC0, "Money Green"},
-    {0xF0CAA6, "Sky Blue"},
-    {0xF0FBFF, "Cream"},
-    {0xA4A0A0, "Medium Gray"},
-    // system
-    {SysColor(0), "Scroll Bar"},
-    {SysColor(1), "Desktop"},
-    {SysColor(2), "Active Caption"},
-    {SysColor(3), "Inactive Caption"},
-    {SysColor(4), "Menu"},
-    {SysColor(5), "Window"},
-    {SysColor(6), "Window Frame"},
-    {SysColor(7), "Menu Text"},
-    {SysColor(8), "Window Text"},
-    {SysColor(9), "Caption Text"},
-    {SysColor(10), "Active Border"},
-    {SysColor(11), "Inactive Border"},
-    {SysColor(12), "Application Workspace"},
-    {SysColor(13), "Highlight"},
-    {SysColor(14), "Highlight Text"},
-    {SysColor(15), "Button Face"},
-    {SysColor(16), "Button Shadow"},
-    {SysColor(17), "Gray Text"},
-    {SysColor(18), "Button Text"},
-    {SysColor(19), "Inactive Caption Text"},
-    {SysColor(20), "Button Highlight"},
-    {SysColor(21), "3D Dark Shadow"},
-    {SysColor(22), "3D Light"},
-    {SysColor(23), "Info Text"},
-    {SysColor(24), "Info Background"},
-    {SysColor(26), "Hot Light"},
-    {SysColor(27), "Gradient Active Caption"},
-    {SysColor(28), "Gradient Inactive Caption"},
-    {SysColor(29), "Menu Highlight"},
-    {SysColor(30), "Menu Bar"},
+    {0xC0DCC0, "薄緑"},
+    {0xF0CAA6, "空色"},
+    {0xF0FBFF, "クリーム"},
+    {0xA4A0A0, "中間の灰色"},
+    // the desktop's own colours, one for each role of its palette (the
+    // other indices a settings file may hold show as the custom colour)
+    {SysColor(8), "デスクトップ: ウィンドウの文字"},
+    {SysColor(4), "デスクトップ: ウィンドウの背景"},
+    {SysColor(5), "デスクトップ: 入力欄の背景"},
+    {SysColor(13), "デスクトップ: 選択部分"},
+    {SysColor(14), "デスクトップ: 選択部分の文字"},
+    {SysColor(15), "デスクトップ: ボタン"},
+    {SysColor(18), "デスクトップ: ボタンの文字"},
+    {SysColor(17), "デスクトップ: 無効な文字"},
+    {SysColor(23), "デスクトップ: ヒントの文字"},
+    {SysColor(24), "デスクトップ: ヒントの背景"},
+    {SysColor(26), "デスクトップ: リンク"},
+    {SysColor(20), "デスクトップ: 明るい縁"},
+    {SysColor(16), "デスクトップ: 中間の影"},
+    {SysColor(1), "デスクトップ: 暗い影"},
 };
 
 QIcon Swatch(std::uint32_t color)
@@ -97,9 +82,9 @@ std::uint32_t ToTColor(const QColor& c)
 ColourBox::ColourBox(QWidget* parent) : QComboBox(parent)
 {
     setMaxVisibleItems(16);
-    addItem(QStringLiteral("Custom..."), QVariant::fromValue<uint>(0));
+    addItem(QStringLiteral("その他の色..."), QVariant::fromValue<uint>(0));
     for (const TNamedColor& c : NAMED_COLORS)
-        addItem(Swatch(c.value), QString::fromLatin1(c.name), QVariant::fromValue<uint>(c.value));
+        addItem(Swatch(c.value), QString::fromUtf8(c.name), QVariant::fromValue<uint>(c.value));
     setCustom(0);
     setCurrentIndex(1);
     previous_ = 1;
@@ -151,12 +136,24 @@ void ColourBox::chooseCustom()
     }
 }
 
+const TColourPreset COLOUR_PRESETS[3] = {
+    {"標準", 0x000000, 0xFFFFFF},
+    {"セピア", 0x243649, 0xD5E9F4}, // dark brown on old paper
+    {"夜間", 0xC8CCCC, 0x201C1C},   // light grey on near-black
+};
+
 ColourSettingsDialog::ColourSettingsDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ColourSettingsDialog"));
     setWindowTitle(QStringLiteral("配色設定"));
     setFont(DialogFont(11));
 
+    presetLabel = new QLabel(QStringLiteral("配色"), this);
+    presetBox = new QComboBox(this);
+    for (const TColourPreset& p : COLOUR_PRESETS)
+        presetBox->addItem(QString::fromUtf8(p.name));
+    presetBox->addItem(QStringLiteral("カスタム"));
+    presetLabel->setBuddy(presetBox);
     textColourLabel = new QLabel(QStringLiteral("文字色"), this);
     textColourBox = new ColourBox(this);
     backgroundColourLabel = new QLabel(QStringLiteral("背景色"), this);
@@ -167,22 +164,43 @@ ColourSettingsDialog::ColourSettingsDialog(QWidget* parent) : QDialog(parent)
     textColourLabel->setBuddy(textColourBox);
     backgroundColourLabel->setBuddy(backgroundColourBox);
 
-    PlaceControl(textColourLabel, 16, 8);
-    PlaceControl(textColourBox, 40, 27, 145, 22);
-    PlaceControl(backgroundColourLabel, 16, 55);
-    PlaceControl(backgroundColourBox, 40,
-                 std::max(74, backgroundColourLabel->geometry().bottom() + 4), 145, 22);
-    const int buttonsY = std::max(113, backgroundColourBox->geometry().bottom() + 16);
+    PlaceControl(presetLabel, 16, 11);
+    PlaceControl(presetBox, std::max(72, presetLabel->geometry().right() + 8), 8, 113, 22);
+    const int top = presetBox->geometry().bottom() + 8;
+    PlaceControl(textColourLabel, 16, top);
+    PlaceControl(textColourBox, 40, top + 19, 220, 22);
+    PlaceControl(backgroundColourLabel, 16, textColourBox->geometry().bottom() + 6);
+    PlaceControl(backgroundColourBox, 40, backgroundColourLabel->geometry().bottom() + 4, 220,
+                 22);
+    const int buttonsY = backgroundColourBox->geometry().bottom() + 16;
     PlaceControl(okButton, 177, buttonsY, 75, 25);
     PlaceControl(cancelButton, std::max(266, okButton->geometry().right() + 14), buttonsY, 75, 25);
     FixDialogSize(this, 349, 146);
 
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(presetBox, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0 && index < static_cast<int>(std::size(COLOUR_PRESETS)))
+            setColours(COLOUR_PRESETS[index].text, COLOUR_PRESETS[index].page);
+    });
+    for (ColourBox* box : {textColourBox, backgroundColourBox})
+        connect(box, &QComboBox::currentIndexChanged, this, &ColourSettingsDialog::syncPreset);
+    syncPreset();
 }
 
 void ColourSettingsDialog::setColours(std::uint32_t chrcolor, std::uint32_t backcolor)
 {
     textColourBox->setSelected(chrcolor);
     backgroundColourBox->setSelected(backcolor);
+    syncPreset();
+}
+
+void ColourSettingsDialog::syncPreset()
+{
+    int index = static_cast<int>(std::size(COLOUR_PRESETS)); // カスタム
+    for (std::size_t i = 0; i < std::size(COLOUR_PRESETS); ++i)
+        if (COLOUR_PRESETS[i].text == textColourBox->selected() &&
+            COLOUR_PRESETS[i].page == backgroundColourBox->selected())
+            index = static_cast<int>(i);
+    presetBox->setCurrentIndex(index);
 }

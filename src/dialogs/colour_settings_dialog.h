@@ -29,17 +29,34 @@ private:
     int previous_ = 0; // the entry to return to when the chooser is cancelled
 };
 
+// A ready pair of text and page colours.
+struct TColourPreset {
+    const char* name;
+    std::uint32_t text; // 0x00BBGGRR
+    std::uint32_t page;
+};
+// 標準 (black on white), セピア, 夜間 (light grey on near-black).
+extern const TColourPreset COLOUR_PRESETS[3];
+
 class ColourSettingsDialog : public QDialog {
     Q_OBJECT
 public:
     explicit ColourSettingsDialog(QWidget* parent = nullptr);
 
+    // Shows the colours; the preset they make, if any, is chosen above them.
     void setColours(std::uint32_t chrcolor, std::uint32_t backcolor);
 
+    // The presets, then カスタム for any other pair; choosing a preset sets
+    // both colours, changing a colour by hand turns it to カスタム.
+    QLabel* presetLabel = nullptr;
+    QComboBox* presetBox = nullptr;
     QLabel* textColourLabel = nullptr;
     ColourBox* textColourBox = nullptr;
     QLabel* backgroundColourLabel = nullptr;
     ColourBox* backgroundColourBox = nullptr;
     QPushButton* okButton = nullptr;
     QPushButton* cancelButton = nullptr;
+
+private:
+    void syncPreset();
 };

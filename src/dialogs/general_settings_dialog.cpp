@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 
 #include "dialogs/dialog_layout.h"
 
@@ -26,6 +27,12 @@ GeneralSettingsDialog::GeneralSettingsDialog(QWidget* parent) : QDialog(parent)
     rotateLatinBox = new QCheckBox(QStringLiteral("欧文を90度回転する"), this);
     autoTateChuYokoBox = new QCheckBox(QStringLiteral("半角数字２桁を縦中横にする"), this);
     reopenLastBox = new QCheckBox(QStringLiteral("起動時に前回の文書を開く"), this);
+    marginLabel = new QLabel(QStringLiteral("ページの余白"), this);
+    marginBox = new QSpinBox(this);
+    marginBox->setRange(-1, 200);
+    marginBox->setSpecialValueText(QStringLiteral("自動（文字の半分）"));
+    marginBox->setSuffix(QStringLiteral(" ピクセル"));
+    marginLabel->setBuddy(marginBox);
     okButton = new QPushButton(QStringLiteral("OK"), this);
     okButton->setDefault(true);
     cancelButton = new QPushButton(QStringLiteral("キャンセル"), this);
@@ -42,9 +49,11 @@ GeneralSettingsDialog::GeneralSettingsDialog(QWidget* parent) : QDialog(parent)
     PlaceControl(rotateLatinBox, 24, 136, 281, 17);
     PlaceControl(autoTateChuYokoBox, 24, 159, 281, 17);
     PlaceControl(reopenLastBox, 24, 182, 281, 17);
-    PlaceControl(okButton, 284, 237, 75, 25);
-    PlaceControl(cancelButton, std::max(365, okButton->geometry().right() + 7), 237, 75, 25);
-    FixDialogSize(this, 448, 270);
+    PlaceControl(marginLabel, 24, 210);
+    PlaceControl(marginBox, std::max(120, marginLabel->geometry().right() + 8), 207, 150, 21);
+    PlaceControl(okButton, 284, 247, 75, 25);
+    PlaceControl(cancelButton, std::max(365, okButton->geometry().right() + 7), 247, 75, 25);
+    FixDialogSize(this, 448, 280);
 
     connect(changeFolderButton, &QPushButton::clicked, this, &GeneralSettingsDialog::chooseFolder);
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);

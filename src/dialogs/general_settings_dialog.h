@@ -9,6 +9,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 
 class GeneralSettingsDialog : public QDialog {
     Q_OBJECT
@@ -28,6 +29,8 @@ public:
     QCheckBox* rotateLatinBox = nullptr;     // half-width Latin turned in columns
     QCheckBox* autoTateChuYokoBox = nullptr; // two half-width digits as 縦中横
     QCheckBox* reopenLastBox = nullptr;      // the last document opened at start
+    QLabel* marginLabel = nullptr;
+    QSpinBox* marginBox = nullptr; // page margin in pixels; its minimum (-1) reads 自動
     QPushButton* okButton = nullptr;
     QPushButton* cancelButton = nullptr;
 };

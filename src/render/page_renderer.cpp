@@ -101,14 +101,19 @@ TPageRenderer::TPageRenderer(TFontSet& fonts, TLayoutEngine& engine, TPositionMo
 
 TPageRenderer::~TPageRenderer() = default;
 
-void TPageRenderer::RebuildBitmap(int bitmapwidth, int bitmapheight)
+void TPageRenderer::RebuildBitmap(int bitmapwidth, int bitmapheight, qreal scale)
 {
-    if (!LocalBitmap.isNull() && LocalBitmap.width() == bitmapwidth &&
-        LocalBitmap.height() == bitmapheight)
+    const QSize size(std::max(bitmapwidth, 0), std::max(bitmapheight, 0));
+    if (!(scale > 0))
+        scale = 1.0;
+    if (!LocalBitmap.isNull() && pageSize_ == size && LocalBitmap.devicePixelRatio() == scale)
         return;
+    pageSize_ = size;
     // Opaque RGB in the raster engine's own pixel layout: glyphs blend into it
     // about twice as fast as into packed 24-bit pixels.
-    LocalBitmap = QImage(std::max(bitmapwidth, 0), std::max(bitmapheight, 0), QImage::Format_RGB32);
+    LocalBitmap = QImage(static_cast<int>(std::ceil(size.width() * scale)),
+                         static_cast<int>(std::ceil(size.height() * scale)), QImage::Format_RGB32);
+    LocalBitmap.setDevicePixelRatio(scale);
     LocalBitmap.fill(Qt::white);
     // A new canvas holds MainFont and the pen.
     fonts_.write_rubyfontmode = FONT_NORMAL;
@@ -132,7 +137,7 @@ void TPageRenderer::DrawPage(std::int32_t idx, std::int32_t line)
     if (LocalBitmap.isNull())
         return;
     Canvas canvas(*this);
-    canvas.Painter().fillRect(LocalBitmap.rect(), ColorFromTColor(BackColor));
+    canvas.Painter().fillRect(QRect(QPoint(0, 0), pageSize_), ColorFromTColor(BackColor));
 
     const int R = fonts_.GetRubyFeedPixels();
     const int feed = fonts_.GetFeedPixels();
@@ -381,13 +386,18 @@ void TPageRenderer::DrawMarks()
 {
     if (markRects_.empty())
         return;
-    // Laid over the glyphs by multiplying: the page's colour turns the mark's
-    // and dark glyphs stay dark.
+    // Laid over the glyphs so that they stay as legible as the page: on a
+    // light page by multiplying (the page turns the mark's colour, dark
+    // glyphs stay dark), on a dark one by screening (the page lightens to a
+    // dim mark, light glyphs stay light).
+    const bool darkPage = ColorFromTColor(BackColor).lightness() < 128;
     painter_->save();
-    painter_->setCompositionMode(QPainter::CompositionMode_Multiply);
+    painter_->setCompositionMode(darkPage ? QPainter::CompositionMode_Screen
+                                          : QPainter::CompositionMode_Multiply);
+    const QColor mark = darkPage ? QColor(90, 75, 0) : QColor(255, 236, 100);
+    const QColor strong = darkPage ? QColor(150, 70, 0) : QColor(255, 150, 50);
     for (const TMarkRect& r : markRects_)
-        FillLayoutRect(r.along, r.across, r.alongSize, r.acrossSize,
-                       r.strong ? QColor(255, 150, 50) : QColor(255, 236, 100));
+        FillLayoutRect(r.along, r.across, r.alongSize, r.acrossSize, r.strong ? strong : mark);
     painter_->restore();
 }
 

@@ -57,8 +57,14 @@ public:
     void SetPictureSource(std::shared_ptr<TPictureSource> source);
 
     // Makes the page bitmap bitmapwidth x bitmapheight, white, unless it
-    // already has exactly that size.
-    void RebuildBitmap(int bitmapwidth, int bitmapheight);
+    // already has exactly that size. Sizes and everything drawn are in
+    // device-independent pixels; a scale above 1 (a HiDPI screen's device
+    // pixel ratio, fractional too) gives the bitmap that many device pixels
+    // for each, so glyphs are drawn as finely as the screen shows them.
+    void RebuildBitmap(int bitmapwidth, int bitmapheight, qreal scale = 1.0);
+    // The page's size in device-independent pixels, and its scale.
+    QSize PageSize() const { return pageSize_; }
+    qreal Scale() const { return LocalBitmap.isNull() ? 1.0 : LocalBitmap.devicePixelRatio(); }
     // Draws the page whose first display line is line of logical line idx.
     // Nothing without a document or a page bitmap; a start the document does
     // not hold shows only background.
@@ -255,6 +261,7 @@ private:
         bool strong = false;
     };
     std::vector<TMarkRect> markRects_;
+    QSize pageSize_;
     // The marked stretch holding the cell at offset, of a ruby cell or a base
     // cell; -1 when none does, else its index in marked.
     std::int32_t MarkedAt(std::int32_t offset, bool ruby) const;

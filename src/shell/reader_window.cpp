@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMenu>
@@ -35,6 +36,7 @@
 #include <QVBoxLayout>
 
 #include "dialogs/search_bar.h"
+#include "shell/status_panels.h"
 #include "storage/config_dir.h"
 
 // A resource file compiled into a static library needs an explicit start.
@@ -72,20 +74,14 @@ constexpr int kToolBarHeight = 64;
 constexpr int kToolButtonWidth = 64;
 constexpr int kToolButtonHeight = 60;
 constexpr int kToolIconSize = 48;
-// Initial texts and widths of the four status panels.
-struct StatusPanelDesign {
-    const char* text;
-    int width;
+// Initial texts of the status panels.
+constexpr std::array<const char*, 7> kStatusPanels{
+    "ファイル名", "表示位置", "表示行", "全行数", "", "", "" /* the encoding */,
 };
-constexpr std::array<StatusPanelDesign, 7> kStatusPanels{{
-    {"ファイル名", 200},
-    {"表示位置", 150},
-    {"表示行", 100},
-    {"全行数", 100},
-    {"", 120},
-    {"", 240},
-    {"", 80}, // the encoding
-}};
+// The panels by how much a reader needs them, when the bar cannot show all:
+// the page, the heading, the line, the encoding, the line count, the
+// position; the file name (0) is always shown, elided to the room left.
+constexpr std::array<int, 7> kStatusKeepOrder{4, 5, 2, 6, 3, 1, 0};
 
 QString ConfigDirFor(const QString& configDir)
 {
@@ -178,7 +174,6 @@ ReaderWindow::ReaderWindow(const QString& configDir, QWidget* parent)
     paginationTimer = new QTimer(this);
     paginationTimer->setInterval(0);
     connect(paginationTimer, &QTimer::timeout, this, &ReaderWindow::paginateSome);
-    createOpenDialog();
     resize(kDesignClientWidth, kDesignClientHeight + menuBar()->sizeHint().height());
 
     // The settings need the fonts, and the first page bitmap the settings'
@@ -313,13 +308,21 @@ void ReaderWindow::createStatusBar()
 {
     QStatusBar* bar = statusBar();
     bar->setFont(QApplication::font());
+    // The panels in a row of their own, so that their widths are exactly
+    // what they are given.
+    statusRow = new QWidget(bar);
+    statusRow->setObjectName(QStringLiteral("statusRow"));
+    auto* row = new QHBoxLayout(statusRow);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
     for (std::size_t i = 0; i < statusPanels.size(); ++i) {
-        auto* label = new QLabel(QString::fromUtf8(kStatusPanels[i].text), bar);
+        auto* label = new StatusPanel(QString::fromUtf8(kStatusPanels[i]), statusRow);
         label->setObjectName(QStringLiteral("statusPanel%1").arg(i));
-        label->setFixedWidth(kStatusPanels[i].width);
-        bar->addWidget(label);
+        row->addWidget(label);
         statusPanels[i] = label;
     }
+    row->addStretch(1);
+    bar->addWidget(statusRow, 1);
     statusPanels[4]->setCursor(Qt::PointingHandCursor);
     statusPanels[4]->setToolTip(QStringLiteral("クリックして指定位置へ移動 (Ctrl+G)"));
 }
@@ -528,6 +531,10 @@ bool ReaderWindow::openDocument(const QString& path)
 
 void ReaderWindow::openDocumentFromDialog()
 {
+    // Made when first asked for: a file dialog takes long to build, and the
+    // first page should not wait for it.
+    if (!openDialog)
+        createOpenDialog();
     openDialog->setDirectory(documentFolder_);
     if (openDialog->exec() != QDialog::Accepted)
         return;
@@ -680,7 +687,8 @@ void ReaderWindow::StatusChanged(const TSessionStatus& status)
 {
     if (!status.hasDocument) {
         for (std::size_t i = 0; i < statusPanels.size(); ++i)
-            statusPanels[i]->setText(QString::fromUtf8(kStatusPanels[i].text));
+            statusPanels[i]->setText(QString::fromUtf8(kStatusPanels[i]));
+        fitStatusPanels();
         return;
     }
     statusPanels[0]->setText(
@@ -694,6 +702,13 @@ void ReaderWindow::StatusChanged(const TSessionStatus& status)
                          : QStringLiteral("%1 %").arg(status.percent));
     statusPanels[5]->setText(QString::fromStdU16String(status.heading));
     statusPanels[6]->setText(QString::fromStdString(status.encoding));
+    fitStatusPanels();
+}
+
+void ReaderWindow::fitStatusPanels()
+{
+    FitStatusPanels(statusPanels.data(), kStatusKeepOrder.data(), statusPanels.size(), 0,
+                    statusRow->width());
 }
 
 void ReaderWindow::RecordNotStored(const std::string& listPath, const std::string& error)
@@ -709,26 +724,55 @@ void ReaderWindow::RecordNotStored(const std::string& listPath, const std::strin
 
 void ReaderWindow::drawPage()
 {
-    renderer_.RebuildBitmap(pageView->width(), pageView->height());
+    const QRect area = pageArea();
+    renderer_.RebuildBitmap(area.width(), area.height(), pageView->devicePixelRatioF());
     const TPageStart start = session_.PageStart();
     renderer_.DrawPage(start.line, start.displayLine);
 }
 
+int ReaderWindow::pageMargin() const
+{
+    if (marginSetting_ >= 0)
+        return marginSetting_;
+    return fonts_.PixelHeight(configuredFontSize_ > 0 ? configuredFontSize_
+                                                      : fonts_.MainFont.Size) /
+           2;
+}
+
+void ReaderWindow::setMarginSetting(int pixels)
+{
+    marginSetting_ = std::max(pixels, -1);
+    pageViewResized();
+}
+
+QRect ReaderWindow::pageArea() const
+{
+    // A margin never takes more than a third of the page either way.
+    const int m = std::min({pageMargin(), pageView->width() / 3, pageView->height() / 3});
+    return pageView->rect().adjusted(m, m, -m, -m);
+}
+
 void ReaderWindow::pageViewResized()
 {
-    // Without a document the page is only background, of the new size.
-    renderer_.RebuildBitmap(pageView->width(), pageView->height());
-    session_.SetPageArea(pageView->width(), pageView->height());
+    // Without a document the page is only background, of the new size. The
+    // layout sees the page inside its margins only.
+    const QRect area = pageArea();
+    renderer_.RebuildBitmap(area.width(), area.height(), pageView->devicePixelRatioF());
+    session_.SetPageArea(area.width(), area.height());
 }
 
 void ReaderWindow::paintPage()
 {
+    // Moved to a screen of another pixel ratio: the page is drawn anew at it.
+    if (renderer_.Scale() != pageView->devicePixelRatioF() && session_.HasDocument())
+        drawPage();
     QPainter painter(pageView);
     const QImage& page = renderer_.LocalBitmap;
-    painter.drawImage(0, 0, page);
-    // Only while a resize is pending can the view outgrow the page; the
-    // panel is white there.
-    const QRegion rest = QRegion(pageView->rect()) - QRegion(page.rect());
+    const QRect area = pageArea();
+    painter.drawImage(area.topLeft(), page);
+    // The margins, and while a resize is pending the rest of the view, are
+    // the page's colour.
+    const QRegion rest = QRegion(pageView->rect()) - QRegion(QRect(area.topLeft(), renderer_.PageSize()));
     for (const QRect& r : rest)
-        painter.fillRect(r, Qt::white);
+        painter.fillRect(r, ColorFromTColor(renderer_.BackColor));
 }

@@ -108,6 +108,7 @@ public:
     // File name, page position, logical line, line count, page number,
     // heading.
     std::array<QLabel*, 7> statusPanels{};
+    QWidget* statusRow = nullptr; // holds the panels
     // Counts the pages a slice at a time while the window is idle.
     QTimer* paginationTimer = nullptr;
 
@@ -144,7 +145,7 @@ public:
     QAction* colourSettingsAction = nullptr;
     QMenu* helpMenu = nullptr;
     QAction* aboutAction = nullptr;
-    QFileDialog* openDialog = nullptr;
+    QFileDialog* openDialog = nullptr; // made when first opened
 
 public slots:
     void openDocumentFromDialog();
@@ -220,6 +221,9 @@ private:
     void RecordNotStored(const std::string& listPath, const std::string& error) override;
     void DocumentLoaded() override;
 
+    // Sizes the status panels to their texts and the bar's width.
+    void fitStatusPanels();
+
     // Building (reader_window.cpp).
     void createToolBar();
     void createPageArea();
@@ -241,6 +245,17 @@ private:
     void createReadingActions();
     // The window title: the document's title and file name.
     void updateTitle();
+public:
+    // The page margin in force, in device-independent pixels: the setting,
+    // or half the configured font's em when it says 自動 (-1).
+    int pageMargin() const;
+    // The margin setting: pixels, or -1 for half the font's em.
+    int marginSetting() const { return marginSetting_; }
+    void setMarginSetting(int pixels);
+    // Where the page is drawn in the page view: inside the margins.
+    QRect pageArea() const;
+
+private:
     // Shows the menus, tool bar, status bar and the bar of the direction, or
     // hides them for full screen.
     void setBarsShown(bool shown);
@@ -280,6 +295,7 @@ private:
     QSize storedFrameSize_;
     // The font size the zoom returns to.
     int configuredFontSize_ = 0;
+    int marginSetting_ = -1;
     // Full screen: whether the window was maximised before, for coming back,
     // and its normal frame then, for the settings.
     bool maximizedBeforeFullScreen_ = false;

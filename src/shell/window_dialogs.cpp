@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QSpinBox>
 #include <QToolBar>
 
 #include "dialogs/about_dialog.h"
@@ -32,12 +33,15 @@ void ReaderWindow::showGeneralSettings()
     dlg.rotateLatinBox->setChecked(options.rotateLatin);
     dlg.autoTateChuYokoBox->setChecked(options.autoTateChuYoko);
     dlg.reopenLastBox->setChecked(session_.reopenLast);
+    dlg.marginBox->setValue(marginSetting_);
     dlg.folderEdit->setText(documentFolder_);
     if (dlg.exec() != QDialog::Accepted)
         return;
     session_.defaultVertical = dlg.defaultVerticalBox->isChecked();
     session_.saveFilePos = dlg.savePositionBox->isChecked();
     session_.reopenLast = dlg.reopenLastBox->isChecked();
+    if (dlg.marginBox->value() != marginSetting_)
+        setMarginSetting(dlg.marginBox->value());
     // Taken as typed; a missing folder is only replaced at the next start.
     documentFolder_ = dlg.folderEdit->text();
     options.justify = dlg.justifyBox->isChecked();

@@ -178,8 +178,9 @@ void ReaderWindow::pagePressed(Qt::MouseButton button, int x, int y)
     if (button != Qt::LeftButton)
         return;
     clickCandidate_ = QPoint(x, y);
+    const QRect area = pageArea();
     if (session_.HasDocument())
-        gestures_.Drag().Begin(TDragTracker::LineSlot(x, y, pageView->width(),
+        gestures_.Drag().Begin(TDragTracker::LineSlot(x - area.x(), y - area.y(), area.width(),
                                                       fonts_.GetFeedPixels(), session_.Vertical()));
 }
 
@@ -193,8 +194,9 @@ void ReaderWindow::pageDragged(Qt::MouseButtons buttons, int x, int y)
         clickCandidate_.reset();
     if (!gestures_.Drag().Active())
         return;
+    const QRect area = pageArea();
     const int lines = gestures_.Drag().MoveTo(TDragTracker::LineSlot(
-        x, y, pageView->width(), fonts_.GetFeedPixels(), session_.Vertical()));
+        x - area.x(), y - area.y(), area.width(), fonts_.GetFeedPixels(), session_.Vertical()));
     if (lines != 0)
         clickCandidate_.reset();
     stepLines(lines);
@@ -216,8 +218,13 @@ bool ReaderWindow::gestureArrived(const TGestureEventInfo& event)
 {
     if (!session_.HasDocument())
         return false;
+    // Lines are counted inside the margins.
+    const QRect area = pageArea();
+    TGestureEventInfo inArea = event;
+    inArea.x -= area.x();
+    inArea.y -= area.y();
     const TGestureAction action =
-        gestures_.Interpret(event, pageView->width(), fonts_.GetFeedPixels(), session_.Vertical());
+        gestures_.Interpret(inArea, area.width(), fonts_.GetFeedPixels(), session_.Vertical());
     if (action.tapped)
         pageTapped(event.x);
     stepLines(action.lines);
@@ -268,6 +275,8 @@ bool ReaderWindow::eventFilter(QObject* watched, QEvent* event)
     const bool typing = inThisWindow && qobject_cast<QLineEdit*>(watched);
     if (inThisWindow && !typing && event->type() == QEvent::KeyPress)
         return scrollBarKeyPressed(barOfDirection(), static_cast<QKeyEvent*>(event));
+    if (watched == statusRow && event->type() == QEvent::Resize)
+        fitStatusPanels();
     if (watched == static_cast<QObject*>(statusPanels[4]) &&
         event->type() == QEvent::MouseButtonRelease && session_.HasDocument()) {
         // The page panel opens the go-to dialog.

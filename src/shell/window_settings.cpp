@@ -78,6 +78,7 @@ void ReaderWindow::loadSettings()
     font.Size = std::clamp(s.Size, TReadingSession::kMinZoomSize, TReadingSession::kMaxZoomSize);
     fonts_.FontChange(font, std::clamp(s.ruby_mainfntratio, kMinRubyRatio, kMaxRubyRatio));
     configuredFontSize_ = font.Size;
+    marginSetting_ = s.Margin;
 }
 
 // The frame a window manager draws is known only once the window is on the
@@ -119,6 +120,7 @@ bool ReaderWindow::saveSettings()
     now.FontName = fonts_.MainFont.Name.toStdU16String();
     now.Size = fonts_.MainFont.Size;
     now.ruby_mainfntratio = fonts_.RubyRatio();
+    now.Margin = marginSetting_;
 
     std::string error;
     if (SaveSettings(QFile::encodeName(settingsPath()).toStdString(), now, &error))

@@ -24,6 +24,8 @@ struct TSettings {
     bool is_prohibit_alp = true;  // ProhibitAlp
     bool is_notation = true;      // Notation: 1 = the full notation, 0 = as written
     bool is_reopenlast = true;    // ReopenLast: started without a file, open the last document
+    // Margin: the page margin in pixels at scale 1; -1 = half the font's em.
+    std::int32_t Margin = -1;
     std::u16string CurrentFolder; // ArchiveFolder: where the open dialog starts
     // Proh_LineTop / Proh_LineEnd: written at exit from the live kinsoku
     // table; the values read are never applied.

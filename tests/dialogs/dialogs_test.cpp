@@ -113,7 +113,7 @@ TEST_F(Dialogs, EachCommandOpensItsDialogAndCancelChangesNothing)
          "LineBreakingSettingsDialog", "禁則・ワードラップ"},
         {"colours", [&] { window_->colourSettingsAction->trigger(); }, "ColourSettingsDialog",
          "配色設定"},
-        {"about", [&] { window_->aboutAction->trigger(); }, "AboutDialog", "About"},
+        {"about", [&] { window_->aboutAction->trigger(); }, "AboutDialog", "バージョン情報"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -388,7 +388,7 @@ TEST_F(Dialogs, ColourOkAlwaysRebuildsAndRedrawsOnTheNewBackground)
 
     // A custom background from the colour chooser, a listed text colour.
     WhenModal<ColourSettingsDialog>([](ColourSettingsDialog& d) {
-        d.textColourBox->setCurrentIndex(d.textColourBox->findText(QStringLiteral("Navy")));
+        d.textColourBox->setCurrentIndex(d.textColourBox->findText(QStringLiteral("紺")));
         WhenModal<QColorDialog>([](QColorDialog& chooser) {
             chooser.setCurrentColor(QColor(0x12, 0x34, 0x56));
             chooser.accept();
@@ -410,13 +410,13 @@ TEST_F(Dialogs, ColourNotInTheListIsShownAsTheCustomEntry)
     d.setColours(0x00123456, 0xFF00000F);
     EXPECT_EQ(d.textColourBox->currentIndex(), ColourBox::kCustomIndex);
     EXPECT_EQ(d.textColourBox->selected(), 0x00123456u);
-    EXPECT_EQ(d.backgroundColourBox->currentText(), QStringLiteral("Button Face"));
+    EXPECT_EQ(d.backgroundColourBox->currentText(), QStringLiteral("デスクトップ: ボタン"));
     EXPECT_EQ(d.backgroundColourBox->selected(), 0xFF00000Fu);
 
     // Black, the default text colour, is a listed colour, not the custom one.
     d.setColours(0x00000000, 0x00FFFFFF);
-    EXPECT_EQ(d.textColourBox->currentText(), QStringLiteral("Black"));
-    EXPECT_EQ(d.backgroundColourBox->currentText(), QStringLiteral("White"));
+    EXPECT_EQ(d.textColourBox->currentText(), QStringLiteral("黒"));
+    EXPECT_EQ(d.backgroundColourBox->currentText(), QStringLiteral("白"));
 }
 
 // --- general settings, tool bar, about ---
@@ -539,7 +539,7 @@ TEST_F(Dialogs, ToolBarToggleTwiceRestoresBarAndCheckMark)
     QApplication::processEvents();
     EXPECT_GT(window_->pageView->height(), pageHeight);
     // The page follows the room it gained, from the same place.
-    EXPECT_EQ(window_->renderer().LocalBitmap.size(), window_->pageView->size());
+    EXPECT_EQ(window_->renderer().LocalBitmap.size(), window_->pageArea().size());
     EXPECT_EQ(Offset(), start_);
     window_->showToolBarAction->trigger();
     EXPECT_TRUE(window_->toolBar->isVisible());
@@ -551,10 +551,11 @@ TEST_F(Dialogs, AboutBoxClosesWithItsButton)
     bool shown = false;
     WhenModal<AboutDialog>([&shown](AboutDialog& d) {
         shown = true;
-        EXPECT_EQ(d.windowTitle(), QStringLiteral("About"));
-        EXPECT_EQ(d.titleLabel->text(),
-                  QStringLiteral("Orvel File Viewer for Windows7 version 0.1"));
-        EXPECT_EQ(d.versionLabel->text(), QStringLiteral("Multi-touch system Ready"));
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("バージョン情報"));
+        EXPECT_EQ(d.titleLabel->text(), QStringLiteral("Orvel File Viewer for Linux"));
+        EXPECT_EQ(d.versionLabel->text(), QStringLiteral("バージョン 0.1.0"));
+        EXPECT_TRUE(d.librariesLabel->text().startsWith(QStringLiteral("Qt 6.")));
+        EXPECT_TRUE(d.librariesLabel->text().contains(QStringLiteral("HarfBuzz")));
         EXPECT_FALSE(d.iconLabel->pixmap().isNull());
         d.okButton->click();
     });

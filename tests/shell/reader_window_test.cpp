@@ -101,11 +101,8 @@ TEST_F(ReaderWindowTest, StartsWithoutADocumentAndWithTheDesignedControls)
     EXPECT_TRUE(window.acceptDrops());
 
     const QString texts[] = {"ファイル名", "表示位置", "表示行", "全行数"};
-    const int widths[] = {200, 150, 100, 100};
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 4; ++i)
         EXPECT_EQ(window.statusPanels[i]->text(), texts[i]);
-        EXPECT_EQ(window.statusPanels[i]->width(), widths[i]);
-    }
 
     EXPECT_FALSE(window.verticalScrollBar->isHidden());
     EXPECT_EQ(window.verticalScrollBar->orientation(), Qt::Vertical);
@@ -162,7 +159,6 @@ TEST_F(ReaderWindowTest, ControlsAndCommandsAreFoundByTheirNames)
         {window.colourSettingsAction, "colourSettingsAction"},
         {window.helpMenu, "helpMenu"},
         {window.aboutAction, "aboutAction"},
-        {window.openDialog, "openDialog"},
     };
     for (const auto& [object, name] : named) {
         SCOPED_TRACE(name);
@@ -197,9 +193,9 @@ TEST_F(ReaderWindowTest, StartsWithTheDefaultFontAndABlankPageOfThePageViewSize)
     EXPECT_TRUE(window.fonts().LocalPen.has_value());
     WindowDriver(window).show();
     const QImage& page = window.renderer().LocalBitmap;
-    EXPECT_EQ(page.size(), window.pageView->size());
+    EXPECT_EQ(page.size(), window.pageArea().size());
     EXPECT_FALSE(HasInk(page));
-    EXPECT_EQ(window.session().Engine().GetTrueAreaWidth(), window.pageView->width());
+    EXPECT_EQ(window.session().Engine().GetTrueAreaWidth(), window.pageArea().width());
 }
 
 TEST_F(ReaderWindowTest, OpenedDocumentIsDrawnAndShownAsItsPageBitmap)
@@ -216,7 +212,7 @@ TEST_F(ReaderWindowTest, OpenedDocumentIsDrawnAndShownAsItsPageBitmap)
         EXPECT_EQ(window.fonts().IsVertWrite(), vertical);
 
         const QImage& page = window.renderer().LocalBitmap;
-        ASSERT_EQ(page.size(), window.pageView->size());
+        ASSERT_EQ(page.size(), window.pageArea().size());
         EXPECT_TRUE(HasInk(page));
         // Columns start at the right, lines at the top.
         const QImage firstLine =
@@ -224,7 +220,7 @@ TEST_F(ReaderWindowTest, OpenedDocumentIsDrawnAndShownAsItsPageBitmap)
                      : page.copy(0, 0, page.width(), page.height() / 4);
         EXPECT_TRUE(HasInk(firstLine));
         // Painting is a plain copy of the page bitmap.
-        EXPECT_EQ(driver.grabPage().convertToFormat(page.format()), page);
+        EXPECT_EQ(driver.grabPage().copy(window.pageArea()).convertToFormat(page.format()), page);
         EXPECT_EQ(driver.offset(), 0);
         EXPECT_EQ(window.session().Record().is_vertmode, vertical);
     }
@@ -431,12 +427,12 @@ TEST_F(ReaderWindowTest, RelayoutAndResizeRedrawAtTheSameOffsetAndRemakeTheBitma
 
     driver.resize(window.size() + QSize(40, -30));
     EXPECT_NE(BitmapIdentity(page), made);
-    EXPECT_EQ(page.size(), window.pageView->size());
-    EXPECT_EQ(window.session().Engine().GetAreaWidth(), window.pageView->height());
+    EXPECT_EQ(page.size(), window.pageArea().size());
+    EXPECT_EQ(window.session().Engine().GetAreaWidth(), window.pageArea().height());
     EXPECT_EQ(driver.offset(), 57);
     EXPECT_EQ(window.session().Record().readpos, 57);
     EXPECT_TRUE(HasInk(page));
-    EXPECT_EQ(driver.grabPage().convertToFormat(page.format()), page);
+    EXPECT_EQ(driver.grabPage().copy(window.pageArea()).convertToFormat(page.format()), page);
 }
 
 TEST_F(ReaderWindowTest, MenuBarHoldsEveryCommandWithoutAccessKeys)

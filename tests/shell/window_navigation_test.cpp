@@ -68,6 +68,8 @@ protected:
     {
         driver_.reset();
         window_ = std::make_unique<RecordingWindow>(config_.qPath());
+        // Lines counted from the view's edges: no margin.
+        window_->setMarginSetting(0);
         driver_.emplace(*window_);
         driver_->show();
         EXPECT_TRUE(driver_->open(path_));

@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <vector>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -450,6 +451,79 @@ TEST_F(Reading, ReadingRecordOffStoresAndRestoresNothing)
     EXPECT_FALSE(window.session().saveFilePos);
     EXPECT_EQ(D().offset(), 0);
     EXPECT_NE(place, 0);
+}
+
+// The margin comes off the page before layout: the page inside it is laid
+// out for its own size, the margin shows the page colour, and a margin of 0
+// is the page edge to edge. Unset, it is half the font's em.
+TEST_F(Reading, MarginComesOffThePageBeforeLayout)
+{
+    RecordingWindow& window = Open(false);
+    EXPECT_EQ(window.marginSetting(), -1);
+    EXPECT_EQ(window.pageMargin(), window.fonts().PixelHeight(window.fonts().MainFont.Size) / 2);
+
+    window.setMarginSetting(0);
+    D().settle();
+    EXPECT_EQ(window.pageArea(), window.pageView->rect());
+    EXPECT_EQ(window.renderer().LocalBitmap.size(), window.pageView->size());
+    const QImage edgeToEdge = window.renderer().LocalBitmap.copy();
+    EXPECT_EQ(D().grabPage().convertToFormat(edgeToEdge.format()), edgeToEdge);
+
+    window.setMarginSetting(24);
+    D().settle();
+    const QRect area = window.pageArea();
+    EXPECT_EQ(area, window.pageView->rect().adjusted(24, 24, -24, -24));
+    EXPECT_EQ(window.renderer().LocalBitmap.size(), area.size());
+    EXPECT_EQ(window.session().Engine().GetTrueAreaWidth(), area.width());
+    const QImage shown = D().grabPage();
+    EXPECT_EQ(shown.copy(area).convertToFormat(edgeToEdge.format()),
+              window.renderer().LocalBitmap);
+    for (const QPoint p : {QPoint(3, 3), QPoint(shown.width() - 3, shown.height() / 2)})
+        EXPECT_EQ(shown.pixelColor(p), QColor(Qt::white)) << p.x() << "," << p.y();
+
+    // Kept in the settings.
+    Close();
+    RecordingWindow again(config_.qPath());
+    EXPECT_EQ(again.marginSetting(), 24);
+}
+
+// However narrow the window, the status panels never overlap and none is cut
+// but the file name, which is elided in the middle; the page panel stays.
+TEST_F(Reading, StatusPanelsFitTheBarAtEveryWidth)
+{
+    const QString path = WriteDocument(
+        docs_.qFile(QStringLiteral("a_rather_long_file_name_of_a_novel_in_many_parts.txt")),
+        "第一部［＃「第一部」は大見出し］\r\n" + NovelText(3000));
+    RecordingWindow& window = Open(false, path);
+    while (window.session().PaginateSome(100000)) {
+    }
+    window.session().StepLines(5000);
+    for (const int width : {1200, 800, 600, 500, 400}) {
+        SCOPED_TRACE(width);
+        D().resize(QSize(width, 400));
+        D().settle();
+        D().settle(); // the bar lays out the panels as sized
+        const QStatusBar* bar = window.statusBar();
+        std::vector<QRect> shown;
+        for (QLabel* panel : window.statusPanels) {
+            if (panel->isHidden())
+                continue;
+            const QRect r(panel->mapTo(bar, QPoint(0, 0)), panel->size());
+            EXPECT_LE(r.right(), bar->width()) << panel->text().toStdString();
+            for (const QRect& other : shown)
+                EXPECT_FALSE(r.intersects(other))
+                    << panel->text().toStdString() << " at " << r.x() << "+" << r.width()
+                    << " meets " << other.x() << "+" << other.width();
+            shown.push_back(r);
+            if (panel != window.statusPanels[0]) {
+                EXPECT_GE(panel->contentsRect().width(),
+                          panel->fontMetrics().horizontalAdvance(panel->text()))
+                    << panel->text().toStdString();
+            }
+        }
+        EXPECT_FALSE(window.statusPanels[4]->isHidden()) << "the page panel stays";
+        EXPECT_FALSE(window.statusPanels[0]->isHidden()) << "the file name stays";
+    }
 }
 
 } // namespace

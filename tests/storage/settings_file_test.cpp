@@ -129,6 +129,9 @@ TEST_F(SettingsFileTest, ValuesOfTheWrongFormGiveTheKeysDefault)
          true},
         {"[Generic]\r\nReopenLast=0\r\n", [](const TSettings& s) { return s.is_reopenlast; },
          false},
+        {"[Generic]\r\nMargin=12\r\n", [](const TSettings& s) { return s.Margin; }, 12},
+        {"[Generic]\r\nMargin=wide\r\n", [](const TSettings& s) { return s.Margin; }, -1},
+        {"[Generic]\r\nMargin=-7\r\n", [](const TSettings& s) { return s.Margin; }, -1},
         {"[Generic]\r\nReopenLast=no\r\n", [](const TSettings& s) { return s.is_reopenlast; },
          true},
     };
@@ -207,6 +210,7 @@ TEST_F(SettingsFileTest, FileWrittenFromNothingFollowsTheWriteOrder)
                          "Notation=1\r\n"
                          "AutoTateChuYoko=1\r\n"
                          "ReopenLast=1\r\n"
+                         "Margin=-1\r\n"
                          "Prohibit=1\r\n"
                          "ProhibitAlp=1\r\n"
                          "ArchiveFolder=/home/u/docs\r\n"
