@@ -20,11 +20,9 @@ struct ToolRun {
     std::string out;
 };
 
-// stdout, or stderr when asked for.
-ToolRun Inspect(const std::string& args, bool errors = false)
+// What a shell command prints on stdout, and its status.
+ToolRun RunShell(const std::string& command)
 {
-    const std::string command = std::string(ORVEL_INSPECT_BIN) + " " + args +
-                                (errors ? " 2>&1 >/dev/null" : " 2>/dev/null");
     FILE* pipe = ::popen(command.c_str(), "r");
     ToolRun run{-1, {}};
     if (!pipe)
@@ -35,6 +33,13 @@ ToolRun Inspect(const std::string& args, bool errors = false)
         run.out.append(buf.data(), n);
     run.status = ::pclose(pipe);
     return run;
+}
+
+// stdout, or stderr when asked for.
+ToolRun Inspect(const std::string& args, bool errors = false)
+{
+    return RunShell(std::string(ORVEL_INSPECT_BIN) + " " + args +
+                    (errors ? " 2>&1 >/dev/null" : " 2>/dev/null"));
 }
 
 class InspectTool : public testing::Test {
@@ -246,6 +251,50 @@ TEST_F(InspectTool, FindPrintsTheOffsetOfEveryHit)
         ASSERT_TRUE(WIFEXITED(run.status)) << bad;
         EXPECT_EQ(WEXITSTATUS(run.status), 2) << bad;
     }
+}
+
+// orvel-inspect links only the Qt-free core: the commands that draw nothing
+// start without Qt, and those that need fonts run the build that has them.
+// The dynamic loader names every library it brings in (LD_DEBUG=libs).
+TEST_F(InspectTool, OnlyTheCommandsThatNeedFontsLoadQt)
+{
+    const std::string png = (dir_ / "page.png").string();
+    const struct {
+        std::string args;
+        bool loadsQt;
+    } cases[] = {
+        {"stats " + File(), false},
+        {"load " + File(), false},
+        {"layout " + File() + " --width 300 --metrics test --font X --size 20", false},
+        {"find " + File() + " x", false},
+#if ORVEL_INSPECT_HAS_GUI
+        {"layout " + File() + " --width 300 --metrics real", true},
+        {"render " + File() + " --out " + png + " --width 200 --height 150", true},
+#endif
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ToolRun run = RunShell("LD_DEBUG=libs " + std::string(ORVEL_INSPECT_BIN) + " " +
+                                     c.args + " 2>&1 >/dev/null");
+        EXPECT_EQ(run.status, 0);
+        // The loader reports at all, so a missing Qt line means Qt was not loaded.
+        EXPECT_NE(run.out.find("find library="), std::string::npos);
+        EXPECT_EQ(run.out.find("libQt6") != std::string::npos, c.loadsQt);
+    }
+#if ORVEL_INSPECT_HAS_GUI
+    std::ifstream page(png, std::ios::binary);
+    std::string signature(8, '\0');
+    page.read(signature.data(), 8);
+    EXPECT_EQ(signature, "\x89PNG\r\n\x1a\n");
+#else
+    for (const std::string& args :
+         {"render " + File() + " --out " + png, "pages " + File() + " --width 200 --height 150",
+          "layout " + File() + " --width 300 --metrics real"}) {
+        const ToolRun run = Inspect(args);
+        ASSERT_TRUE(WIFEXITED(run.status)) << args;
+        EXPECT_EQ(WEXITSTATUS(run.status), 2) << args;
+    }
+#endif
 }
 
 } // namespace

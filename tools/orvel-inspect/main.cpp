@@ -27,6 +27,9 @@
 // in vertical writing. Two half-width digits among Japanese text are set as
 // 縦中横 (vertical writing, full notation only) by layout with --auto-tcy, and
 // by render and pages, as by the reader, unless --no-auto-tcy.
+// orvel-inspect links only the Qt-free core; render, pages and layout
+// --metrics real run orvel-inspect-gui, the same tool built with the render
+// library (Qt Gui), from the same folder with the same arguments.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +37,7 @@
 #include <vector>
 
 #include "document/text_search.h"
+#include "handoff.h"
 #include "json_writer.h"
 #include "layout/layout_engine.h"
 #include "layout/test_metrics.h"
@@ -441,6 +445,11 @@ int main(int argc, char** argv)
     }
     if (command == "layout" && width < 0)
         return Usage();
+#if !ORVEL_WITH_GUI && defined(ORVEL_INSPECT_GUI_NAME)
+    // Real metrics are measured by the build with fonts.
+    if (command == "layout" && realMetrics)
+        return RunGuiBuild(argv);
+#endif
 
     TLoadedDocument doc;
     if (!LoadOrSay(argv[2], mode, doc))

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "handoff.h"
 #include "notation_option.h"
 
 #if ORVEL_WITH_GUI
@@ -224,6 +225,8 @@ int RunRender(int argc, char** argv)
         }
         return 0;
     });
+#elif defined(ORVEL_INSPECT_GUI_NAME)
+    return RunGuiBuild(argv);
 #else
     std::fputs("orvel-inspect: this build has no fonts and cannot draw pages\n", stderr);
     return 2;
@@ -264,6 +267,8 @@ int RunPages(int argc, char** argv)
         std::fwrite(out.data(), 1, out.size(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     });
+#elif defined(ORVEL_INSPECT_GUI_NAME)
+    return RunGuiBuild(argv);
 #else
     std::fputs("orvel-inspect: this build has no fonts; pages are measured in them\n", stderr);
     return 2;
