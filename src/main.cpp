@@ -99,6 +99,9 @@ int main(int argc, char* argv[])
         // shows, then out without the close that saves.
         const QString png = parser.value(screenshot);
         QTimer::singleShot(0, &window, [&window, png] {
+            // Layouts and paints the open left pending first.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
             const bool saved = window.grab().save(png, "PNG");
             if (!saved)
                 std::fprintf(stderr, "orvelview: cannot write %s\n", qPrintable(png));

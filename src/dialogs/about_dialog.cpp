@@ -21,10 +21,10 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
     versionLabel =
         new QLabel(QStringLiteral("バージョン %1").arg(QStringLiteral(ORVEL_VERSION)), this);
     versionLabel->setFont(DialogFont(13));
-    librariesLabel = new QLabel(QStringLiteral("Qt %1 / HarfBuzz %2")
-                                    .arg(QString::fromLatin1(qVersion()),
-                                         QString::fromLatin1(hb_version_string())),
-                                this);
+    librariesLabel = new QLabel(
+        QStringLiteral("Qt %1 / HarfBuzz %2")
+            .arg(QString::fromLatin1(qVersion()), QString::fromLatin1(hb_version_string())),
+        this);
     okButton = new QPushButton(QStringLiteral("OK"), this);
     okButton->setDefault(true);
 

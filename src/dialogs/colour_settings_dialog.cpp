@@ -170,8 +170,7 @@ ColourSettingsDialog::ColourSettingsDialog(QWidget* parent) : QDialog(parent)
     PlaceControl(textColourLabel, 16, top);
     PlaceControl(textColourBox, 40, top + 19, 220, 22);
     PlaceControl(backgroundColourLabel, 16, textColourBox->geometry().bottom() + 6);
-    PlaceControl(backgroundColourBox, 40, backgroundColourLabel->geometry().bottom() + 4, 220,
-                 22);
+    PlaceControl(backgroundColourBox, 40, backgroundColourLabel->geometry().bottom() + 4, 220, 22);
     const int buttonsY = backgroundColourBox->geometry().bottom() + 16;
     PlaceControl(okButton, 177, buttonsY, 75, 25);
     PlaceControl(cancelButton, std::max(266, okButton->geometry().right() + 14), buttonsY, 75, 25);

@@ -772,7 +772,8 @@ void ReaderWindow::paintPage()
     painter.drawImage(area.topLeft(), page);
     // The margins, and while a resize is pending the rest of the view, are
     // the page's colour.
-    const QRegion rest = QRegion(pageView->rect()) - QRegion(QRect(area.topLeft(), renderer_.PageSize()));
+    const QRegion rest =
+        QRegion(pageView->rect()) - QRegion(QRect(area.topLeft(), renderer_.PageSize()));
     for (const QRect& r : rest)
         painter.fillRect(r, ColorFromTColor(renderer_.BackColor));
 }

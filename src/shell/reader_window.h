@@ -245,6 +245,7 @@ private:
     void createReadingActions();
     // The window title: the document's title and file name.
     void updateTitle();
+
 public:
     // The page margin in force, in device-independent pixels: the setting,
     // or half the configured font's em when it says 自動 (-1).

@@ -15,15 +15,15 @@ constexpr std::size_t ORVEL_FILEHIST_MAX = 5;
 
 struct TSettings {
     // [Generic]
-    bool is_justify = true;       // Justify
-    bool is_alph90rot = false;    // Alp90rot: half-width Latin turned in vertical writing
-    bool is_auto_tcy = true;      // AutoTateChuYoko: two half-width digits set as 縦中横
-    bool is_savefilepos = true;   // SavePos
-    bool is_defaultvert = true;   // DefaultVert: true = vertical writing
-    bool is_prohibit = true;      // Prohibit
-    bool is_prohibit_alp = true;  // ProhibitAlp
-    bool is_notation = true;      // Notation: 1 = the full notation, 0 = as written
-    bool is_reopenlast = true;    // ReopenLast: started without a file, open the last document
+    bool is_justify = true;      // Justify
+    bool is_alph90rot = false;   // Alp90rot: half-width Latin turned in vertical writing
+    bool is_auto_tcy = true;     // AutoTateChuYoko: two half-width digits set as 縦中横
+    bool is_savefilepos = true;  // SavePos
+    bool is_defaultvert = true;  // DefaultVert: true = vertical writing
+    bool is_prohibit = true;     // Prohibit
+    bool is_prohibit_alp = true; // ProhibitAlp
+    bool is_notation = true;     // Notation: 1 = the full notation, 0 = as written
+    bool is_reopenlast = true;   // ReopenLast: started without a file, open the last document
     // Margin: the page margin in pixels at scale 1; -1 = half the font's em.
     std::int32_t Margin = -1;
     std::u16string CurrentFolder; // ArchiveFolder: where the open dialog starts

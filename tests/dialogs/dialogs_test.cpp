@@ -404,6 +404,27 @@ TEST_F(Dialogs, ColourOkAlwaysRebuildsAndRedrawsOnTheNewBackground)
     EXPECT_EQ(Offset(), start_);
 }
 
+// A preset sets both colours; the pair in force shows as its preset, any
+// other pair as カスタム.
+TEST_F(Dialogs, ColourPresetsSetBothColours)
+{
+    ColourSettingsDialog d;
+    d.setColours(0x000000, 0xFFFFFF);
+    EXPECT_EQ(d.presetBox->currentText(), QStringLiteral("標準"));
+    for (int k = 0; k < 3; ++k) {
+        d.presetBox->setCurrentIndex(k);
+        emit d.presetBox->activated(k);
+        EXPECT_EQ(d.textColourBox->selected(), COLOUR_PRESETS[k].text);
+        EXPECT_EQ(d.backgroundColourBox->selected(), COLOUR_PRESETS[k].page);
+    }
+    EXPECT_EQ(d.presetBox->currentText(), QStringLiteral("夜間"));
+    // Night: light text on a dark page.
+    EXPECT_GT(ColorFromTColor(COLOUR_PRESETS[2].text).lightness(), 150);
+    EXPECT_LT(ColorFromTColor(COLOUR_PRESETS[2].page).lightness(), 50);
+    d.textColourBox->setSelected(0x0000FF);
+    EXPECT_EQ(d.presetBox->currentText(), QStringLiteral("カスタム"));
+}
+
 TEST_F(Dialogs, ColourNotInTheListIsShownAsTheCustomEntry)
 {
     ColourSettingsDialog d;

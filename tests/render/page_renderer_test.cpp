@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QtMath>
+
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -497,6 +499,38 @@ TEST_F(PageRendererTest, BitmapIsRemadeOnlyForANewSize)
     EXPECT_EQ(fonts_.write_rubyfontmode, FONT_NORMAL); // a new canvas holds MainFont
 }
 
+// On a HiDPI screen the page is drawn at the screen's pixel ratio: the
+// bitmap has that many device pixels a pixel, the layout stays as it is, and
+// the glyphs stand where they stand at 1x, only finer.
+TEST_F(PageRendererTest, ScaledPageKeepsItsLayoutWithFinerGlyphs)
+{
+    Load({"吾輩《わがはい》は猫である。名前はまだ無い。"});
+    for (const bool vertical : {true, false}) {
+        SCOPED_TRACE(vertical);
+        Page(16, vertical, 240, 160);
+        Draw(0);
+        const QImage once = Bitmap().copy();
+        const int areaWidth = engine_.GetAreaWidth();
+        for (const qreal scale : {1.5, 2.0}) {
+            SCOPED_TRACE(scale);
+            renderer_.RebuildBitmap(240, 160, scale);
+            Draw(0);
+            EXPECT_EQ(engine_.GetAreaWidth(), areaWidth);
+            EXPECT_EQ(Bitmap().size(), QSize(qCeil(240 * scale), qCeil(160 * scale)));
+            EXPECT_EQ(renderer_.PageSize(), QSize(240, 160));
+            // Brought back to 1x, the ink covers the same places.
+            const QImage back =
+                Bitmap().scaled(240, 160, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            const QRect a = InkBox(once, once.rect());
+            const QRect b = InkBox(back, back.rect());
+            ASSERT_FALSE(a.isEmpty());
+            for (const int d : {a.left() - b.left(), a.top() - b.top(), a.right() - b.right(),
+                                a.bottom() - b.bottom()})
+                EXPECT_LE(std::abs(d), 2);
+        }
+    }
+}
+
 // The command-line tool draws through the same renderer, without a display.
 TEST(InspectRender, WritesThePageAsPngAndReportsFailures)
 {
@@ -531,6 +565,11 @@ TEST(InspectRender, WritesThePageAsPngAndReportsFailures)
         ASSERT_FALSE(ink.isEmpty());
         EXPECT_EQ(vertical ? ink.left() > 250 : ink.top() < 40, true);
     }
+    ASSERT_EQ(
+        run(QStringLiteral("render %1 --out %2 --width 300 --height 200 --scale 2").arg(doc, png)),
+        0);
+    EXPECT_EQ(QImage(dir.filePath("page.png")).size(), QSize(600, 400));
+    EXPECT_EQ(run(QStringLiteral("render %1 --out %2 --scale 0").arg(doc, png)), 2);
     EXPECT_EQ(run(QStringLiteral("render %1 --out %2 --size 0").arg(doc, png)), 2);
     EXPECT_EQ(run(QStringLiteral("render %1").arg(doc)), 2);
     EXPECT_NE(run(QStringLiteral("render %1 --out %2").arg(dir.filePath("missing.txt"), png)), 0);

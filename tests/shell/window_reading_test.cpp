@@ -14,7 +14,6 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStatusBar>
-#include <vector>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -23,6 +22,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "dialogs/bookmarks_dialog.h"
 #include "dialogs/go_to_dialog.h"
@@ -476,8 +476,7 @@ TEST_F(Reading, MarginComesOffThePageBeforeLayout)
     EXPECT_EQ(window.renderer().LocalBitmap.size(), area.size());
     EXPECT_EQ(window.session().Engine().GetTrueAreaWidth(), area.width());
     const QImage shown = D().grabPage();
-    EXPECT_EQ(shown.copy(area).convertToFormat(edgeToEdge.format()),
-              window.renderer().LocalBitmap);
+    EXPECT_EQ(shown.copy(area).convertToFormat(edgeToEdge.format()), window.renderer().LocalBitmap);
     for (const QPoint p : {QPoint(3, 3), QPoint(shown.width() - 3, shown.height() / 2)})
         EXPECT_EQ(shown.pixelColor(p), QColor(Qt::white)) << p.x() << "," << p.y();
 

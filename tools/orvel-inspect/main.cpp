@@ -11,8 +11,9 @@
 //                              every logical line laid out at line length LW
 //   orvel-inspect render FILE --out PAGE.png [--width W --height H] [--vertical|--horizontal]
 //                [--offset N] [--font FACE] [--size PT] [--ruby-ratio R] [--no-justify]
-//                [--rotate-latin] [--no-auto-tcy]
-//                              the page starting at offset N drawn as the reader draws it,
+//                [--rotate-latin] [--no-auto-tcy] [--scale R]
+//                              the page starting at offset N drawn as the reader draws it
+//                              (at R device pixels a pixel, as on a HiDPI screen),
 //                              pictures taken from the file's folder
 //   orvel-inspect pages FILE --width W --height H [--vertical|--horizontal] [page options]
 //                              every page from the start: first and last offsets, head

@@ -30,7 +30,8 @@ int RenderUsage()
     std::fputs("usage: orvel-inspect render FILE --out PAGE.png [--width W --height H]\n"
                "                     [--vertical|--horizontal] [--offset N] [--font FACE]\n"
                "                     [--size PT] [--ruby-ratio R] [--no-justify]\n"
-               "                     [--rotate-latin] [--no-auto-tcy] [--notation full|written]\n"
+               "                     [--rotate-latin] [--no-auto-tcy] [--scale R]\n"
+               "                     [--notation full|written]\n"
                "       orvel-inspect pages FILE --width W --height H [--vertical|--horizontal]\n"
                "                     [--font FACE] [--size PT] [--ruby-ratio R] [--no-justify]\n"
                "                     [--rotate-latin] [--no-auto-tcy] [--notation full|written]\n",
@@ -65,6 +66,9 @@ struct TPageOptions {
     bool rotateLatin = false;
     bool autoTcy = true;
     TNotationMode mode = TNotationMode::Full;
+    // Device pixels for each pixel of the page (a HiDPI screen's ratio):
+    // the PNG is that many times larger, the layout the same.
+    double scale = 1.0;
 };
 
 // False on an argument that is not an option of the command.
@@ -107,6 +111,12 @@ bool ParseOptions(int argc, char** argv, bool render, TPageOptions& o)
             o.rotateLatin = true;
         } else if (arg == "--no-auto-tcy") {
             o.autoTcy = false;
+        } else if (render && arg == "--scale" && hasValue) {
+            char* end = nullptr;
+            const char* v = argv[++i];
+            o.scale = std::strtod(v, &end);
+            if (!*v || *end || !(o.scale >= 0.5 && o.scale <= 8))
+                return false;
         } else {
             return false;
         }
@@ -216,7 +226,7 @@ int RunRender(int argc, char** argv)
         return RenderUsage();
 #if ORVEL_WITH_GUI
     return WithPage(argc, argv, o, [&o](TPageSetup& setup) {
-        setup.renderer.RebuildBitmap(o.width, o.height);
+        setup.renderer.RebuildBitmap(o.width, o.height, o.scale);
         setup.position.SetPageStartAtOffset(o.offset);
         setup.renderer.DrawPage(setup.position.displstartidx, setup.position.displstartline);
         if (!setup.renderer.LocalBitmap.save(QString::fromStdString(o.out), "PNG")) {
