@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <sys/mman.h>
 
@@ -121,4 +122,20 @@ const TLineAtoms* TOrvelList::Store(const TLineText& t)
     atoms->Ruby = std::span<const TTextEntry>(entries + nStr, nRuby);
     atoms->pictures = std::span<const TPictureCell>(pictures, nPicture);
     return atoms;
+}
+
+void TOrvelList::Adopt(TOrvelList&& other)
+{
+    if (lines_.empty() && lines_.capacity() < other.lines_.size())
+        lines_ = std::move(other.lines_);
+    else
+        lines_.insert(lines_.end(), std::make_move_iterator(other.lines_.begin()),
+                      std::make_move_iterator(other.lines_.end()));
+    std::vector<TLogicalLineInfo>().swap(other.lines_);
+    blocks_.reserve(blocks_.size() + other.blocks_.size());
+    for (auto& block : other.blocks_)
+        blocks_.push_back(std::move(block));
+    other.blocks_.clear();
+    other.free_ = nullptr;
+    other.left_ = 0;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <mutex>
+#include <utility>
 
 #include "notation/notation_line.h"
 #include "platform/archive_reader.h"
@@ -96,23 +98,255 @@ std::int32_t AppendNotatedLines(const std::vector<std::u16string>& lines,
     return static_cast<std::int32_t>(pos);
 }
 
+namespace {
+
+// The headings one line of a chunk makes, joined to the document's in order
+// once every chunk is done.
+struct TLineHeadings {
+    std::size_t line = 0; // in the chunk
+    bool goesOn = false;  // the first goes on from the line before
+    std::vector<THeading> headings;
+};
+
+// A chunk of the text in the full notation, built on a worker.
+struct TNotatedChunk {
+    std::size_t firstLine = 0; // in the document
+    std::size_t lineCount = 0;
+    std::uint32_t crc = 0; // of the chunk's bytes alone
+    // The lines (Position not yet set) and the pictures, by line in the chunk.
+    TOrvelList list;
+    std::vector<TLineHeadings> headings;
+    // The state after each line where it differs from the one before, in
+    // the first build from a fresh state; and the state after the last line.
+    std::vector<std::pair<std::size_t, TBlockState>> changes;
+    TBlockState end;
+};
+
+// Builds one line of a chunk as AppendNotatedLines does, into list (the
+// line's info at index local) with its pictures and headings.
+void BuildChunkLine(TNotationLineBuilder& builder, const std::u16string& line, TLinePart part,
+                    std::size_t local, TLineText& cut, TOrvelList& list, TLogicalLineInfo& info,
+                    std::vector<TOrvelList::TPicture>& pictures,
+                    std::vector<TLineHeadings>& headings)
+{
+    info = TLogicalLineInfo{};
+    info.block = builder.Build(line, part, cut);
+    if (cut.text.empty()) {
+        info.linesize = 1;
+    } else {
+        info.atoms = list.Store(cut);
+        info.linesize = TotalLength(info.atoms->Str) + TotalLength(info.atoms->Ruby);
+        const auto& names = builder.LinePictures();
+        for (std::size_t k = 0; k < names.size() && k < cut.pictures.size(); ++k)
+            pictures.push_back({static_cast<std::int32_t>(local), cut.pictures[k].unit,
+                                names[k].file, names[k].description});
+    }
+    if (!builder.LineHeadings().empty())
+        headings.push_back({local, builder.HeadingGoesOn(), builder.LineHeadings()});
+}
+
+// Puts the entries of the lines before upTo built again in place of the
+// ones those lines had.
+template <class T, class LineOf>
+void ReplaceLeading(std::vector<T>& all, std::vector<T>&& redone, std::size_t upTo, LineOf lineOf)
+{
+    const auto keep = std::find_if(all.begin(), all.end(), [&](const T& e) {
+        return static_cast<std::size_t>(lineOf(e)) >= upTo;
+    });
+    all.erase(all.begin(), keep);
+    all.insert(all.begin(), std::make_move_iterator(redone.begin()),
+               std::make_move_iterator(redone.end()));
+}
+
+} // namespace
+
+std::int32_t LoadChunksNotated(const TTextSource& text, bool utf8, std::uint32_t& crc,
+                               const TCharClasses& classes, TOrvelList& list,
+                               const TPictureProbe& probe, const TParallelLoad& options)
+{
+    const std::vector<TTextChunk> spans =
+        SplitAtLineFeeds(text, ChunkBytesFor(text.Size(), options));
+    const unsigned workers = WorkerCount(options);
+    const std::size_t n = spans.size();
+    std::vector<TNotatedChunk> chunks(n);
+
+    // The lines of every chunk decoded; the parts need them all.
+    std::vector<std::vector<std::u16string>> decoded(n);
+    RunChunks(n, workers, [&](std::size_t i) {
+        std::vector<std::uint8_t> scratch;
+        const std::span<const std::uint8_t> bytes =
+            text.View(spans[i].offset, spans[i].size, scratch);
+        chunks[i].crc = ReadChunkLines(
+            bytes, utf8, [&](const std::u16string& line) { decoded[i].push_back(line); });
+    });
+    std::vector<std::u16string> lines;
+    {
+        std::size_t total = 0;
+        for (const auto& d : decoded)
+            total += d.size();
+        lines.reserve(total);
+        for (std::size_t i = 0; i < n; ++i) {
+            chunks[i].firstLine = lines.size();
+            chunks[i].lineCount = decoded[i].size();
+            for (std::u16string& line : decoded[i])
+                lines.push_back(std::move(line));
+            std::vector<std::u16string>().swap(decoded[i]);
+        }
+    }
+    const std::vector<TLinePart> parts = FindLineParts(lines);
+    const std::shared_ptr<const TUnitClasses> units = SharedUnitClasses(classes);
+
+    // Chunk k is final once chunk k - 1 is: whoever finishes a chunk
+    // finalizes every chunk ready in order, unless another thread is at it.
+    std::mutex mutex;
+    std::vector<char> built(n, 0);
+    std::size_t finalized = 0;
+    bool finalizing = false;
+    const auto finalize = [&](std::size_t k) {
+        TNotatedChunk& c = chunks[k];
+        if (k > 0 && chunks[k - 1].end != TBlockState{}) {
+            // Built again from the state the chunk before really ends in,
+            // until it meets the state of the first build.
+            TNotationLineBuilder builder(units);
+            builder.SetPictureProbe(probe);
+            builder.SetCarriedState(chunks[k - 1].end);
+            TLineText cut;
+            std::vector<TOrvelList::TPicture> pictures;
+            std::vector<TLineHeadings> headings;
+            TBlockState assumed;
+            std::size_t change = 0;
+            std::size_t i = 0;
+            bool met = false;
+            while (i < c.lineCount && !met) {
+                const std::size_t at = c.firstLine + i;
+                BuildChunkLine(builder, lines[at], parts[at], i, cut, c.list, c.list[i], pictures,
+                               headings);
+                while (change < c.changes.size() && c.changes[change].first <= i)
+                    assumed = c.changes[change++].second;
+                met = builder.CarriedState() == assumed;
+                ++i;
+            }
+            ReplaceLeading(c.list.pictures, std::move(pictures), i,
+                           [](const TOrvelList::TPicture& p) { return p.line; });
+            ReplaceLeading(c.headings, std::move(headings), i,
+                           [](const TLineHeadings& h) { return h.line; });
+            if (!met)
+                c.end = builder.CarriedState();
+        }
+        for (const TLogicalLineInfo& info : c.list)
+            if (info.atoms)
+                for (TUnitStyle s : info.atoms->style)
+                    c.list.styleSummary |= s;
+        for (std::size_t i = 0; i < c.lineCount; ++i)
+            std::u16string().swap(lines[c.firstLine + i]);
+        std::vector<std::pair<std::size_t, TBlockState>>().swap(c.changes);
+    };
+
+    RunChunks(n, workers, [&](std::size_t k) {
+        TNotatedChunk& c = chunks[k];
+        TNotationLineBuilder builder(units);
+        builder.SetPictureProbe(probe);
+        TLineText cut;
+        c.list.reserve(c.lineCount);
+        TBlockState last;
+        for (std::size_t i = 0; i < c.lineCount; ++i) {
+            const std::size_t at = c.firstLine + i;
+            TLogicalLineInfo info;
+            BuildChunkLine(builder, lines[at], parts[at], i, cut, c.list, info, c.list.pictures,
+                           c.headings);
+            c.list.push_back(std::move(info));
+            if (builder.CarriedState() != last) {
+                last = builder.CarriedState();
+                c.changes.emplace_back(i, last);
+            }
+        }
+        c.end = last;
+
+        std::unique_lock<std::mutex> lock(mutex);
+        built[k] = 1;
+        if (finalizing)
+            return;
+        finalizing = true;
+        while (finalized < n && built[finalized]) {
+            const std::size_t next = finalized;
+            lock.unlock();
+            try {
+                finalize(next);
+            } catch (...) {
+                lock.lock();
+                finalizing = false;
+                throw;
+            }
+            lock.lock();
+            ++finalized;
+        }
+        finalizing = false;
+    });
+
+    // The chunks joined in order: offsets, pictures and headings rebased.
+    std::size_t total = list.size();
+    for (const TNotatedChunk& c : chunks)
+        total += c.lineCount;
+    list.reserve(total);
+    const std::size_t base = list.size();
+    std::int64_t pos = 0;
+    for (TNotatedChunk& c : chunks) {
+        crc = CombineCrc(crc, c.crc, spans[&c - chunks.data()].size);
+        list.styleSummary |= c.list.styleSummary;
+        for (TOrvelList::TPicture& p : c.list.pictures) {
+            p.line += static_cast<std::int32_t>(c.firstLine);
+            list.pictures.push_back(std::move(p));
+        }
+        const std::size_t first = list.size();
+        list.Adopt(std::move(c.list));
+        for (std::size_t k = first; k < list.size(); ++k) {
+            list[k].Position = static_cast<std::int32_t>(pos);
+            pos += list[k].linesize;
+            if (pos > INT32_MAX)
+                throw TReadError("the text is too long to address");
+        }
+        for (const TLineHeadings& line : c.headings) {
+            const std::size_t at = c.firstLine + line.line;
+            bool goesOn = line.goesOn && !list.headings.empty();
+            for (const THeading& h : line.headings) {
+                if (goesOn) {
+                    THeading& last = list.headings.back();
+                    if (!h.text.empty())
+                        last.text += (last.text.empty() ? u"" : u"　") + h.text;
+                    goesOn = false;
+                    continue;
+                }
+                THeading& heading = list.headings.emplace_back(h);
+                heading.line = static_cast<std::int32_t>(at);
+                heading.offset += list[base + at].Position;
+            }
+        }
+    }
+    return static_cast<std::int32_t>(pos);
+}
+
 bool LoadDocumentInMode(const std::string& path, const TCharClasses& classes, TNotationMode mode,
-                        TLoadedDocument& doc, std::string* error, TTextEncoding encoding)
+                        TLoadedDocument& doc, std::string* error, TTextEncoding encoding,
+                        const TParallelLoad& parallel)
 {
     if (mode == TNotationMode::AsWritten)
-        return LoadDocumentFile(path, classes, doc, error, encoding);
+        return LoadDocumentFile(path, classes, doc, error, encoding, parallel);
+    // Pictures come from where the text came from: its archive, or its folder.
+    const auto probeFor = [&path] {
+        const std::string folder = std::filesystem::path(path).parent_path().string();
+        return IsArchivePath(path) ? ArchivePictureProbe(path)
+                                   : FolderPictureProbe(folder.empty() ? "." : folder);
+    };
+    const TChunkedLoop chunked{
+        parallel.threshold,
+        [&](const TTextSource& text, bool utf8, std::uint32_t& crc, TOrvelList& list) {
+            return LoadChunksNotated(text, utf8, crc, classes, list, probeFor(), parallel);
+        }};
     return LoadDocumentFileWith(
         path,
-        [&classes, &path](TLineReader& reader, TByteStream& F, std::uint32_t& crc,
-                          TOrvelList& list) {
+        [&](TLineReader& reader, TByteStream& F, std::uint32_t& crc, TOrvelList& list) {
             CheckLoadableSize(F);
-            // Pictures come from where the text came from: its archive, or
-            // its folder.
-            const std::string folder = std::filesystem::path(path).parent_path().string();
-            return AppendNotatedLines(reader.ReadAllLines(F, crc), classes, list,
-                                      IsArchivePath(path)
-                                          ? ArchivePictureProbe(path)
-                                          : FolderPictureProbe(folder.empty() ? "." : folder));
+            return AppendNotatedLines(reader.ReadAllLines(F, crc), classes, list, probeFor());
         },
-        doc, error, encoding);
+        doc, error, encoding, &chunked);
 }
