@@ -75,9 +75,10 @@ std::vector<TTextChunk> SplitAtLineFeeds(const TTextSource& text, std::size_t ch
             const std::span<const std::uint8_t> window =
                 text.View(at, std::min(kWindow, size - at), scratch);
             if (const void* lf = std::memchr(window.data(), 0x0A, window.size())) {
-                end = at + static_cast<std::size_t>(static_cast<const std::uint8_t*>(lf) -
-                                                    window.data()) +
-                      1;
+                end =
+                    at +
+                    static_cast<std::size_t>(static_cast<const std::uint8_t*>(lf) - window.data()) +
+                    1;
                 break;
             }
         }
@@ -186,8 +187,9 @@ std::int32_t LoadChunksAsWritten(const TTextSource& text, bool utf8, std::uint32
         r.lines.reserve(bytes.size() / 128 + 16);
         TLineLoader loader(classes);
         std::int32_t pos = 0;
-        r.crc = ReadChunkLines(bytes, utf8,
-                               [&](const std::u16string& line) { pos += loader.Append(line, pos, r.lines); });
+        r.crc = ReadChunkLines(bytes, utf8, [&](const std::u16string& line) {
+            pos += loader.Append(line, pos, r.lines);
+        });
     });
     std::size_t total = list.size();
     for (const TChunkResult& r : results)
