@@ -33,9 +33,9 @@ std::string LineBlock(const TLineBlock& b)
 {
     std::ostringstream s;
     s << int(b.part) << ' ' << b.annotationsOnly << ' ' << int(b.indentFirst) << ' '
-      << int(b.indentRest) << ' ' << b.endAlign << ' ' << b.endAlignFrom << ' '
-      << int(b.lineLimit) << ' ' << int(b.heading) << ' ' << b.boxed << ' ' << b.pageCentre
-      << ' ' << int(b.breakBefore);
+      << int(b.indentRest) << ' ' << b.endAlign << ' ' << b.endAlignFrom << ' ' << int(b.lineLimit)
+      << ' ' << int(b.heading) << ' ' << b.boxed << ' ' << b.pageCentre << ' '
+      << int(b.breakBefore);
     return s.str();
 }
 
@@ -144,7 +144,8 @@ TEST(ParallelLoading, TheFixtureHasWhatChunksMustCarry)
     const auto has = [&](auto pred) { return std::ranges::any_of(doc.lines, pred); };
     EXPECT_TRUE(has([](const TLogicalLineInfo& l) { return l.block.indentFirst == 2; }));
     EXPECT_TRUE(has([](const TLogicalLineInfo& l) { return l.block.boxed; }));
-    EXPECT_TRUE(has([](const TLogicalLineInfo& l) { return l.block.part == TLinePart::SymbolKey; }));
+    EXPECT_TRUE(
+        has([](const TLogicalLineInfo& l) { return l.block.part == TLinePart::SymbolKey; }));
     EXPECT_TRUE(has([](const TLogicalLineInfo& l) { return l.block.part == TLinePart::Footer; }));
     EXPECT_TRUE(
         has([](const TLogicalLineInfo& l) { return l.block.breakBefore == TPageBreak::Page; }));
@@ -250,9 +251,9 @@ TEST(ParallelLoadingCorpus, RealTextsLoadTheSameInChunks)
             continue;
         for (const TNotationMode mode : {TNotationMode::Full, TNotationMode::AsWritten}) {
             const std::string path = e.path().string();
-            EXPECT_EQ(FirstDifference(Load(path, mode, kOneThread),
-                                      Load(path, mode, Chunked(64 * 1024))),
-                      "")
+            EXPECT_EQ(
+                FirstDifference(Load(path, mode, kOneThread), Load(path, mode, Chunked(64 * 1024))),
+                "")
                 << path << " mode " << int(mode);
         }
     }
