@@ -146,7 +146,7 @@ void RunChunks(std::size_t n, unsigned workers, const std::function<void(std::si
 }
 
 std::uint32_t ReadChunkLines(std::span<const std::uint8_t> bytes, bool utf8,
-                             const std::function<void(const std::u16string&)>& take)
+                             const std::function<bool(const std::u16string&)>& take)
 {
     TMemoryStream stream(bytes.data(), bytes.size());
     TLineReader reader;
@@ -156,7 +156,8 @@ std::uint32_t ReadChunkLines(std::span<const std::uint8_t> bytes, bool utf8,
     std::u16string line;
     std::int32_t size = 0;
     while (reader.ReadLine(stream, line, size, crc) >= 0)
-        take(line);
+        if (!take(line))
+            break;
     return crc;
 }
 
@@ -189,7 +190,9 @@ std::int32_t LoadChunksAsWritten(const TTextSource& text, bool utf8, std::uint32
         std::int32_t pos = 0;
         r.crc = ReadChunkLines(bytes, utf8, [&](const std::u16string& line) {
             pos += loader.Append(line, pos, r.lines);
+            return true;
         });
+        r.lines.ReleaseSpareRoom();
     });
     std::size_t total = list.size();
     for (const TChunkResult& r : results)

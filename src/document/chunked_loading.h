@@ -89,10 +89,10 @@ std::size_t ChunkBytesFor(std::size_t textSize, const TParallelLoad& options);
 void RunChunks(std::size_t n, unsigned workers, const std::function<void(std::size_t)>& work);
 
 // Decodes the lines of a chunk as TLineReader gives them and hands each to
-// take; returns the CRC register over the chunk's bytes alone (started at
-// 0xFFFFFFFF).
+// take, until take returns false; returns the CRC register over the chunk's
+// bytes alone (started at 0xFFFFFFFF) when every line was taken.
 std::uint32_t ReadChunkLines(std::span<const std::uint8_t> bytes, bool utf8,
-                             const std::function<void(const std::u16string&)>& take);
+                             const std::function<bool(const std::u16string&)>& take);
 
 // The register after reg and then a chunk of size bytes whose own register
 // (started at 0xFFFFFFFF) is chunkReg.

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <new>
 #include <sys/mman.h>
+#include <unistd.h>
 
 void TLineText::Clear()
 {
@@ -138,4 +139,15 @@ void TOrvelList::Adopt(TOrvelList&& other)
     other.blocks_.clear();
     other.free_ = nullptr;
     other.left_ = 0;
+}
+
+void TOrvelList::ReleaseSpareRoom()
+{
+    // Whole pages of the open block past its last line; a block backed by a
+    // huge page would otherwise hold all of it.
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto from = AlignUp(reinterpret_cast<std::uintptr_t>(free_), page);
+    const auto to = (reinterpret_cast<std::uintptr_t>(free_) + left_) / page * page;
+    if (free_ && to > from)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }

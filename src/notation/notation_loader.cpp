@@ -23,16 +23,30 @@ constexpr std::size_t kKeySearchLines = 60;
 
 } // namespace
 
-std::vector<TLinePart> FindLineParts(const std::vector<std::u16string>& lines)
+namespace {
+
+// What FindLineParts looks at in a line: whether it is a rule, and whether
+// it starts with 底本：.
+constexpr std::uint8_t kRuleMark = 1;
+constexpr std::uint8_t kFooterMark = 2;
+
+std::uint8_t LineMarks(std::u16string_view line)
 {
-    std::vector<TLinePart> parts(lines.size(), TLinePart::Body);
+    return static_cast<std::uint8_t>((IsRule(line) ? kRuleMark : 0) |
+                                     (line.substr(0, 3) == u"底本：" ? kFooterMark : 0));
+}
+
+// The parts of the lines from their marks alone.
+std::vector<TLinePart> PartsFromMarks(const std::vector<std::uint8_t>& marks)
+{
+    std::vector<TLinePart> parts(marks.size(), TLinePart::Body);
     std::size_t bodyFrom = 0;
-    const std::size_t search = std::min(lines.size(), kKeySearchLines);
+    const std::size_t search = std::min(marks.size(), kKeySearchLines);
     for (std::size_t i = 0; i < search; ++i) {
-        if (!IsRule(lines[i]))
+        if (!(marks[i] & kRuleMark))
             continue;
-        for (std::size_t j = i + 1; j < lines.size(); ++j) {
-            if (IsRule(lines[j])) {
+        for (std::size_t j = i + 1; j < marks.size(); ++j) {
+            if (marks[j] & kRuleMark) {
                 std::fill(parts.begin() + static_cast<std::ptrdiff_t>(i),
                           parts.begin() + static_cast<std::ptrdiff_t>(j + 1), TLinePart::SymbolKey);
                 bodyFrom = j + 1;
@@ -41,14 +55,24 @@ std::vector<TLinePart> FindLineParts(const std::vector<std::u16string>& lines)
         }
         break;
     }
-    for (std::size_t i = lines.size(); i > bodyFrom; --i) {
-        if (std::u16string_view(lines[i - 1]).substr(0, 3) == u"底本：") {
+    for (std::size_t i = marks.size(); i > bodyFrom; --i) {
+        if (marks[i - 1] & kFooterMark) {
             std::fill(parts.begin() + static_cast<std::ptrdiff_t>(i - 1), parts.end(),
                       TLinePart::Footer);
             break;
         }
     }
     return parts;
+}
+
+} // namespace
+
+std::vector<TLinePart> FindLineParts(const std::vector<std::u16string>& lines)
+{
+    std::vector<std::uint8_t> marks(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        marks[i] = LineMarks(lines[i]);
+    return PartsFromMarks(marks);
 }
 
 std::int32_t AppendNotatedLines(const std::vector<std::u16string>& lines,
@@ -170,30 +194,27 @@ std::int32_t LoadChunksNotated(const TTextSource& text, bool utf8, std::uint32_t
     const std::size_t n = spans.size();
     std::vector<TNotatedChunk> chunks(n);
 
-    // The lines of every chunk decoded; the parts need them all.
-    std::vector<std::vector<std::u16string>> decoded(n);
+    // A first reading of every chunk finds what the parts depend on; the
+    // lines are decoded again where they are built, so the text is never
+    // held whole as lines.
+    std::vector<std::vector<std::uint8_t>> chunkMarks(n);
     RunChunks(n, workers, [&](std::size_t i) {
         std::vector<std::uint8_t> scratch;
         const std::span<const std::uint8_t> bytes =
             text.View(spans[i].offset, spans[i].size, scratch);
-        chunks[i].crc = ReadChunkLines(
-            bytes, utf8, [&](const std::u16string& line) { decoded[i].push_back(line); });
+        chunks[i].crc = ReadChunkLines(bytes, utf8, [&](const std::u16string& line) {
+            chunkMarks[i].push_back(LineMarks(line));
+            return true;
+        });
     });
-    std::vector<std::u16string> lines;
-    {
-        std::size_t total = 0;
-        for (const auto& d : decoded)
-            total += d.size();
-        lines.reserve(total);
-        for (std::size_t i = 0; i < n; ++i) {
-            chunks[i].firstLine = lines.size();
-            chunks[i].lineCount = decoded[i].size();
-            for (std::u16string& line : decoded[i])
-                lines.push_back(std::move(line));
-            std::vector<std::u16string>().swap(decoded[i]);
-        }
+    std::vector<std::uint8_t> marks;
+    for (std::size_t i = 0; i < n; ++i) {
+        chunks[i].firstLine = marks.size();
+        chunks[i].lineCount = chunkMarks[i].size();
+        marks.insert(marks.end(), chunkMarks[i].begin(), chunkMarks[i].end());
+        std::vector<std::uint8_t>().swap(chunkMarks[i]);
     }
-    const std::vector<TLinePart> parts = FindLineParts(lines);
+    const std::vector<TLinePart> parts = PartsFromMarks(marks);
     const std::shared_ptr<const TUnitClasses> units = SharedUnitClasses(classes);
 
     // Chunk k is final once chunk k - 1 is: whoever finishes a chunk
@@ -217,15 +238,20 @@ std::int32_t LoadChunksNotated(const TTextSource& text, bool utf8, std::uint32_t
             std::size_t change = 0;
             std::size_t i = 0;
             bool met = false;
-            while (i < c.lineCount && !met) {
-                const std::size_t at = c.firstLine + i;
-                BuildChunkLine(builder, lines[at], parts[at], i, cut, c.list, c.list[i], pictures,
-                               headings);
-                while (change < c.changes.size() && c.changes[change].first <= i)
-                    assumed = c.changes[change++].second;
-                met = builder.CarriedState() == assumed;
-                ++i;
-            }
+            std::vector<std::uint8_t> scratch;
+            ReadChunkLines(text.View(spans[k].offset, spans[k].size, scratch), utf8,
+                           [&](const std::u16string& line) {
+                               if (i >= c.lineCount)
+                                   throw TReadError("the file changed while it was read");
+                               const std::size_t at = c.firstLine + i;
+                               BuildChunkLine(builder, line, parts[at], i, cut, c.list, c.list[i],
+                                              pictures, headings);
+                               while (change < c.changes.size() && c.changes[change].first <= i)
+                                   assumed = c.changes[change++].second;
+                               met = builder.CarriedState() == assumed;
+                               ++i;
+                               return !met;
+                           });
             ReplaceLeading(c.list.pictures, std::move(pictures), i,
                            [](const TOrvelList::TPicture& p) { return p.line; });
             ReplaceLeading(c.headings, std::move(headings), i,
@@ -237,9 +263,8 @@ std::int32_t LoadChunksNotated(const TTextSource& text, bool utf8, std::uint32_t
             if (info.atoms)
                 for (TUnitStyle s : info.atoms->style)
                     c.list.styleSummary |= s;
-        for (std::size_t i = 0; i < c.lineCount; ++i)
-            std::u16string().swap(lines[c.firstLine + i]);
         std::vector<std::pair<std::size_t, TBlockState>>().swap(c.changes);
+        c.list.ReleaseSpareRoom();
     };
 
     RunChunks(n, workers, [&](std::size_t k) {
@@ -249,17 +274,25 @@ std::int32_t LoadChunksNotated(const TTextSource& text, bool utf8, std::uint32_t
         TLineText cut;
         c.list.reserve(c.lineCount);
         TBlockState last;
-        for (std::size_t i = 0; i < c.lineCount; ++i) {
-            const std::size_t at = c.firstLine + i;
-            TLogicalLineInfo info;
-            BuildChunkLine(builder, lines[at], parts[at], i, cut, c.list, info, c.list.pictures,
-                           c.headings);
-            c.list.push_back(std::move(info));
-            if (builder.CarriedState() != last) {
-                last = builder.CarriedState();
-                c.changes.emplace_back(i, last);
-            }
-        }
+        std::size_t i = 0;
+        std::vector<std::uint8_t> scratch;
+        ReadChunkLines(text.View(spans[k].offset, spans[k].size, scratch), utf8,
+                       [&](const std::u16string& line) {
+                           if (i >= c.lineCount)
+                               throw TReadError("the file changed while it was read");
+                           TLogicalLineInfo info;
+                           BuildChunkLine(builder, line, parts[c.firstLine + i], i, cut, c.list,
+                                          info, c.list.pictures, c.headings);
+                           c.list.push_back(std::move(info));
+                           if (builder.CarriedState() != last) {
+                               last = builder.CarriedState();
+                               c.changes.emplace_back(i, last);
+                           }
+                           ++i;
+                           return true;
+                       });
+        if (i != c.lineCount)
+            throw TReadError("the file changed while it was read");
         c.end = last;
 
         std::unique_lock<std::mutex> lock(mutex);
