@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Whole-process time of `orvel-inspect stats FILE` (full notation) against
-# `iconv -c -f CP932 -t UTF-16LE FILE` in paired runs, and the peak memory of
+# `iconv -c -f CP932 -t UTF-16LE FILE` in paired runs (NOTATION=written for the
+# as-written mode), and the peak memory of
 # the stats run. FILE defaults to the corpus texts concatenated to 20 MB in a
 # temporary file.
 # Usage: bench/stats_vs_iconv.sh [ORVEL_INSPECT [FILE [RUNS]]]
@@ -9,6 +10,7 @@ cd "$(dirname "$0")/.."
 inspect=${1:-build/rel/orvel-inspect}
 file=${2:-}
 runs=${3:-11}
+notation=${NOTATION:-full} # or written
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 if [ -z "$file" ]; then
@@ -34,14 +36,14 @@ median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2
 : >"$scratch/stats"
 : >"$scratch/iconv"
 for _ in $(seq "$runs"); do
-  seconds "$inspect" stats "$file" --notation full >>"$scratch/stats"
+  seconds "$inspect" stats "$file" --notation "$notation" >>"$scratch/stats"
   seconds iconv -c -f CP932 -t UTF-16LE "$file" >>"$scratch/iconv"
 done
 stats=$(median <"$scratch/stats")
 iconv=$(median <"$scratch/iconv")
 rss=0
 if [ -x /usr/bin/time ]; then
-  rss=$(/usr/bin/time -f %M "$inspect" stats "$file" --notation full 2>&1 >/dev/null | tail -n 1)
+  rss=$(/usr/bin/time -f %M "$inspect" stats "$file" --notation "$notation" 2>&1 >/dev/null | tail -n 1)
 fi
 bytes=$(stat -c %s "$file")
 awk -v s="$stats" -v i="$iconv" -v r="$rss" -v b="$bytes" -v n="$runs" 'BEGIN {
