@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "document/document_loader.h"
+#include "notation/notation_loader.h"
 #include "platform/cp932.h"
 
 namespace {
@@ -107,6 +108,56 @@ void BM_LoadDocument(benchmark::State& state)
     state.counters["file_MB"] = size / (1 << 20);
 }
 BENCHMARK(BM_LoadDocument)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Loading the 20 MB file whole in either mode: on one thread as small files
+// load (workers 0), and in chunks on 1 and 2 worker threads.
+void LoadInMode(benchmark::State& state, TNotationMode mode)
+{
+    if (!HaveCorpus(state))
+        return;
+    const std::string& path = CorpusFile();
+    TCharClasses classes;
+    const auto workers = static_cast<unsigned>(state.range(0));
+    const TParallelLoad parallel =
+        workers ? TParallelLoad{1u << 20, 0, workers} : TParallelLoad{SIZE_MAX, 0, 1};
+    for (auto _ : state) {
+        TLoadedDocument doc;
+        if (!LoadDocumentInMode(path, classes, mode, doc, nullptr, TTextEncoding::Auto, parallel)) {
+            state.SkipWithError("load failed");
+            return;
+        }
+        benchmark::DoNotOptimize(doc.FileAllChars);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * CorpusBytes().size()));
+}
+
+void BM_LoadFullNotation(benchmark::State& state)
+{
+    LoadInMode(state, TNotationMode::Full);
+}
+BENCHMARK(BM_LoadFullNotation)
+    ->ArgName("workers")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_LoadAsWritten(benchmark::State& state)
+{
+    LoadInMode(state, TNotationMode::AsWritten);
+}
+BENCHMARK(BM_LoadAsWritten)
+    ->ArgName("workers")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The reading half of loading alone: blocks, checksum, line split and decoding.
 void BM_ReadLines(benchmark::State& state)

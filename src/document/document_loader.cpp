@@ -95,14 +95,19 @@ std::int32_t RunLoadingLoop(TLineReader& reader, TByteStream& F, std::uint32_t& 
 }
 
 bool LoadDocumentFile(const std::string& path, const TCharClasses& classes, TLoadedDocument& doc,
-                      std::string* error, TTextEncoding encoding)
+                      std::string* error, TTextEncoding encoding, const TParallelLoad& parallel)
 {
+    const TChunkedLoop chunked{
+        parallel.threshold, [&classes, &parallel](const TTextSource& text, bool utf8,
+                                                  std::uint32_t& crc, TOrvelList& lines) {
+            return LoadChunksAsWritten(text, utf8, crc, classes, lines, parallel);
+        }};
     return LoadDocumentFileWith(
         path,
         [&classes](TLineReader& reader, TByteStream& F, std::uint32_t& crc, TOrvelList& lines) {
             return RunLoadingLoop(reader, F, crc, classes, lines);
         },
-        doc, error, encoding);
+        doc, error, encoding, &chunked);
 }
 
 namespace {
@@ -130,7 +135,7 @@ std::vector<std::uint8_t> ReadUpTo(TByteStream& F, std::size_t n)
 } // namespace
 
 bool LoadDocumentFileWith(const std::string& path, const TLoadingLoop& loop, TLoadedDocument& doc,
-                          std::string* error, TTextEncoding encoding)
+                          std::string* error, TTextEncoding encoding, const TChunkedLoop* chunked)
 {
     doc = TLoadedDocument{};
     // A text in an archive is read into memory whole and loaded as a file of
@@ -159,30 +164,54 @@ bool LoadDocumentFileWith(const std::string& path, const TLoadingLoop& loop, TLo
                 return false;
         }
         TLineReader reader;
-        if (encoding == TTextEncoding::Cp932) {
+        const std::int64_t size = stream->SizeHint();
+        if (encoding == TTextEncoding::Cp932 && chunked && size >= 0 &&
+            static_cast<std::uint64_t>(size) >= chunked->threshold) {
+            // Read a chunk at a time by each worker: from the archive's
+            // bytes, or from the file itself.
+            CheckLoadableSize(*stream);
+            stream.reset();
+            std::unique_ptr<TTextSource> source;
+            if (archived)
+                source = std::make_unique<TMemoryTextSource>(inner.bytes);
+            else
+                source = std::make_unique<TFileTextSource>(path);
+            doc.FileAllChars = chunked->run(*source, false, crc, doc.lines);
+        } else if (encoding == TTextEncoding::Cp932) {
             reader.InitReadStream(*stream);
             doc.FileAllChars = loop(reader, *stream, crc, doc.lines);
         } else {
             // The text whole, its checksum over the file's bytes, read as
             // UTF-8 lines.
             CheckLoadableSize(*stream);
-            const std::vector<std::uint8_t> bytes =
-                ReadUpTo(*stream, static_cast<std::size_t>(INT32_MAX));
-            Crc32UpdateBlock(bytes.data(), bytes.size(), crc);
-            // UTF-16 chosen: a byte-order mark says which way round.
-            if ((encoding == TTextEncoding::Utf16LE || encoding == TTextEncoding::Utf16BE) &&
-                bytes.size() >= 2) {
-                if (bytes[0] == 0xFE && bytes[1] == 0xFF)
-                    encoding = TTextEncoding::Utf16BE;
-                else if (bytes[0] == 0xFF && bytes[1] == 0xFE)
-                    encoding = TTextEncoding::Utf16LE;
+            std::string text;
+            {
+                const std::vector<std::uint8_t> bytes =
+                    ReadUpTo(*stream, static_cast<std::size_t>(INT32_MAX));
+                Crc32UpdateBlock(bytes.data(), bytes.size(), crc);
+                // UTF-16 chosen: a byte-order mark says which way round.
+                if ((encoding == TTextEncoding::Utf16LE || encoding == TTextEncoding::Utf16BE) &&
+                    bytes.size() >= 2) {
+                    if (bytes[0] == 0xFE && bytes[1] == 0xFF)
+                        encoding = TTextEncoding::Utf16BE;
+                    else if (bytes[0] == 0xFF && bytes[1] == 0xFE)
+                        encoding = TTextEncoding::Utf16LE;
+                }
+                text = TextAsUtf8(bytes, encoding);
             }
-            const std::string text = TextAsUtf8(bytes, encoding);
-            TMemoryStream utf8(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-            reader.decodeUtf8 = true;
-            reader.InitReadStream(utf8);
+            const std::span<const std::uint8_t> utf8Bytes(
+                reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+            // The checksum is over the file's bytes, taken above.
             std::uint32_t bytesRead = 0;
-            doc.FileAllChars = loop(reader, utf8, bytesRead, doc.lines);
+            if (chunked && text.size() >= chunked->threshold) {
+                doc.FileAllChars =
+                    chunked->run(TMemoryTextSource(utf8Bytes), true, bytesRead, doc.lines);
+            } else {
+                TMemoryStream utf8(utf8Bytes.data(), utf8Bytes.size());
+                reader.decodeUtf8 = true;
+                reader.InitReadStream(utf8);
+                doc.FileAllChars = loop(reader, utf8, bytesRead, doc.lines);
+            }
         }
         doc.checksum = crc;
         doc.encoding = encoding;

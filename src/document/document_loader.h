@@ -8,6 +8,7 @@
 #include <string>
 
 #include "document/char_classes.h"
+#include "document/chunked_loading.h"
 #include "document/document_model.h"
 #include "document/line_reader.h"
 #include "document/ruby.h"
@@ -56,14 +57,29 @@ struct TLoadedDocument {
 // be opened or read, is too large to load, or memory runs out.
 // The text is read in encoding; Auto guesses it from its first bytes
 // (SniffEncoding). The checksum is over the file's bytes in every encoding.
+// A text of at least parallel.threshold bytes is loaded in chunks on
+// several threads (LoadChunksAsWritten), to the same result.
 bool LoadDocumentFile(const std::string& path, const TCharClasses& classes, TLoadedDocument& doc,
-                      std::string* error = nullptr, TTextEncoding encoding = TTextEncoding::Auto);
+                      std::string* error = nullptr, TTextEncoding encoding = TTextEncoding::Auto,
+                      const TParallelLoad& parallel = {});
 
 // Reads a whole stream into a document the way RunLoadingLoop does, with its
 // own line handling; returns FileAllChars and throws as RunLoadingLoop does.
 using TLoadingLoop = std::function<std::int32_t(TLineReader& reader, TByteStream& F,
                                                 std::uint32_t& crc, TOrvelList& lines)>;
-// LoadDocumentFile with another loading loop.
+// Reads a whole text from a source into a document as a TLoadingLoop reads
+// a stream, to the same result: crc as the loop takes it, and utf8 for the
+// lines' bytes as TLineReader::decodeUtf8.
+struct TChunkedLoop {
+    std::size_t threshold = 0; // texts of fewer bytes go to the loading loop
+    std::function<std::int32_t(const TTextSource& text, bool utf8, std::uint32_t& crc,
+                               TOrvelList& lines)>
+        run;
+};
+// LoadDocumentFile with another loading loop, and texts of at least
+// chunked->threshold bytes (as read, or as UTF-8 once converted) loaded
+// through chunked->run instead when it is given.
 bool LoadDocumentFileWith(const std::string& path, const TLoadingLoop& loop, TLoadedDocument& doc,
                           std::string* error = nullptr,
-                          TTextEncoding encoding = TTextEncoding::Auto);
+                          TTextEncoding encoding = TTextEncoding::Auto,
+                          const TChunkedLoop* chunked = nullptr);

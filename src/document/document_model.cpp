@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <sys/mman.h>
+#include <unistd.h>
 
 void TLineText::Clear()
 {
@@ -121,4 +123,31 @@ const TLineAtoms* TOrvelList::Store(const TLineText& t)
     atoms->Ruby = std::span<const TTextEntry>(entries + nStr, nRuby);
     atoms->pictures = std::span<const TPictureCell>(pictures, nPicture);
     return atoms;
+}
+
+void TOrvelList::Adopt(TOrvelList&& other)
+{
+    if (lines_.empty() && lines_.capacity() < other.lines_.size())
+        lines_ = std::move(other.lines_);
+    else
+        lines_.insert(lines_.end(), std::make_move_iterator(other.lines_.begin()),
+                      std::make_move_iterator(other.lines_.end()));
+    std::vector<TLogicalLineInfo>().swap(other.lines_);
+    blocks_.reserve(blocks_.size() + other.blocks_.size());
+    for (auto& block : other.blocks_)
+        blocks_.push_back(std::move(block));
+    other.blocks_.clear();
+    other.free_ = nullptr;
+    other.left_ = 0;
+}
+
+void TOrvelList::ReleaseSpareRoom()
+{
+    // Whole pages of the open block past its last line; a block backed by a
+    // huge page would otherwise hold all of it.
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto from = AlignUp(reinterpret_cast<std::uintptr_t>(free_), page);
+    const auto to = (reinterpret_cast<std::uintptr_t>(free_) + left_) / page * page;
+    if (free_ && to > from)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }

@@ -179,6 +179,13 @@ public:
 
     // Copies a cut line into the arena; the result lives as long as the list.
     const TLineAtoms* Store(const TLineText& t);
+    // Moves other's lines to the end of this list and takes over the arena
+    // blocks their text lies in, copying no text. Headings, pictures and
+    // the style summary are left to the caller; other ends empty.
+    void Adopt(TOrvelList&& other);
+    // Gives the memory of the arena's unused room back to the system; the
+    // list may still store lines after.
+    void ReleaseSpareRoom();
 
     // Every style any unit carries, or-ed together: what the page must make
     // room for. Zero in the as-written mode.

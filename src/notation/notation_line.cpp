@@ -499,26 +499,10 @@ std::u16string WithoutRuby(std::u16string_view s)
 }
 
 // The blocks open across lines, and the break waiting for the next line.
-struct TBlocks {
-    TUnitStyle style = 0; // of ここから太字 and the like
-    bool indent = false;
-    int indentFirst = 0;
-    int indentRest = 0;
-    int endAlign = TLineBlock::kNoEndAlign;
-    int lineLimit = 0;
-    bool box = false;
-    int heading = 0;
-    bool headingGoesOn = false; // a line of the heading block has been seen
-    bool pageCentre = false;
-    TPageBreak pendingBreak = TPageBreak::None;
-
+struct TBlocks : TBlockState {
     // Takes a block start or end, a break or a line directive standing on a
     // line of its own; false when it is none the reader knows.
     bool Apply(const TAnnotationBody& b);
-    // Set by Apply when a block start it took said more than the reader
-    // knows (ここから２字下げ、「レ」は返り点): the directive is applied and the
-    // annotation stays in the text as a note.
-    bool noteLeft = false;
 };
 
 bool TBlocks::Apply(const TAnnotationBody& b)
@@ -566,17 +550,23 @@ bool TBlocks::Apply(const TAnnotationBody& b)
         }
     if (!open) {
         // An end with no block of its kind open is taken and changes nothing.
-        if (b.name == u"字下げ")
+        // A closed block keeps none of its settings, so the states of two
+        // builders meet as soon as their blocks do.
+        if (b.name == u"字下げ") {
             indent = false;
-        else if (b.name == u"地付き" || b.name == u"字上げ")
+            indentFirst = 0;
+            indentRest = 0;
+        } else if (b.name == u"地付き" || b.name == u"字上げ")
             endAlign = TLineBlock::kNoEndAlign;
         else if (b.name == u"字詰め")
             lineLimit = 0;
         else if (b.name == u"罫囲み")
             box = false;
-        else if (HeadingLevel(b.name))
+        else if (HeadingLevel(b.name)) {
+            // Whether a heading goes on matters only inside a heading block.
             heading = 0;
-        else
+            headingGoesOn = false;
+        } else
             return false;
         return true;
     }
@@ -698,6 +688,16 @@ void TNotationLineBuilder::SetPictureProbe(TPictureProbe probe)
 const std::vector<TNotationLineBuilder::TPictureName>& TNotationLineBuilder::LinePictures() const
 {
     return s_->pictureNames;
+}
+
+const TBlockState& TNotationLineBuilder::CarriedState() const
+{
+    return s_->blocks;
+}
+
+void TNotationLineBuilder::SetCarriedState(const TBlockState& state)
+{
+    static_cast<TBlockState&>(s_->blocks) = state;
 }
 
 TNotationLineBuilder::TNotationLineBuilder(std::shared_ptr<const TUnitClasses> units)

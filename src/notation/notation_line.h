@@ -21,6 +21,29 @@
 // annotation in it stays as written.
 std::u16string InlineNotationText(std::u16string_view s);
 
+// What a builder carries from one line to the next: the blocks open across
+// lines (bold, indents, boxes, headings …) and the break waiting for the
+// next line. Two builders in equal states build the lines after alike.
+struct TBlockState {
+    TUnitStyle style = 0; // of ここから太字 and the like
+    bool indent = false;
+    int indentFirst = 0;
+    int indentRest = 0;
+    int endAlign = TLineBlock::kNoEndAlign;
+    int lineLimit = 0;
+    bool box = false;
+    int heading = 0;
+    bool headingGoesOn = false; // a line of the heading block has been seen
+    bool pageCentre = false;
+    TPageBreak pendingBreak = TPageBreak::None;
+    // Set when a block start taken said more than the reader knows
+    // (ここから２字下げ、「レ」は返り点): the directive is applied and the
+    // annotation stays in the text as a note.
+    bool noteLeft = false;
+
+    bool operator==(const TBlockState&) const = default;
+};
+
 class TNotationLineBuilder {
 public:
     explicit TNotationLineBuilder(std::shared_ptr<const TUnitClasses> units);
@@ -49,6 +72,10 @@ public:
     // The first of them goes on from the line before: a heading block of
     // several lines is one heading.
     bool HeadingGoesOn() const;
+    // The state carried to the next line, and setting it: a builder given
+    // another's state goes on as that one would.
+    const TBlockState& CarriedState() const;
+    void SetCarriedState(const TBlockState& state);
 
 private:
     struct TState;

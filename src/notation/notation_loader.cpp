@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <mutex>
+#include <utility>
 
 #include "notation/notation_line.h"
 #include "platform/archive_reader.h"
@@ -21,16 +23,30 @@ constexpr std::size_t kKeySearchLines = 60;
 
 } // namespace
 
-std::vector<TLinePart> FindLineParts(const std::vector<std::u16string>& lines)
+namespace {
+
+// What FindLineParts looks at in a line: whether it is a rule, and whether
+// it starts with 底本：.
+constexpr std::uint8_t kRuleMark = 1;
+constexpr std::uint8_t kFooterMark = 2;
+
+std::uint8_t LineMarks(std::u16string_view line)
 {
-    std::vector<TLinePart> parts(lines.size(), TLinePart::Body);
+    return static_cast<std::uint8_t>((IsRule(line) ? kRuleMark : 0) |
+                                     (line.substr(0, 3) == u"底本：" ? kFooterMark : 0));
+}
+
+// The parts of the lines from their marks alone.
+std::vector<TLinePart> PartsFromMarks(const std::vector<std::uint8_t>& marks)
+{
+    std::vector<TLinePart> parts(marks.size(), TLinePart::Body);
     std::size_t bodyFrom = 0;
-    const std::size_t search = std::min(lines.size(), kKeySearchLines);
+    const std::size_t search = std::min(marks.size(), kKeySearchLines);
     for (std::size_t i = 0; i < search; ++i) {
-        if (!IsRule(lines[i]))
+        if (!(marks[i] & kRuleMark))
             continue;
-        for (std::size_t j = i + 1; j < lines.size(); ++j) {
-            if (IsRule(lines[j])) {
+        for (std::size_t j = i + 1; j < marks.size(); ++j) {
+            if (marks[j] & kRuleMark) {
                 std::fill(parts.begin() + static_cast<std::ptrdiff_t>(i),
                           parts.begin() + static_cast<std::ptrdiff_t>(j + 1), TLinePart::SymbolKey);
                 bodyFrom = j + 1;
@@ -39,14 +55,24 @@ std::vector<TLinePart> FindLineParts(const std::vector<std::u16string>& lines)
         }
         break;
     }
-    for (std::size_t i = lines.size(); i > bodyFrom; --i) {
-        if (std::u16string_view(lines[i - 1]).substr(0, 3) == u"底本：") {
+    for (std::size_t i = marks.size(); i > bodyFrom; --i) {
+        if (marks[i - 1] & kFooterMark) {
             std::fill(parts.begin() + static_cast<std::ptrdiff_t>(i - 1), parts.end(),
                       TLinePart::Footer);
             break;
         }
     }
     return parts;
+}
+
+} // namespace
+
+std::vector<TLinePart> FindLineParts(const std::vector<std::u16string>& lines)
+{
+    std::vector<std::uint8_t> marks(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        marks[i] = LineMarks(lines[i]);
+    return PartsFromMarks(marks);
 }
 
 std::int32_t AppendNotatedLines(const std::vector<std::u16string>& lines,
@@ -96,23 +122,264 @@ std::int32_t AppendNotatedLines(const std::vector<std::u16string>& lines,
     return static_cast<std::int32_t>(pos);
 }
 
+namespace {
+
+// The headings one line of a chunk makes, joined to the document's in order
+// once every chunk is done.
+struct TLineHeadings {
+    std::size_t line = 0; // in the chunk
+    bool goesOn = false;  // the first goes on from the line before
+    std::vector<THeading> headings;
+};
+
+// A chunk of the text in the full notation, built on a worker.
+struct TNotatedChunk {
+    std::size_t firstLine = 0; // in the document
+    std::size_t lineCount = 0;
+    std::uint32_t crc = 0; // of the chunk's bytes alone
+    // The lines (Position not yet set) and the pictures, by line in the chunk.
+    TOrvelList list;
+    std::vector<TLineHeadings> headings;
+    // The state after each line where it differs from the one before, in
+    // the first build from a fresh state; and the state after the last line.
+    std::vector<std::pair<std::size_t, TBlockState>> changes;
+    TBlockState end;
+};
+
+// Builds one line of a chunk as AppendNotatedLines does, into list (the
+// line's info at index local) with its pictures and headings.
+void BuildChunkLine(TNotationLineBuilder& builder, const std::u16string& line, TLinePart part,
+                    std::size_t local, TLineText& cut, TOrvelList& list, TLogicalLineInfo& info,
+                    std::vector<TOrvelList::TPicture>& pictures,
+                    std::vector<TLineHeadings>& headings)
+{
+    info = TLogicalLineInfo{};
+    info.block = builder.Build(line, part, cut);
+    if (cut.text.empty()) {
+        info.linesize = 1;
+    } else {
+        info.atoms = list.Store(cut);
+        info.linesize = TotalLength(info.atoms->Str) + TotalLength(info.atoms->Ruby);
+        const auto& names = builder.LinePictures();
+        for (std::size_t k = 0; k < names.size() && k < cut.pictures.size(); ++k)
+            pictures.push_back({static_cast<std::int32_t>(local), cut.pictures[k].unit,
+                                names[k].file, names[k].description});
+    }
+    if (!builder.LineHeadings().empty())
+        headings.push_back({local, builder.HeadingGoesOn(), builder.LineHeadings()});
+}
+
+// Puts the entries of the lines before upTo built again in place of the
+// ones those lines had.
+template <class T, class LineOf>
+void ReplaceLeading(std::vector<T>& all, std::vector<T>&& redone, std::size_t upTo, LineOf lineOf)
+{
+    const auto keep = std::find_if(all.begin(), all.end(), [&](const T& e) {
+        return static_cast<std::size_t>(lineOf(e)) >= upTo;
+    });
+    all.erase(all.begin(), keep);
+    all.insert(all.begin(), std::make_move_iterator(redone.begin()),
+               std::make_move_iterator(redone.end()));
+}
+
+} // namespace
+
+std::int32_t LoadChunksNotated(const TTextSource& text, bool utf8, std::uint32_t& crc,
+                               const TCharClasses& classes, TOrvelList& list,
+                               const TPictureProbe& probe, const TParallelLoad& options)
+{
+    const std::vector<TTextChunk> spans =
+        SplitAtLineFeeds(text, ChunkBytesFor(text.Size(), options));
+    const unsigned workers = WorkerCount(options);
+    const std::size_t n = spans.size();
+    std::vector<TNotatedChunk> chunks(n);
+
+    // A first reading of every chunk finds what the parts depend on; the
+    // lines are decoded again where they are built, so the text is never
+    // held whole as lines.
+    std::vector<std::vector<std::uint8_t>> chunkMarks(n);
+    RunChunks(n, workers, [&](std::size_t i) {
+        std::vector<std::uint8_t> scratch;
+        const std::span<const std::uint8_t> bytes =
+            text.View(spans[i].offset, spans[i].size, scratch);
+        chunks[i].crc = ReadChunkLines(bytes, utf8, [&](const std::u16string& line) {
+            chunkMarks[i].push_back(LineMarks(line));
+            return true;
+        });
+    });
+    std::vector<std::uint8_t> marks;
+    for (std::size_t i = 0; i < n; ++i) {
+        chunks[i].firstLine = marks.size();
+        chunks[i].lineCount = chunkMarks[i].size();
+        marks.insert(marks.end(), chunkMarks[i].begin(), chunkMarks[i].end());
+        std::vector<std::uint8_t>().swap(chunkMarks[i]);
+    }
+    const std::vector<TLinePart> parts = PartsFromMarks(marks);
+    const std::shared_ptr<const TUnitClasses> units = SharedUnitClasses(classes);
+
+    // Chunk k is final once chunk k - 1 is: whoever finishes a chunk
+    // finalizes every chunk ready in order, unless another thread is at it.
+    std::mutex mutex;
+    std::vector<char> built(n, 0);
+    std::size_t finalized = 0;
+    bool finalizing = false;
+    const auto finalize = [&](std::size_t k) {
+        TNotatedChunk& c = chunks[k];
+        if (k > 0 && chunks[k - 1].end != TBlockState{}) {
+            // Built again from the state the chunk before really ends in,
+            // until it meets the state of the first build.
+            TNotationLineBuilder builder(units);
+            builder.SetPictureProbe(probe);
+            builder.SetCarriedState(chunks[k - 1].end);
+            TLineText cut;
+            std::vector<TOrvelList::TPicture> pictures;
+            std::vector<TLineHeadings> headings;
+            TBlockState assumed;
+            std::size_t change = 0;
+            std::size_t i = 0;
+            bool met = false;
+            std::vector<std::uint8_t> scratch;
+            ReadChunkLines(text.View(spans[k].offset, spans[k].size, scratch), utf8,
+                           [&](const std::u16string& line) {
+                               if (i >= c.lineCount)
+                                   throw TReadError("the file changed while it was read");
+                               const std::size_t at = c.firstLine + i;
+                               BuildChunkLine(builder, line, parts[at], i, cut, c.list, c.list[i],
+                                              pictures, headings);
+                               while (change < c.changes.size() && c.changes[change].first <= i)
+                                   assumed = c.changes[change++].second;
+                               met = builder.CarriedState() == assumed;
+                               ++i;
+                               return !met;
+                           });
+            ReplaceLeading(c.list.pictures, std::move(pictures), i,
+                           [](const TOrvelList::TPicture& p) { return p.line; });
+            ReplaceLeading(c.headings, std::move(headings), i,
+                           [](const TLineHeadings& h) { return h.line; });
+            if (!met)
+                c.end = builder.CarriedState();
+        }
+        for (const TLogicalLineInfo& info : c.list)
+            if (info.atoms)
+                for (TUnitStyle s : info.atoms->style)
+                    c.list.styleSummary |= s;
+        std::vector<std::pair<std::size_t, TBlockState>>().swap(c.changes);
+        c.list.ReleaseSpareRoom();
+    };
+
+    RunChunks(n, workers, [&](std::size_t k) {
+        TNotatedChunk& c = chunks[k];
+        TNotationLineBuilder builder(units);
+        builder.SetPictureProbe(probe);
+        TLineText cut;
+        c.list.reserve(c.lineCount);
+        TBlockState last;
+        std::size_t i = 0;
+        std::vector<std::uint8_t> scratch;
+        ReadChunkLines(text.View(spans[k].offset, spans[k].size, scratch), utf8,
+                       [&](const std::u16string& line) {
+                           if (i >= c.lineCount)
+                               throw TReadError("the file changed while it was read");
+                           TLogicalLineInfo info;
+                           BuildChunkLine(builder, line, parts[c.firstLine + i], i, cut, c.list,
+                                          info, c.list.pictures, c.headings);
+                           c.list.push_back(std::move(info));
+                           if (builder.CarriedState() != last) {
+                               last = builder.CarriedState();
+                               c.changes.emplace_back(i, last);
+                           }
+                           ++i;
+                           return true;
+                       });
+        if (i != c.lineCount)
+            throw TReadError("the file changed while it was read");
+        c.end = last;
+
+        std::unique_lock<std::mutex> lock(mutex);
+        built[k] = 1;
+        if (finalizing)
+            return;
+        finalizing = true;
+        while (finalized < n && built[finalized]) {
+            const std::size_t next = finalized;
+            lock.unlock();
+            try {
+                finalize(next);
+            } catch (...) {
+                lock.lock();
+                finalizing = false;
+                throw;
+            }
+            lock.lock();
+            ++finalized;
+        }
+        finalizing = false;
+    });
+
+    // The chunks joined in order: offsets, pictures and headings rebased.
+    std::size_t total = list.size();
+    for (const TNotatedChunk& c : chunks)
+        total += c.lineCount;
+    list.reserve(total);
+    const std::size_t base = list.size();
+    std::int64_t pos = 0;
+    for (TNotatedChunk& c : chunks) {
+        crc = CombineCrc(crc, c.crc, spans[&c - chunks.data()].size);
+        list.styleSummary |= c.list.styleSummary;
+        for (TOrvelList::TPicture& p : c.list.pictures) {
+            p.line += static_cast<std::int32_t>(c.firstLine);
+            list.pictures.push_back(std::move(p));
+        }
+        const std::size_t first = list.size();
+        list.Adopt(std::move(c.list));
+        for (std::size_t k = first; k < list.size(); ++k) {
+            list[k].Position = static_cast<std::int32_t>(pos);
+            pos += list[k].linesize;
+            if (pos > INT32_MAX)
+                throw TReadError("the text is too long to address");
+        }
+        for (const TLineHeadings& line : c.headings) {
+            const std::size_t at = c.firstLine + line.line;
+            bool goesOn = line.goesOn && !list.headings.empty();
+            for (const THeading& h : line.headings) {
+                if (goesOn) {
+                    THeading& last = list.headings.back();
+                    if (!h.text.empty())
+                        last.text += (last.text.empty() ? u"" : u"　") + h.text;
+                    goesOn = false;
+                    continue;
+                }
+                THeading& heading = list.headings.emplace_back(h);
+                heading.line = static_cast<std::int32_t>(at);
+                heading.offset += list[base + at].Position;
+            }
+        }
+    }
+    return static_cast<std::int32_t>(pos);
+}
+
 bool LoadDocumentInMode(const std::string& path, const TCharClasses& classes, TNotationMode mode,
-                        TLoadedDocument& doc, std::string* error, TTextEncoding encoding)
+                        TLoadedDocument& doc, std::string* error, TTextEncoding encoding,
+                        const TParallelLoad& parallel)
 {
     if (mode == TNotationMode::AsWritten)
-        return LoadDocumentFile(path, classes, doc, error, encoding);
+        return LoadDocumentFile(path, classes, doc, error, encoding, parallel);
+    // Pictures come from where the text came from: its archive, or its folder.
+    const auto probeFor = [&path] {
+        const std::string folder = std::filesystem::path(path).parent_path().string();
+        return IsArchivePath(path) ? ArchivePictureProbe(path)
+                                   : FolderPictureProbe(folder.empty() ? "." : folder);
+    };
+    const TChunkedLoop chunked{
+        parallel.threshold,
+        [&](const TTextSource& text, bool utf8, std::uint32_t& crc, TOrvelList& list) {
+            return LoadChunksNotated(text, utf8, crc, classes, list, probeFor(), parallel);
+        }};
     return LoadDocumentFileWith(
         path,
-        [&classes, &path](TLineReader& reader, TByteStream& F, std::uint32_t& crc,
-                          TOrvelList& list) {
+        [&](TLineReader& reader, TByteStream& F, std::uint32_t& crc, TOrvelList& list) {
             CheckLoadableSize(F);
-            // Pictures come from where the text came from: its archive, or
-            // its folder.
-            const std::string folder = std::filesystem::path(path).parent_path().string();
-            return AppendNotatedLines(reader.ReadAllLines(F, crc), classes, list,
-                                      IsArchivePath(path)
-                                          ? ArchivePictureProbe(path)
-                                          : FolderPictureProbe(folder.empty() ? "." : folder));
+            return AppendNotatedLines(reader.ReadAllLines(F, crc), classes, list, probeFor());
         },
-        doc, error, encoding);
+        doc, error, encoding, &chunked);
 }

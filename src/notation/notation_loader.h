@@ -29,9 +29,21 @@ std::int32_t AppendNotatedLines(const std::vector<std::u16string>& lines,
                                 const TCharClasses& classes, TOrvelList& list,
                                 const TPictureProbe& probe = {});
 
+// AppendNotatedLines over a whole text read from a source in chunks on
+// several threads, to the same document, checksum (crc as RunLoadingLoop
+// takes it) and character count. Each chunk after the first is built from
+// a fresh builder state at once; once the chunk before it is done, its
+// lines are built again from the state that chunk really ends in, until
+// the states meet.
+std::int32_t LoadChunksNotated(const TTextSource& text, bool utf8, std::uint32_t& crc,
+                               const TCharClasses& classes, TOrvelList& list,
+                               const TPictureProbe& probe, const TParallelLoad& options);
+
 // LoadDocumentFile in the given mode. The checksum is the same in both. The
 // full notation looks for pictures in the text's own folder, or in its
-// archive when path is one (IsArchivePath).
+// archive when path is one (IsArchivePath). Texts of at least
+// parallel.threshold bytes load in chunks on several threads.
 bool LoadDocumentInMode(const std::string& path, const TCharClasses& classes, TNotationMode mode,
                         TLoadedDocument& doc, std::string* error = nullptr,
-                        TTextEncoding encoding = TTextEncoding::Auto);
+                        TTextEncoding encoding = TTextEncoding::Auto,
+                        const TParallelLoad& parallel = {});
