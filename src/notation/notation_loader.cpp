@@ -77,7 +77,8 @@ std::vector<TLinePart> FindLineParts(const std::vector<std::u16string>& lines)
 
 std::int32_t AppendNotatedLines(const std::vector<std::u16string>& lines,
                                 const TCharClasses& classes, TOrvelList& list,
-                                const TPictureProbe& probe)
+                                const TPictureProbe& probe, std::int64_t stopAfter,
+                                std::size_t* appended)
 {
     const std::vector<TLinePart> parts = FindLineParts(lines);
     TNotationLineBuilder builder(SharedUnitClasses(classes));
@@ -118,6 +119,10 @@ std::int32_t AppendNotatedLines(const std::vector<std::u16string>& lines,
         if (pos > INT32_MAX)
             throw TReadError("the text is too long to address");
         list.push_back(std::move(info));
+        if (appended)
+            *appended = i + 1;
+        if (pos >= stopAfter)
+            break;
     }
     return static_cast<std::int32_t>(pos);
 }
@@ -382,4 +387,41 @@ bool LoadDocumentInMode(const std::string& path, const TCharClasses& classes, TN
             return AppendNotatedLines(reader.ReadAllLines(F, crc), classes, list, probeFor());
         },
         doc, error, encoding, &chunked);
+}
+
+bool LoadDocumentFirstPart(const std::string& path, const TCharClasses& classes, TNotationMode mode,
+                           const std::function<std::int64_t(std::uint32_t checksum)>& wanted,
+                           TLoadedDocument& doc, bool& complete, std::string* error,
+                           TTextEncoding encoding)
+{
+    complete = true;
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    return LoadDocumentFileWith(
+        path,
+        [&](TLineReader& reader, TByteStream& F, std::uint32_t& crc, TOrvelList& list) {
+            CheckLoadableSize(F);
+            const std::vector<std::u16string> lines = reader.ReadAllLines(F, crc);
+            // crc is the whole file's now: it names the document.
+            const std::int64_t stopAfter = wanted(crc);
+            std::size_t made = 0;
+            std::int64_t pos = 0;
+            if (mode == TNotationMode::Full) {
+                pos = AppendNotatedLines(lines, classes, list,
+                                         IsArchivePath(path)
+                                             ? ArchivePictureProbe(path)
+                                             : FolderPictureProbe(folder.empty() ? "." : folder),
+                                         stopAfter, &made);
+            } else {
+                TLineLoader loader(classes);
+                while (made < lines.size() && (made == 0 || pos < stopAfter)) {
+                    pos += loader.Append(lines[made], static_cast<std::int32_t>(pos), list);
+                    if (pos > INT32_MAX)
+                        throw TReadError("the text is too long to address");
+                    ++made;
+                }
+            }
+            complete = made >= lines.size();
+            return static_cast<std::int32_t>(pos);
+        },
+        doc, error, encoding);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,9 +26,12 @@ std::vector<TLinePart> FindLineParts(const std::vector<std::u16string>& lines);
 // Appends the lines, read whole, to a document in the full notation and
 // returns their character count. Pictures the lines name are looked for
 // with probe; without one, none is there.
+// With stopAfter, lines are appended only until their characters reach it;
+// *appended (when given) says how many were.
 std::int32_t AppendNotatedLines(const std::vector<std::u16string>& lines,
                                 const TCharClasses& classes, TOrvelList& list,
-                                const TPictureProbe& probe = {});
+                                const TPictureProbe& probe = {}, std::int64_t stopAfter = INT64_MAX,
+                                std::size_t* appended = nullptr);
 
 // AppendNotatedLines over a whole text read from a source in chunks on
 // several threads, to the same document, checksum (crc as RunLoadingLoop
@@ -38,6 +42,17 @@ std::int32_t AppendNotatedLines(const std::vector<std::u16string>& lines,
 std::int32_t LoadChunksNotated(const TTextSource& text, bool utf8, std::uint32_t& crc,
                                const TCharClasses& classes, TOrvelList& list,
                                const TPictureProbe& probe, const TParallelLoad& options);
+
+// The first part of a document, for showing its page before the rest is in:
+// the whole file is read (for its checksum, the whole document's), then the
+// lines are made, in the given mode, until their characters reach
+// wanted(checksum) (the first line at least). *complete says whether that took every line; the
+// lines made are those the whole document has (the footer is known from all the lines). False (and
+// *error) as LoadDocumentInMode.
+bool LoadDocumentFirstPart(const std::string& path, const TCharClasses& classes, TNotationMode mode,
+                           const std::function<std::int64_t(std::uint32_t checksum)>& wanted,
+                           TLoadedDocument& doc, bool& complete, std::string* error = nullptr,
+                           TTextEncoding encoding = TTextEncoding::Auto);
 
 // LoadDocumentFile in the given mode. The checksum is the same in both. The
 // full notation looks for pictures in the text's own folder, or in its

@@ -1,9 +1,13 @@
 #include "session/reading_session.h"
 
 #include "document/document_text.h"
+#include "platform/archive_reader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
+#include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -20,6 +24,13 @@ TReadingSession::TReadingSession(TPageMetrics& metrics) : metrics_(metrics), eng
 {
     ApplyAutoTateChuYoko();
 }
+
+struct TReadingSession::TBackgroundLoad {
+    std::atomic<bool> done{false};
+    bool ok = false;
+    TLoadedDocument doc;
+    std::string error;
+};
 
 TReadingSession::~TReadingSession() = default;
 
@@ -91,9 +102,11 @@ TReadingSession::OpenResult TReadingSession::Open(const std::string& path,
 {
     OpenResult result;
     TLoadedDocument loaded;
-    result.ok = Load(path, loaded, result.error);
+    bool complete = true;
+    result.ok = LoadFirstStep(path, loaded, result.error, complete);
     if (!result.ok)
         return result;
+    background_.reset();
 
     // The document left keeps its place before the new one is looked up, so
     // reopening the same document finds where it was just left.
@@ -116,7 +129,70 @@ TReadingSession::OpenResult TReadingSession::Open(const std::string& path,
     }
     recent_.Add(display);
     SetPageStartAtOffset(readpos);
+    if (!complete)
+        LoadInBackground(document_->encoding);
     return result;
+}
+
+bool TReadingSession::LoadFirstStep(const std::string& path, TLoadedDocument& loaded,
+                                    std::string& error, bool& complete)
+{
+    complete = true;
+    std::error_code ec;
+    const std::uintmax_t bytes = std::filesystem::file_size(path, ec);
+    if (ec || bytes < backgroundLoadBytes || IsArchivePath(path))
+        return Load(path, loaded, error);
+    // As far as the place the document will open at, and a stretch after it:
+    // the place its record keeps, or the page shown when it is open already.
+    const auto wanted = [this](std::uint32_t checksum) {
+        std::int64_t place = 0;
+        if (document_ && record_.filecrc == checksum) {
+            place = position_.dispstartchar;
+        } else if (!listPath_.empty() && saveFilePos) {
+            TFileInfo found;
+            FindFileInfo(listPath_, checksum, found, defaultVertical);
+            place = found.readpos;
+        }
+        return std::max<std::int64_t>(place, 0) + firstStepLead;
+    };
+    try {
+        return LoadDocumentFirstPart(path, classes_, notationMode_, wanted, loaded, complete,
+                                     &error);
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+}
+
+void TReadingSession::LoadInBackground(TTextEncoding encoding)
+{
+    auto load = std::make_shared<TBackgroundLoad>();
+    background_ = load;
+    // The worker has its own copies of what it reads with.
+    std::thread([load, path = document_->path, classes = classes_, mode = notationMode_, encoding] {
+        try {
+            load->ok = LoadDocumentInMode(path, classes, mode, load->doc, &load->error, encoding);
+        } catch (const std::exception& e) {
+            load->error = e.what();
+        }
+        load->done.store(true, std::memory_order_release);
+    }).detach();
+}
+
+bool TReadingSession::FinishBackgroundLoad()
+{
+    if (!background_ || !background_->done.load(std::memory_order_acquire))
+        return false;
+    const std::shared_ptr<TBackgroundLoad> load = std::move(background_);
+    // A file changed since the first step stays as first read.
+    if (!document_ || !load->ok || load->doc.checksum != record_.filecrc)
+        return true;
+    const std::int32_t offset = position_.dispstartchar;
+    Install(std::move(load->doc), document_->path, document_->fileName, offset, document_->choice);
+    if (listener_)
+        listener_->ScrollRangeChanged(document_->FileAllChars);
+    SetPageStartAtOffset(offset);
+    return true;
 }
 
 bool TReadingSession::SetNotationMode(TNotationMode mode, std::string* error)
@@ -159,6 +235,7 @@ bool TReadingSession::SetEncoding(TTextEncoding choice, std::string* error)
 
 bool TReadingSession::Reload(std::string* error)
 {
+    background_.reset(); // read whole here
     TLoadedDocument loaded;
     std::string why;
     if (!Load(document_->path, loaded, why, document_->choice)) {
@@ -205,6 +282,7 @@ void TReadingSession::StoreRecord()
 
 void TReadingSession::CloseDocument()
 {
+    background_.reset();
     paginator_.Reset();
     position_.SetDocument(nullptr);
     position_.SetPageStartAtTop();

@@ -123,6 +123,21 @@ public:
     OpenResult Open(const std::string& path, const std::u16string& display);
     // Stores the open document's reading record in the list file.
     void StoreRecord();
+
+    // A large document opens in two steps: first with the lines its page
+    // needs (up to its reading record's place and a good stretch after it),
+    // at once; the whole document is read meanwhile on a worker. True until
+    // it is in.
+    bool LoadingInBackground() const { return background_ != nullptr; }
+    // Takes the whole document once the worker has read it: the page stays at
+    // the same character, the scroll range and the page count grow, and the
+    // listener hears of it as of a document loaded. False while it is still
+    // being read (and when nothing is).
+    bool FinishBackgroundLoad();
+    // Texts of at least this many bytes open in two steps.
+    std::uintmax_t backgroundLoadBytes = 2 * 1024 * 1024;
+    // Characters the first step reads past the page's place.
+    std::int64_t firstStepLead = 200000;
     // Leaves the document without storing anything.
     void CloseDocument();
 
@@ -311,6 +326,17 @@ private:
         TTextEncoding encoding = TTextEncoding::Cp932; // the text was read in
         TTextEncoding choice = TTextEncoding::Auto;    // the reader's choice for it
     };
+    // The whole document being read on a worker; the worker holds it too, so
+    // a document left meanwhile just lets the result go.
+    struct TBackgroundLoad;
+    std::shared_ptr<TBackgroundLoad> background_;
+    // Starts reading the whole of the open document on a worker.
+    void LoadInBackground(TTextEncoding encoding);
+    // Loads path for opening: a large text only as far as its page needs
+    // (*complete false), the rest left to LoadInBackground.
+    bool LoadFirstStep(const std::string& path, TLoadedDocument& loaded, std::string& error,
+                       bool& complete);
+
     TNotationMode notationMode_ = TNotationMode::Full;
     bool autoTcy_ = true; // the option, whatever the mode
     TPaginator paginator_;

@@ -174,6 +174,12 @@ ReaderWindow::ReaderWindow(const QString& configDir, QWidget* parent)
     paginationTimer = new QTimer(this);
     paginationTimer->setInterval(0);
     connect(paginationTimer, &QTimer::timeout, this, &ReaderWindow::paginateSome);
+    backgroundLoadTimer = new QTimer(this);
+    backgroundLoadTimer->setInterval(30);
+    connect(backgroundLoadTimer, &QTimer::timeout, this, [this] {
+        if (session_.FinishBackgroundLoad() || !session_.LoadingInBackground())
+            backgroundLoadTimer->stop();
+    });
     resize(kDesignClientWidth, kDesignClientHeight + menuBar()->sizeHint().height());
 
     // The settings need the fonts, and the first page bitmap the settings'
@@ -605,6 +611,8 @@ void ReaderWindow::PageChanged(const TPageStart& start)
     pageView->repaint();
     if (session_.PaginationPending() && !paginationTimer->isActive())
         paginationTimer->start();
+    if (session_.LoadingInBackground() && !backgroundLoadTimer->isActive())
+        backgroundLoadTimer->start();
 }
 
 void ReaderWindow::paginateSome()

@@ -111,6 +111,8 @@ public:
     QWidget* statusRow = nullptr; // holds the panels
     // Counts the pages a slice at a time while the window is idle.
     QTimer* paginationTimer = nullptr;
+    // Asks, while a large document is read in the background, whether it is in.
+    QTimer* backgroundLoadTimer = nullptr;
 
     QMenu* fileMenu = nullptr;
     QAction* openAction = nullptr;

@@ -170,6 +170,56 @@ TEST(ParallelLoading, EveryChunkBorderGivesTheSameDocument)
     }
 }
 
+// The first part of a document, for showing its page before the rest is in:
+// the lines the whole document starts with, up to the characters wanted for
+// the whole document's checksum, and all of it when all is wanted.
+TEST(ParallelLoading, FirstPartIsTheWholeDocumentsStart)
+{
+    TempFolder dir;
+    WriteBytes(dir.file("fig1.png"), PngHeader(100, 50));
+    const std::string path = WriteBytes(dir.file("blocks.txt"), SjisBytes(kBlocks));
+    for (const TNotationMode mode : {TNotationMode::Full, TNotationMode::AsWritten}) {
+        SCOPED_TRACE(int(mode));
+        const TLoadedDocument whole = Load(path, mode, kOneThread);
+        TCharClasses classes;
+        for (std::int64_t wanted = 0; wanted <= whole.FileAllChars + 1; ++wanted) {
+            TLoadedDocument part;
+            bool complete = false;
+            std::uint32_t asked = 0;
+            ASSERT_TRUE(LoadDocumentFirstPart(
+                path, classes, mode,
+                [&](std::uint32_t checksum) {
+                    asked = checksum;
+                    return wanted;
+                },
+                part, complete));
+            EXPECT_EQ(asked, whole.checksum);
+            EXPECT_EQ(part.checksum, whole.checksum);
+            ASSERT_LE(part.lines.size(), whole.lines.size());
+            ASSERT_FALSE(part.lines.empty());
+            EXPECT_GE(part.FileAllChars, std::min<std::int64_t>(wanted, whole.FileAllChars));
+            // No line more than needed.
+            EXPECT_LT(part.lines.back().Position, std::max<std::int64_t>(wanted, 1));
+            EXPECT_EQ(complete, part.lines.size() == whole.lines.size());
+            if (complete) {
+                EXPECT_EQ(FirstDifference(part, whole), "");
+                continue;
+            }
+            for (std::size_t i = 0; i < part.lines.size(); ++i) {
+                const TLogicalLineInfo& x = part.lines[i];
+                const TLogicalLineInfo& y = whole.lines[i];
+                ASSERT_EQ(x.Position, y.Position) << "line " << i;
+                ASSERT_EQ(x.linesize, y.linesize) << "line " << i;
+                ASSERT_EQ(LineBlock(x.block), LineBlock(y.block)) << "line " << i;
+                ASSERT_EQ(x.IsEmptyLine(), y.IsEmptyLine()) << "line " << i;
+                if (!x.IsEmptyLine()) {
+                    ASSERT_EQ(Entries(x.atoms->Str), Entries(y.atoms->Str)) << "line " << i;
+                }
+            }
+        }
+    }
+}
+
 TEST(ParallelLoading, OtherEncodingsAndArchivesGiveTheSameDocument)
 {
     TempFolder dir;

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <chrono>
+
+#include <thread>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -112,6 +118,52 @@ TEST_F(Session, OpensAtTheTopReportingDirectionRangePageAndStatus)
     EXPECT_EQ(listener_.status.lines, 20);
     EXPECT_EQ(session_.RecentFiles().Entries(), std::vector<std::u16string>{Utf8ToUtf16(path)});
     EXPECT_EQ(session_.PageLines(), 10);
+}
+
+// A large document shows its page from the lines it needs, and the whole
+// document comes in from a worker: the page stays on its character, the
+// range grows, and a deep reading place is inside the first step.
+TEST_F(Session, LargeDocumentsOpenWithTheirPageFirstAndTheRestAfter)
+{
+    const std::string book = Document("book.txt", 400); // 10,000 characters
+    session_.backgroundLoadBytes = 0;
+    session_.firstStepLead = 300;
+    const auto waitForTheRest = [this] {
+        for (int i = 0; i < 2000 && !session_.FinishBackgroundLoad(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    ASSERT_TRUE(Open(book).ok);
+    EXPECT_TRUE(session_.LoadingInBackground());
+    EXPECT_EQ(session_.FileAllChars(), 300);
+    session_.JumpTo(275);
+    const std::int32_t at = session_.PageStart().offset;
+    listener_.events.clear();
+    waitForTheRest();
+    EXPECT_FALSE(session_.LoadingInBackground());
+    EXPECT_EQ(session_.FileAllChars(), 10000);
+    EXPECT_EQ(session_.PageStart().offset, at);
+    EXPECT_NE(std::find(listener_.events.begin(), listener_.events.end(), "range 10000"),
+              listener_.events.end());
+
+    // Left deep inside, it opens there again from its first step.
+    session_.JumpTo(8000);
+    const std::int32_t deep = session_.PageStart().offset;
+    const std::string other = Document("other.txt", 3);
+    ASSERT_TRUE(Open(other).ok);
+    ASSERT_TRUE(Open(book).ok);
+    EXPECT_EQ(session_.PageStart().offset, deep);
+    EXPECT_GE(session_.FileAllChars(), deep + 300);
+    EXPECT_LT(session_.FileAllChars(), 10000);
+    waitForTheRest();
+    EXPECT_EQ(session_.FileAllChars(), 10000);
+    EXPECT_EQ(session_.PageStart().offset, deep);
+
+    // A document left before its rest is in lets it go.
+    ASSERT_TRUE(Open(other).ok);
+    ASSERT_TRUE(Open(book).ok);
+    session_.CloseDocument();
+    EXPECT_FALSE(session_.LoadingInBackground());
+    EXPECT_FALSE(session_.FinishBackgroundLoad());
 }
 
 TEST_F(Session, ReadingPlaceAndDirectionComeBackWithTheRecord)
