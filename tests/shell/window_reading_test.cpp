@@ -525,4 +525,32 @@ TEST_F(Reading, StatusPanelsFitTheBarAtEveryWidth)
     }
 }
 
+// A document read in two steps: the search over the first part starts over
+// when the whole document is in, and finds every hit.
+TEST_F(Reading, SearchStartsOverWhenTheWholeDocumentIsIn)
+{
+    window_ = std::make_unique<RecordingWindow>(config_.qPath());
+    driver_.emplace(*window_);
+    RecordingWindow& window = *window_;
+    window.session().backgroundLoadBytes = 0;
+    window.session().firstStepLead = 500;
+    D().show();
+    ASSERT_TRUE(D().open(path_));
+    ASSERT_TRUE(window.session().LoadingInBackground());
+    window.findAction->trigger();
+    window.searchBar->field->setText(QStringLiteral("吾輩"));
+    WaitForSearch();
+    const std::size_t inFirstPart = window.searchHits().size();
+    for (int i = 0; i < 400 && window.session().LoadingInBackground(); ++i)
+        QTest::qWait(5);
+    ASSERT_FALSE(window.session().LoadingInBackground());
+    QTest::qWait(20);
+    WaitForSearch();
+    const std::vector<TSearchHit> all =
+        FindAll(*window.session().Document(), u"吾輩", TSearchOptions());
+    EXPECT_GT(all.size(), inFirstPart);
+    EXPECT_EQ(window.searchHits(), all);
+    EXPECT_GE(window.currentSearchHit(), 0);
+}
+
 } // namespace
