@@ -12,6 +12,8 @@
 
 bool InstallQtTranslations(QApplication& app)
 {
+    // Dates, sizes and names in the choosers are written the Japanese way too.
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
     auto* translator = new QTranslator(&app);
     if (!translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
                           QStringLiteral("_"),
