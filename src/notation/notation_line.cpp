@@ -289,6 +289,17 @@ bool IsBlank(std::u16string_view s)
                        [](char16_t c) { return c == u' ' || c == u'　' || c == u'\t'; });
 }
 
+// Whether a line holds nothing the full notation reads beyond ruby: no
+// annotation or external character (each starts with ［), no doubled
+// repetition mark (／) and no accent group (〔).
+bool HoldsRubyAtMost(std::u16string_view line)
+{
+    for (const char16_t c : line)
+        if (c == u'［' || c == u'／' || c == u'〔')
+            return false;
+    return true;
+}
+
 std::u16string ResolvedOrEmpty(std::u16string_view body)
 {
     ExternalCharacter ec = ResolveExternalCharacter(body);
@@ -659,6 +670,13 @@ struct TNotationLineBuilder::TState {
         std::u16string caption;
     };
 
+    struct THeadingRun {
+        int level;
+        std::uint32_t from; // units [from, to)
+        std::uint32_t to;
+    };
+
+    bool shortcut = true; // lines of text and ruby alone take the short way
     std::vector<TToken> tokens;
     std::vector<TUnit> units;
     std::vector<TGroup> groups;
@@ -668,6 +686,17 @@ struct TNotationLineBuilder::TState {
     TPictureProbe probe;
     std::u16string shown;
     std::vector<std::uint32_t> unitAt; // line position → unit index, or kNone
+    // Room reused from line to line.
+    std::vector<std::int32_t> pictureOfToken;
+    std::vector<bool> tokenInRuby;
+    std::vector<TRaw> literalRuby;
+    std::vector<bool> hidden;
+    std::vector<THeadingRun> headingRuns;
+    std::vector<TRaw> replacements;
+    std::u16string runText;
+    std::vector<TUnitStyle> runStyle;
+    std::vector<std::uint8_t> runExtra;
+    std::vector<std::uint32_t> unitOffset;
 };
 
 const std::vector<THeading>& TNotationLineBuilder::LineHeadings() const
@@ -698,6 +727,11 @@ const TBlockState& TNotationLineBuilder::CarriedState() const
 void TNotationLineBuilder::SetCarriedState(const TBlockState& state)
 {
     static_cast<TBlockState&>(s_->blocks) = state;
+}
+
+void TNotationLineBuilder::SetShortcut(bool on)
+{
+    s_->shortcut = on;
 }
 
 TNotationLineBuilder::TNotationLineBuilder(std::shared_ptr<const TUnitClasses> units)
@@ -756,9 +790,18 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
         return finish();
     }
 
+    // A line of text and ruby alone, outside a heading block: its units are
+    // its characters outside ruby, each shown as written, and its ruby texts
+    // are as written too.
+    const bool plain =
+        st.shortcut && !(part == TLinePart::Body && st.blocks.heading) && HoldsRubyAtMost(line);
     ScanLine(line, st.tokens);
     const std::vector<TToken>& tokens = st.tokens;
-    const TLineAnnotations resolved = ResolveLine(line, tokens, ResolvedOrEmpty);
+    const TLineAnnotations resolved =
+        plain ? TLineAnnotations{} : ResolveLine(line, tokens, ResolvedOrEmpty);
+    auto inlineText = [plain](std::u16string_view s) {
+        return plain ? std::u16string(s) : InlineNotationText(s);
+    };
 
     // A line of block and break annotations alone shows nothing; they open
     // and close blocks for the lines that follow.
@@ -787,7 +830,35 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
     // The units and what each shows.
     st.units.clear();
     st.shown.clear();
-    st.unitAt.assign(line.size(), kNone);
+    if (plain) {
+        bool inRuby = false;
+        for (const TToken& t : tokens) {
+            if (t.kind == TTokenKind::RubyOpen)
+                inRuby = true;
+            else if (t.kind == TTokenKind::RubyClose)
+                inRuby = false;
+            if (t.kind != TTokenKind::Text || inRuby)
+                continue;
+            for (std::uint32_t i = t.begin; i < t.end;) {
+                std::uint32_t end = i + 1;
+                if (IsHigh(line[i]) && end < t.end && IsLow(line[end]))
+                    ++end;
+                TState::TUnit u;
+                u.begin = i;
+                u.end = end;
+                u.textStart = static_cast<std::uint32_t>(st.shown.size());
+                u.textLength = end - i;
+                const std::u16string_view written = line.substr(i, end - i);
+                st.shown += written;
+                u.script = ScriptOf(FirstCodePoint(written));
+                u.style = st.blocks.style;
+                st.units.push_back(u);
+                i = end;
+            }
+        }
+    } else {
+        st.unitAt.assign(line.size(), kNone);
+    }
     for (const TVisibleUnit& v : resolved.units) {
         TState::TUnit u;
         u.begin = v.begin;
@@ -828,7 +899,8 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
     };
 
     // The doubled repetition mark: two halves kept on one line.
-    for (const DoubledRepetitionMark& m : FindDoubledRepetitionMarks(line)) {
+    for (const DoubledRepetitionMark& m :
+         plain ? std::vector<DoubledRepetitionMark>{} : FindDoubledRepetitionMarks(line)) {
         const std::uint32_t first = st.unitAt[m.begin];
         if (first == kNone || first + m.length > st.units.size())
             continue;
@@ -851,7 +923,7 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
     // Accent groups, found on what the line shows (a note inside a group may
     // quote brackets of its own): the brackets go, and each letter with its
     // mark becomes one. Brackets around nothing to compose stay.
-    {
+    if (!plain) {
         std::uint32_t open = kNone;
         std::u16string letters;
         std::vector<std::uint32_t> owner;
@@ -897,7 +969,8 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
 
     // Pictures: found first, as ruby may stand on one.
     st.pictures.clear();
-    std::vector<std::int32_t> pictureOfToken;
+    std::vector<std::int32_t>& pictureOfToken = st.pictureOfToken;
+    pictureOfToken.clear();
     for (const TResolvedAnnotation& a : resolved.annotations) {
         if (a.body.shape != TAnnotationShape::Point || a.body.op != TNotationOp::Other)
             continue;
@@ -933,8 +1006,10 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
 
     // Ruby groups, in the order of their 《.
     st.groups.clear();
-    std::vector<bool> tokenInRuby(tokens.size(), false);
-    std::vector<TState::TRaw> literalRuby; // 《…》 with no base: shown as written
+    std::vector<bool>& tokenInRuby = st.tokenInRuby;
+    tokenInRuby.assign(tokens.size(), false);
+    std::vector<TState::TRaw>& literalRuby = st.literalRuby; // 《…》 with no base: shown as written
+    literalRuby.clear();
     {
         std::uint32_t floor = 0; // units before it belong to earlier groups
         std::size_t bar = kNone;
@@ -956,7 +1031,7 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
             // Ruby on a picture: the picture is its base.
             if (i > 0 && tokens[i - 1].kind == TTokenKind::Annotation && pictureAt(i - 1) >= 0) {
                 st.pictures[static_cast<std::size_t>(pictureAt(i - 1))].ruby =
-                    InlineNotationText(line.substr(t.end, tokens[j].begin - t.end));
+                    inlineText(line.substr(t.end, tokens[j].begin - t.end));
                 bar = kNone;
                 i = j;
                 continue;
@@ -996,7 +1071,7 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
                 g.first = first;
                 g.last = before;
                 g.spanEnd = tokens[j].end;
-                g.right = InlineNotationText(line.substr(t.end, tokens[j].begin - t.end));
+                g.right = inlineText(line.substr(t.end, tokens[j].begin - t.end));
                 for (std::uint32_t k = first; k < before; ++k)
                     st.units[k].group = static_cast<std::int32_t>(st.groups.size());
                 st.groups.push_back(std::move(g));
@@ -1008,13 +1083,11 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
 
     // The annotations: applied and hidden, or left as written.
     const std::size_t na = resolved.annotations.size();
-    std::vector<bool> hidden(na, false);
-    struct THeadingRun {
-        int level;
-        std::uint32_t from; // units [from, to)
-        std::uint32_t to;
-    };
-    std::vector<THeadingRun> headingRuns;
+    std::vector<bool>& hidden = st.hidden;
+    hidden.assign(na, false);
+    using THeadingRun = TState::THeadingRun;
+    std::vector<THeadingRun>& headingRuns = st.headingRuns;
+    headingRuns.clear();
     int lineHeading = 0;
     std::optional<std::pair<int, int>> lineIndent;
     int lineEndAlign = TLineBlock::kNoEndAlign;
@@ -1075,7 +1148,8 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
         return true;
     };
     // Inline styles, kanbun and pictures; true when the annotation is taken.
-    std::vector<TState::TRaw> replacements;
+    std::vector<TState::TRaw>& replacements = st.replacements;
+    replacements.clear();
     auto styleRun = [&](std::uint32_t from, std::uint32_t to, const TInlineStyle& on) {
         for (std::uint32_t k = from; k < to && k < st.units.size(); ++k)
             st.units[k].style = WithInlineStyle(st.units[k].style, on) |
@@ -1228,9 +1302,12 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
 
     // Emit: plain runs (units and raw pieces), and each group as its base
     // atom with its strings; raw pieces inside a group's notation follow it.
-    std::u16string runText;
-    std::vector<TUnitStyle> runStyle;
-    std::vector<std::uint8_t> runExtra;
+    std::u16string& runText = st.runText;
+    std::vector<TUnitStyle>& runStyle = st.runStyle;
+    std::vector<std::uint8_t>& runExtra = st.runExtra;
+    runText.clear();
+    runStyle.clear();
+    runExtra.clear();
     std::int32_t runStart = -1;
     auto addToRun = [&](std::u16string_view text, TUnitStyle style, std::uint8_t extra,
                         bool smallTail, std::uint32_t linePos) {
@@ -1297,8 +1374,7 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
             addToRun(r.text, WithInlineStyle(st.blocks.style, {r.style, r.style, false}), 0, false,
                      r.begin);
         else
-            addToRun(InlineNotationText(line.substr(r.begin, r.end - r.begin)), 0, 0, false,
-                     r.begin);
+            addToRun(inlineText(line.substr(r.begin, r.end - r.begin)), 0, 0, false, r.begin);
     };
     std::size_t raw = 0;
     auto rawsBefore = [&](std::uint32_t pos) {
@@ -1308,7 +1384,8 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
         }
     };
     // Where each unit lands among the line's character offsets.
-    std::vector<std::uint32_t> unitOffset(st.units.size(), 0);
+    std::vector<std::uint32_t>& unitOffset = st.unitOffset;
+    unitOffset.assign(st.units.size(), 0);
     for (std::uint32_t k = 0; k < st.units.size();) {
         const TState::TUnit& u = st.units[k];
         rawsBefore(u.begin);
