@@ -799,6 +799,8 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
     const std::vector<TToken>& tokens = st.tokens;
     const TLineAnnotations resolved =
         plain ? TLineAnnotations{} : ResolveLine(line, tokens, ResolvedOrEmpty);
+    // Such a line in no style at all is written straight out.
+    const bool direct = plain && st.blocks.style == 0;
     auto inlineText = [plain](std::u16string_view s) {
         return plain ? std::u16string(s) : InlineNotationText(s);
     };
@@ -849,7 +851,8 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
                 u.textStart = static_cast<std::uint32_t>(st.shown.size());
                 u.textLength = end - i;
                 const std::u16string_view written = line.substr(i, end - i);
-                st.shown += written;
+                if (!direct) // written straight out from the line
+                    st.shown += written;
                 u.script = ScriptOf(FirstCodePoint(written));
                 u.style = st.blocks.style;
                 st.units.push_back(u);
@@ -1300,6 +1303,97 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
                   [](const TState::TRaw& x, const TState::TRaw& y) { return x.begin < y.begin; });
     }
 
+    // The blocks the line stands in, and the break waiting for it.
+    auto carriedBlock = [&] {
+        TBlocks& b = st.blocks;
+        if (b.indent) {
+            block.indentFirst = static_cast<std::uint8_t>(b.indentFirst);
+            block.indentRest = static_cast<std::uint8_t>(b.indentRest);
+        }
+        if (b.endAlign != TLineBlock::kNoEndAlign)
+            block.endAlign = static_cast<std::int16_t>(b.endAlign);
+        block.lineLimit = static_cast<std::uint8_t>(b.lineLimit);
+        block.boxed = b.box;
+        block.pageCentre = b.pageCentre;
+        block.breakBefore = b.pendingBreak;
+        b.pendingBreak = TPageBreak::None;
+    };
+
+    if (direct) {
+        // A line of text and ruby alone, in no style: every unit and every
+        // ruby text as written, no style word.
+        const TUnitClasses& cls = classes;
+        auto put = [&](std::u16string_view text) {
+            const std::size_t at = out.text.size();
+            out.text.append(text);
+            out.attr.resize(at + text.size());
+            std::uint8_t* attr = out.attr.data() + at;
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                const char16_t c = text[i];
+                attr[i] =
+                    static_cast<std::uint8_t>((cls[c] & TUnitClasses::kClassBits) |
+                                              (IsLatinLetterBeyondAscii(c) ? kWordCharacter : 0));
+            }
+        };
+        std::size_t runFrom = SIZE_MAX; // where the plain run open starts in out.text
+        std::int32_t runStridx = -1;
+        auto putInRun = [&](std::u16string_view text, std::uint32_t linePos) {
+            if (runFrom == SIZE_MAX) {
+                runFrom = out.text.size();
+                runStridx = static_cast<std::int32_t>(linePos) + 1;
+            }
+            put(text);
+        };
+        auto endRun = [&] {
+            if (runFrom == SIZE_MAX)
+                return;
+            TTextEntry e;
+            e.start = static_cast<std::uint32_t>(runFrom);
+            e.length = static_cast<std::uint32_t>(out.text.size() - runFrom);
+            e.info = TRubyInfo{-1, runStridx};
+            out.Str.push_back(e);
+            runFrom = SIZE_MAX;
+        };
+        auto written = [&](std::uint32_t from, std::uint32_t to) {
+            return line.substr(from, to - from);
+        };
+        std::size_t raw = 0;
+        for (std::uint32_t k = 0; k < st.units.size();) {
+            const TState::TUnit& u = st.units[k];
+            for (; raw < st.raws.size() && st.raws[raw].begin < u.begin; ++raw)
+                putInRun(written(st.raws[raw].begin, st.raws[raw].end), st.raws[raw].begin);
+            if (u.group < 0) {
+                putInRun(written(u.begin, u.end), u.begin);
+                ++k;
+                continue;
+            }
+            const TState::TGroup& g = st.groups[static_cast<std::size_t>(u.group)];
+            endRun();
+            for (std::uint32_t j = g.first; j < g.last; ++j)
+                putInRun(written(st.units[j].begin, st.units[j].end), st.units[j].begin);
+            const auto baseIndex = static_cast<std::int32_t>(out.Str.size());
+            endRun();
+            if (g.right && !g.right->empty()) {
+                out.Str.back().info.index = static_cast<std::int32_t>(out.Ruby.size());
+                TTextEntry e;
+                e.start = static_cast<std::uint32_t>(out.text.size());
+                e.length = static_cast<std::uint32_t>(g.right->size());
+                e.info = TRubyInfo{baseIndex, -1};
+                put(*g.right);
+                out.Ruby.push_back(e);
+            }
+            k = g.last;
+            for (; raw < st.raws.size() && st.raws[raw].begin < g.spanEnd; ++raw)
+                putInRun(written(st.raws[raw].begin, st.raws[raw].end), st.raws[raw].begin);
+        }
+        for (; raw < st.raws.size(); ++raw)
+            putInRun(written(st.raws[raw].begin, st.raws[raw].end), st.raws[raw].begin);
+        endRun();
+        if (part == TLinePart::Body)
+            carriedBlock();
+        return finish();
+    }
+
     // Emit: plain runs (units and raw pieces), and each group as its base
     // atom with its strings; raw pieces inside a group's notation follow it.
     std::u16string& runText = st.runText;
@@ -1458,26 +1552,16 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
                                         : static_cast<std::uint32_t>(out.text.size());
     };
     if (part == TLinePart::Body) {
-        TBlocks& b = st.blocks;
+        carriedBlock();
         if (lineIndent) {
             block.indentFirst = static_cast<std::uint8_t>(lineIndent->first);
             block.indentRest = static_cast<std::uint8_t>(lineIndent->second);
-        } else if (b.indent) {
-            block.indentFirst = static_cast<std::uint8_t>(b.indentFirst);
-            block.indentRest = static_cast<std::uint8_t>(b.indentRest);
         }
         if (lineEndAlign != TLineBlock::kNoEndAlign) {
             block.endAlign = static_cast<std::int16_t>(lineEndAlign);
             block.endAlignFrom = static_cast<std::int32_t>(offsetOf(endAlignAt));
-        } else if (b.endAlign != TLineBlock::kNoEndAlign) {
-            block.endAlign = static_cast<std::int16_t>(b.endAlign);
         }
-        block.lineLimit = static_cast<std::uint8_t>(b.lineLimit);
-        block.boxed = b.box;
-        block.pageCentre = b.pageCentre;
         block.heading = static_cast<std::uint8_t>(lineHeading);
-        block.breakBefore = b.pendingBreak;
-        b.pendingBreak = TPageBreak::None;
         for (const THeadingRun& h : headingRuns) {
             THeading heading;
             heading.level = static_cast<std::uint8_t>(h.level);
