@@ -337,6 +337,10 @@ void AppendResolved(std::u16string_view s, int depth, std::u16string& out)
 
 std::u16string InlineNotationText(std::u16string_view s)
 {
+    // With no annotation or external character (［) and no doubled
+    // repetition mark (／) the text is as written.
+    if (s.find_first_of(u"［／") == std::u16string_view::npos)
+        return std::u16string(s);
     std::u16string out;
     out.reserve(s.size());
     AppendResolved(s, 3, out);
@@ -760,10 +764,14 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
     auto appendEntry = [&](TTextList& list, std::u16string_view text, const TUnitStyle* styles,
                            const std::uint8_t* extra, TRubyInfo info) {
         TTextEntry e;
-        e.start = static_cast<std::uint32_t>(out.text.size());
+        const std::size_t at = out.text.size();
+        e.start = static_cast<std::uint32_t>(at);
         e.length = static_cast<std::uint32_t>(text.size());
         e.info = info;
         out.text.append(text);
+        out.attr.resize(at + text.size());
+        out.style.resize(at + text.size());
+        std::uint8_t* attr = out.attr.data() + at;
         for (std::size_t i = 0; i < text.size(); ++i) {
             // A picture breaks like a kanji, whatever class its unit has;
             // Latin letters beyond ASCII (ö, æ, ł) hold their word together
@@ -771,11 +779,13 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
             const bool picture = styles && (styles[i] & unit_style::kPicture);
             const char16_t c = text[i];
             const bool letter = IsLatinLetterBeyondAscii(c);
-            out.attr.push_back(
+            attr[i] =
                 static_cast<std::uint8_t>((picture ? 0 : classes[c] & TUnitClasses::kClassBits) |
-                                          (letter ? kWordCharacter : 0) | (extra ? extra[i] : 0)));
-            out.style.push_back(styles ? styles[i] : 0);
+                                          (letter ? kWordCharacter : 0) | (extra ? extra[i] : 0));
         }
+        if (styles)
+            std::copy(styles, styles + text.size(),
+                      out.style.begin() + static_cast<std::ptrdiff_t>(at));
         list.push_back(e);
     };
     auto finish = [&] {
@@ -932,11 +942,12 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
         std::vector<std::uint32_t> owner;
         for (std::uint32_t k = 0; k < st.units.size(); ++k) {
             const std::u16string_view text = unitText(st.units[k]);
-            if (text == u"〔") {
+            const char16_t only = text.size() == 1 ? text[0] : char16_t(0);
+            if (only == u'〔') {
                 open = k;
                 letters.clear();
                 owner.clear();
-            } else if (text == u"〕" && open != kNone) {
+            } else if (only == u'〕' && open != kNone) {
                 struct TComposed {
                     std::size_t at;
                     std::size_t used;
@@ -1409,13 +1420,17 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
             return;
         if (runStart < 0)
             runStart = static_cast<std::int32_t>(linePos) + 1;
-        for (std::size_t k = 0; k < text.size(); ++k) {
-            runText.push_back(text[k]);
-            // A run set as one piece starts at its first unit only.
-            const TUnitStyle own = k == 0 ? style : style & ~unit_style::kRunStart;
-            runStyle.push_back(own | (smallTail && k > 0 ? unit_style::kSmall : 0));
-            runExtra.push_back(k == 0 ? extra : std::uint8_t(0));
-        }
+        const std::size_t at = runText.size();
+        runText.append(text);
+        runStyle.resize(at + text.size());
+        runExtra.resize(at + text.size());
+        runStyle[at] = style;
+        runExtra[at] = extra;
+        // A run set as one piece starts at its first unit only.
+        const TUnitStyle rest =
+            (style & ~unit_style::kRunStart) | (smallTail ? unit_style::kSmall : 0);
+        for (std::size_t k = 1; k < text.size(); ++k)
+            runStyle[at + k] = rest;
     };
     auto flushRun = [&](TTextList& list, TRubyInfo info) {
         appendEntry(list, runText, runStyle.data(), runExtra.data(), info);
