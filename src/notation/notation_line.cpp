@@ -855,7 +855,7 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
                 std::uint32_t end = i + 1;
                 if (IsHigh(line[i]) && end < t.end && IsLow(line[end]))
                     ++end;
-                TState::TUnit u;
+                TState::TUnit& u = st.units.emplace_back();
                 u.begin = i;
                 u.end = end;
                 u.textStart = static_cast<std::uint32_t>(st.shown.size());
@@ -865,7 +865,6 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
                     st.shown += written;
                 u.script = ScriptOf(FirstCodePoint(written));
                 u.style = st.blocks.style;
-                st.units.push_back(u);
                 i = end;
             }
         }
@@ -873,7 +872,7 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
         st.unitAt.assign(line.size(), kNone);
     }
     for (const TVisibleUnit& v : resolved.units) {
-        TState::TUnit u;
+        TState::TUnit& u = st.units.emplace_back();
         u.begin = v.begin;
         u.end = v.end;
         u.textStart = static_cast<std::uint32_t>(st.shown.size());
@@ -898,8 +897,7 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
             kanji ? TScript::Kanji
                   : ScriptOf(FirstCodePoint(std::u16string_view(st.shown).substr(u.textStart)));
         u.style = st.blocks.style;
-        st.unitAt[v.begin] = static_cast<std::uint32_t>(st.units.size());
-        st.units.push_back(u);
+        st.unitAt[v.begin] = static_cast<std::uint32_t>(st.units.size() - 1);
     }
     auto unitText = [&](const TState::TUnit& u) {
         return std::u16string_view(st.shown).substr(u.textStart, u.textLength);
