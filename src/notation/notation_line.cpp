@@ -52,7 +52,7 @@ enum class TScript : std::uint8_t {
     Other, // anything else: a base of one character
 };
 
-TScript ScriptOf(char32_t c)
+TScript ScriptOfCodePoint(char32_t c)
 {
     if ((c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) ||
         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x3FFFF) || c == U'々' ||
@@ -77,6 +77,18 @@ TScript ScriptOf(char32_t c)
     if (c >= 0x400 && c <= 0x4FF)
         return TScript::Cyrillic;
     return TScript::Other;
+}
+
+// The script of a character, looked up in a table for the basic plane.
+TScript ScriptOf(char32_t c)
+{
+    static const std::vector<TScript> basic = [] {
+        std::vector<TScript> table(0x10000);
+        for (char32_t u = 0; u < 0x10000; ++u)
+            table[u] = ScriptOfCodePoint(u);
+        return table;
+    }();
+    return c < 0x10000 ? basic[c] : ScriptOfCodePoint(c);
 }
 
 // Characters that take no emphasis mark: spaces, punctuation and brackets.
@@ -853,17 +865,19 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
                 continue;
             for (std::uint32_t i = t.begin; i < t.end;) {
                 std::uint32_t end = i + 1;
-                if (IsHigh(line[i]) && end < t.end && IsLow(line[end]))
+                char32_t c = line[i];
+                if (IsHigh(line[i]) && end < t.end && IsLow(line[end])) {
+                    c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(line[end]) - 0xDC00);
                     ++end;
+                }
                 TState::TUnit& u = st.units.emplace_back();
                 u.begin = i;
                 u.end = end;
                 u.textStart = static_cast<std::uint32_t>(st.shown.size());
                 u.textLength = end - i;
-                const std::u16string_view written = line.substr(i, end - i);
                 if (!direct) // written straight out from the line
-                    st.shown += written;
-                u.script = ScriptOf(FirstCodePoint(written));
+                    st.shown.append(line.data() + i, end - i);
+                u.script = ScriptOf(c);
                 u.style = st.blocks.style;
                 i = end;
             }
@@ -1364,7 +1378,19 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
             runFrom = SIZE_MAX;
         };
         auto written = [&](std::uint32_t from, std::uint32_t to) {
-            return line.substr(from, to - from);
+            return std::u16string_view(line.data() + from, to - from);
+        };
+        // Units [from, to), each run of them next to each other in the line
+        // at once; the end of the last one put.
+        auto putUnits = [&](std::uint32_t from, std::uint32_t to) {
+            while (from < to) {
+                std::uint32_t next = from + 1;
+                while (next < to && st.units[next].begin == st.units[next - 1].end)
+                    ++next;
+                putInRun(written(st.units[from].begin, st.units[next - 1].end),
+                         st.units[from].begin);
+                from = next;
+            }
         };
         std::size_t raw = 0;
         for (std::uint32_t k = 0; k < st.units.size();) {
@@ -1372,14 +1398,18 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
             for (; raw < st.raws.size() && st.raws[raw].begin < u.begin; ++raw)
                 putInRun(written(st.raws[raw].begin, st.raws[raw].end), st.raws[raw].begin);
             if (u.group < 0) {
-                putInRun(written(u.begin, u.end), u.begin);
-                ++k;
+                // Up to the next group or the next piece written as it is.
+                std::uint32_t last = k + 1;
+                while (last < st.units.size() && st.units[last].group < 0 &&
+                       st.units[last].begin == st.units[last - 1].end)
+                    ++last;
+                putUnits(k, last);
+                k = last;
                 continue;
             }
             const TState::TGroup& g = st.groups[static_cast<std::size_t>(u.group)];
             endRun();
-            for (std::uint32_t j = g.first; j < g.last; ++j)
-                putInRun(written(st.units[j].begin, st.units[j].end), st.units[j].begin);
+            putUnits(g.first, g.last);
             const auto baseIndex = static_cast<std::int32_t>(out.Str.size());
             endRun();
             if (g.right && !g.right->empty()) {
