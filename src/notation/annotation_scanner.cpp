@@ -71,8 +71,11 @@ void FindAnnotations(std::u16string_view s, std::vector<TToken>& spans)
     const std::size_t n = s.size();
     if (s.find(u"［＃") == std::u16string_view::npos)
         return;
-    std::vector<std::uint32_t> quoted(n, kNone);
-    std::vector<std::uint32_t> plain;
+    // Room kept from line to line on each thread.
+    thread_local std::vector<std::uint32_t> quoted;
+    thread_local std::vector<std::uint32_t> plain;
+    quoted.assign(n, kNone);
+    plain.clear();
     if (MatchBrackets(s, true, quoted)) {
         plain.assign(n, kNone);
         MatchBrackets(s, false, plain);
@@ -111,11 +114,14 @@ void ScanLine(std::u16string_view s, std::vector<TToken>& out)
 {
     out.clear();
     const std::uint32_t n = static_cast<std::uint32_t>(s.size());
-    std::vector<TToken> spans;
+    // Room kept from line to line on each thread.
+    thread_local std::vector<TToken> spans;
+    thread_local std::vector<TToken> markers;
+    spans.clear();
+    markers.clear();
     FindAnnotations(s, spans);
 
     // Ruby markers outside the annotations, in line order.
-    std::vector<TToken> markers;
     std::size_t span = 0; // first span not yet passed
     std::uint32_t bar = kNone;
     std::uint32_t knownClose = kNone; // first 》 after the last search start

@@ -890,7 +890,7 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
         u.begin = v.begin;
         u.end = v.end;
         u.textStart = static_cast<std::uint32_t>(st.shown.size());
-        const std::u16string_view written = line.substr(v.begin, v.end - v.begin);
+        const std::u16string_view written(line.data() + v.begin, v.end - v.begin);
         bool kanji = false;
         if (written.size() > 3 && written[0] == u'※' && written[1] == u'［') {
             const ExternalCharacter ec =
@@ -907,14 +907,14 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
             st.shown += written;
         }
         u.textLength = static_cast<std::uint32_t>(st.shown.size()) - u.textStart;
-        u.script =
-            kanji ? TScript::Kanji
-                  : ScriptOf(FirstCodePoint(std::u16string_view(st.shown).substr(u.textStart)));
+        u.script = kanji ? TScript::Kanji
+                         : ScriptOf(FirstCodePoint(std::u16string_view(
+                               st.shown.data() + u.textStart, st.shown.size() - u.textStart)));
         u.style = st.blocks.style;
         st.unitAt[v.begin] = static_cast<std::uint32_t>(st.units.size() - 1);
     }
     auto unitText = [&](const TState::TUnit& u) {
-        return std::u16string_view(st.shown).substr(u.textStart, u.textLength);
+        return std::u16string_view(st.shown.data() + u.textStart, u.textLength);
     };
     auto setText = [&](TState::TUnit& u, std::u16string_view text) {
         // Replacement text is never longer than the unit's: written in place.
@@ -1527,9 +1527,29 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
         const TState::TUnit& u = st.units[k];
         rawsBefore(u.begin);
         if (u.group < 0) {
-            unitOffset[k] = here();
-            addToRun(unitText(u), u.style, u.extraAttr, u.smallTail, u.begin);
-            ++k;
+            // The units after it in the same style, with nothing of their
+            // own and next to it in what the line shows, go in with it.
+            std::uint32_t last = k + 1;
+            if (u.textLength && !(u.style & unit_style::kRunStart) && !u.smallTail &&
+                !u.extraAttr) {
+                while (last < st.units.size()) {
+                    const TState::TUnit& v = st.units[last];
+                    const TState::TUnit& before = st.units[last - 1];
+                    if (v.group >= 0 || v.style != u.style || v.smallTail || v.extraAttr ||
+                        v.textStart != before.textStart + before.textLength ||
+                        (raw < st.raws.size() && st.raws[raw].begin < v.begin))
+                        break;
+                    ++last;
+                }
+            }
+            const std::uint32_t at = here();
+            for (std::uint32_t j = k; j < last; ++j)
+                unitOffset[j] = at + (st.units[j].textStart - u.textStart);
+            const TState::TUnit& end = st.units[last - 1];
+            addToRun(std::u16string_view(st.shown.data() + u.textStart,
+                                         end.textStart + end.textLength - u.textStart),
+                     u.style, u.extraAttr, u.smallTail, u.begin);
+            k = last;
             continue;
         }
         const TState::TGroup& g = st.groups[static_cast<std::size_t>(u.group)];
