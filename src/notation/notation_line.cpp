@@ -1521,8 +1521,11 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
         }
     };
     // Where each unit lands among the line's character offsets.
+    // Needed only for an end alignment or a heading the line starts.
+    const bool needOffsets = part == TLinePart::Body &&
+                             (lineEndAlign != TLineBlock::kNoEndAlign || !headingRuns.empty());
     std::vector<std::uint32_t>& unitOffset = st.unitOffset;
-    unitOffset.assign(st.units.size(), 0);
+    unitOffset.assign(needOffsets ? st.units.size() : 0, 0);
     for (std::uint32_t k = 0; k < st.units.size();) {
         const TState::TUnit& u = st.units[k];
         rawsBefore(u.begin);
@@ -1542,9 +1545,11 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
                     ++last;
                 }
             }
-            const std::uint32_t at = here();
-            for (std::uint32_t j = k; j < last; ++j)
-                unitOffset[j] = at + (st.units[j].textStart - u.textStart);
+            if (needOffsets) {
+                const std::uint32_t at = here();
+                for (std::uint32_t j = k; j < last; ++j)
+                    unitOffset[j] = at + (st.units[j].textStart - u.textStart);
+            }
             const TState::TUnit& end = st.units[last - 1];
             addToRun(std::u16string_view(st.shown.data() + u.textStart,
                                          end.textStart + end.textLength - u.textStart),
@@ -1562,7 +1567,8 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
             // the reading follows its base in brackets.
             for (std::uint32_t j = g.first; j < g.last; ++j) {
                 const TState::TUnit& b = st.units[j];
-                unitOffset[j] = here();
+                if (needOffsets)
+                    unitOffset[j] = here();
                 addToRun(unitText(b), b.style, b.extraAttr, b.smallTail, b.begin);
             }
             const TUnitStyle noteStyle = st.units[g.last - 1].style & ~unit_style::kRunStart;
@@ -1577,7 +1583,8 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
         flushPlain();
         for (std::uint32_t j = g.first; j < g.last; ++j) {
             const TState::TUnit& b = st.units[j];
-            unitOffset[j] = here();
+            if (needOffsets)
+                unitOffset[j] = here();
             addToRun(unitText(b), b.style, b.extraAttr, b.smallTail, b.begin);
         }
         if (runText.empty()) {
