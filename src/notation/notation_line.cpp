@@ -882,9 +882,11 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
                 i = end;
             }
         }
-    } else {
-        st.unitAt.assign(line.size(), kNone);
     }
+    // Only a line with ／ can hold a doubled repetition mark.
+    const bool repetition = !plain && line.find(u'／') != std::u16string_view::npos;
+    if (repetition)
+        st.unitAt.assign(line.size(), kNone);
     for (const TVisibleUnit& v : resolved.units) {
         TState::TUnit& u = st.units.emplace_back();
         u.begin = v.begin;
@@ -911,7 +913,8 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
                          : ScriptOf(FirstCodePoint(std::u16string_view(
                                st.shown.data() + u.textStart, st.shown.size() - u.textStart)));
         u.style = st.blocks.style;
-        st.unitAt[v.begin] = static_cast<std::uint32_t>(st.units.size() - 1);
+        if (repetition)
+            st.unitAt[v.begin] = static_cast<std::uint32_t>(st.units.size() - 1);
     }
     auto unitText = [&](const TState::TUnit& u) {
         return std::u16string_view(st.shown.data() + u.textStart, u.textLength);
@@ -925,7 +928,7 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
 
     // The doubled repetition mark: two halves kept on one line.
     for (const DoubledRepetitionMark& m :
-         plain ? std::vector<DoubledRepetitionMark>{} : FindDoubledRepetitionMarks(line)) {
+         repetition ? FindDoubledRepetitionMarks(line) : std::vector<DoubledRepetitionMark>{}) {
         const std::uint32_t first = st.unitAt[m.begin];
         if (first == kNone || first + m.length > st.units.size())
             continue;
@@ -948,7 +951,7 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
     // Accent groups, found on what the line shows (a note inside a group may
     // quote brackets of its own): the brackets go, and each letter with its
     // mark becomes one. Brackets around nothing to compose stay.
-    if (!plain) {
+    if (!plain && st.shown.find(u'〔') != std::u16string::npos) {
         std::uint32_t open = kNone;
         std::u16string letters;
         std::vector<std::uint32_t> owner;

@@ -305,6 +305,11 @@ TLineAnnotations ResolveLine(std::u16string_view line, const std::vector<TToken>
     std::size_t unit = 0; // visible units before the current token
     std::vector<TToken> quoteTokens;
     std::vector<TVisibleUnit> quoteUnits;
+    // The ruby texts are looked up by ruby notes alone: kept only on a line
+    // with an annotation.
+    const bool annotated = std::any_of(tokens.begin(), tokens.end(), [](const TToken& t) {
+        return t.kind == TTokenKind::Annotation;
+    });
 
     for (std::size_t ti = 0; ti < tokens.size(); ++ti) {
         const TToken& t = tokens[ti];
@@ -315,7 +320,8 @@ TLineAnnotations ResolveLine(std::u16string_view line, const std::vector<TToken>
         } else if (t.kind == TTokenKind::RubyClose) {
             lastRuby = {rubyOpenEnd, t.begin};
             lastRubyUnits = std::uint32_t(unit);
-            rubyTexts[line.substr(rubyOpenEnd, t.begin - rubyOpenEnd)] = lastRuby;
+            if (annotated)
+                rubyTexts[line.substr(rubyOpenEnd, t.begin - rubyOpenEnd)] = lastRuby;
         }
         if (t.kind != TTokenKind::Annotation)
             continue;
