@@ -301,15 +301,20 @@ bool IsBlank(std::u16string_view s)
                        [](char16_t c) { return c == u' ' || c == u'　' || c == u'\t'; });
 }
 
-// Whether a line holds nothing the full notation reads beyond ruby: no
-// annotation or external character (each starts with ［), no doubled
-// repetition mark (／) and no accent group (〔).
-bool HoldsRubyAtMost(std::u16string_view line)
+// What a line holds of what the full notation reads: plain text alone, text
+// and ruby alone (｜ 《), or more: an annotation or external character (each
+// starts with ［), a doubled repetition mark (／) or an accent group (〔).
+enum class TLineForm : std::uint8_t { Text, Ruby, More };
+
+TLineForm FormOf(std::u16string_view line)
 {
-    for (const char16_t c : line)
+    bool ruby = false;
+    for (const char16_t c : line) {
         if (c == u'［' || c == u'／' || c == u'〔')
-            return false;
-    return true;
+            return TLineForm::More;
+        ruby |= c == u'｜' || c == u'《';
+    }
+    return ruby ? TLineForm::Ruby : TLineForm::Text;
 }
 
 std::u16string ResolvedOrEmpty(std::u16string_view body)
@@ -633,6 +638,20 @@ bool TBlocks::Apply(const TAnnotationBody& b)
     return false;
 }
 
+// Appends text to out with its characters' attribute bytes and no style.
+void AppendAsWritten(std::u16string_view text, const TUnitClasses& classes, TLineText& out)
+{
+    const std::size_t at = out.text.size();
+    out.text.append(text);
+    out.attr.resize(at + text.size());
+    std::uint8_t* attr = out.attr.data() + at;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        attr[i] = static_cast<std::uint8_t>((classes[c] & TUnitClasses::kClassBits) |
+                                            (IsLatinLetterBeyondAscii(c) ? kWordCharacter : 0));
+    }
+}
+
 } // namespace
 
 struct TNotationLineBuilder::TState {
@@ -806,6 +825,22 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
         return block;
     };
 
+    // The blocks the line stands in, and the break waiting for it.
+    auto carriedBlock = [&] {
+        TBlocks& b = st.blocks;
+        if (b.indent) {
+            block.indentFirst = static_cast<std::uint8_t>(b.indentFirst);
+            block.indentRest = static_cast<std::uint8_t>(b.indentRest);
+        }
+        if (b.endAlign != TLineBlock::kNoEndAlign)
+            block.endAlign = static_cast<std::int16_t>(b.endAlign);
+        block.lineLimit = static_cast<std::uint8_t>(b.lineLimit);
+        block.boxed = b.box;
+        block.pageCentre = b.pageCentre;
+        block.breakBefore = b.pendingBreak;
+        b.pendingBreak = TPageBreak::None;
+    };
+
     if (part == TLinePart::SymbolKey) {
         if (!line.empty())
             appendEntry(out.Str, line, nullptr, nullptr, TRubyInfo{-1, 1});
@@ -815,14 +850,26 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
     // A line of text and ruby alone, outside a heading block: its units are
     // its characters outside ruby, each shown as written, and its ruby texts
     // are as written too.
-    const bool plain =
-        st.shortcut && !(part == TLinePart::Body && st.blocks.heading) && HoldsRubyAtMost(line);
+    const TLineForm form = st.shortcut && !(part == TLinePart::Body && st.blocks.heading)
+                               ? FormOf(line)
+                               : TLineForm::More;
+    const bool plain = form != TLineForm::More;
+    // Such a line in no style at all is written straight out.
+    const bool direct = plain && st.blocks.style == 0;
+    if (direct && form == TLineForm::Text) {
+        // Plain text alone in no style: one atom of the whole line as written.
+        if (!line.empty()) {
+            AppendAsWritten(line, classes, out);
+            out.Str.push_back({0, static_cast<std::uint32_t>(line.size()), TRubyInfo{-1, 1}});
+        }
+        if (part == TLinePart::Body)
+            carriedBlock();
+        return finish();
+    }
     ScanLine(line, st.tokens);
     const std::vector<TToken>& tokens = st.tokens;
     const TLineAnnotations resolved =
         plain ? TLineAnnotations{} : ResolveLine(line, tokens, ResolvedOrEmpty);
-    // Such a line in no style at all is written straight out.
-    const bool direct = plain && st.blocks.style == 0;
     auto inlineText = [plain](std::u16string_view s) {
         return plain ? std::u16string(s) : InlineNotationText(s);
     };
@@ -1329,38 +1376,10 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
                   [](const TState::TRaw& x, const TState::TRaw& y) { return x.begin < y.begin; });
     }
 
-    // The blocks the line stands in, and the break waiting for it.
-    auto carriedBlock = [&] {
-        TBlocks& b = st.blocks;
-        if (b.indent) {
-            block.indentFirst = static_cast<std::uint8_t>(b.indentFirst);
-            block.indentRest = static_cast<std::uint8_t>(b.indentRest);
-        }
-        if (b.endAlign != TLineBlock::kNoEndAlign)
-            block.endAlign = static_cast<std::int16_t>(b.endAlign);
-        block.lineLimit = static_cast<std::uint8_t>(b.lineLimit);
-        block.boxed = b.box;
-        block.pageCentre = b.pageCentre;
-        block.breakBefore = b.pendingBreak;
-        b.pendingBreak = TPageBreak::None;
-    };
-
     if (direct) {
         // A line of text and ruby alone, in no style: every unit and every
         // ruby text as written, no style word.
-        const TUnitClasses& cls = classes;
-        auto put = [&](std::u16string_view text) {
-            const std::size_t at = out.text.size();
-            out.text.append(text);
-            out.attr.resize(at + text.size());
-            std::uint8_t* attr = out.attr.data() + at;
-            for (std::size_t i = 0; i < text.size(); ++i) {
-                const char16_t c = text[i];
-                attr[i] =
-                    static_cast<std::uint8_t>((cls[c] & TUnitClasses::kClassBits) |
-                                              (IsLatinLetterBeyondAscii(c) ? kWordCharacter : 0));
-            }
-        };
+        auto put = [&](std::u16string_view text) { AppendAsWritten(text, classes, out); };
         std::size_t runFrom = SIZE_MAX; // where the plain run open starts in out.text
         std::int32_t runStridx = -1;
         auto putInRun = [&](std::u16string_view text, std::uint32_t linePos) {
