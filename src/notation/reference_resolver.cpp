@@ -279,6 +279,9 @@ TLineAnnotations ResolveLine(std::u16string_view line, const std::vector<TToken>
     TLineAnnotations out;
     TUnitValues values(resolve);
     std::vector<std::uint32_t> annotationsBefore;
+    // At most one unit a character: room taken once.
+    out.units.reserve(line.size());
+    annotationsBefore.reserve(line.size());
     BuildVisible(line, tokens, values, out.units, &annotationsBefore);
     const std::vector<TVisibleUnit>& units = out.units;
 
