@@ -129,6 +129,13 @@ void ScanLine(std::u16string_view s, std::vector<TToken>& out)
     bool noClose = false;             // no 》 outside annotations is left on the line
     std::uint32_t i = 0;
     while (i < n) {
+        if (span == spans.size()) {
+            // No annotation ahead: only ｜ and 《 can start anything.
+            while (i < n && s[i] != kBar && s[i] != kRubyOpen)
+                ++i;
+            if (i == n)
+                break;
+        }
         if (span < spans.size() && spans[span].begin == i) {
             i = spans[span].end;
             ++span;

@@ -1087,7 +1087,8 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
     std::vector<TState::TRaw>& literalRuby = st.literalRuby; // 《…》 with no base: shown as written
     literalRuby.clear();
     {
-        std::uint32_t floor = 0; // units before it belong to earlier groups
+        std::uint32_t floor = 0;  // units before it belong to earlier groups
+        std::uint32_t passed = 0; // units before the last 《 met
         std::size_t bar = kNone;
         for (std::size_t i = 0; i < tokens.size(); ++i) {
             const TToken& t = tokens[i];
@@ -1112,12 +1113,11 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
                 i = j;
                 continue;
             }
-            // Units before the 《: those with begin < t.begin.
-            const auto before = static_cast<std::uint32_t>(
-                std::lower_bound(
-                    st.units.begin(), st.units.end(), t.begin,
-                    [](const TState::TUnit& u, std::uint32_t p) { return u.begin < p; }) -
-                st.units.begin());
+            // Units before the 《: those with begin < t.begin (the units
+            // are in line order, and so are the 《).
+            while (passed < st.units.size() && st.units[passed].begin < t.begin)
+                ++passed;
+            const std::uint32_t before = passed;
             std::uint32_t first = before;
             if (bar != kNone) {
                 const std::uint32_t barEnd = tokens[bar].end;
