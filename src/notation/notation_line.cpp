@@ -934,6 +934,7 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
     const bool repetition = !plain && line.find(u'／') != std::u16string_view::npos;
     if (repetition)
         st.unitAt.assign(line.size(), kNone);
+    st.shown.reserve(line.size());
     for (const TVisibleUnit& v : resolved.units) {
         TState::TUnit& u = st.units.emplace_back();
         u.begin = v.begin;
@@ -953,7 +954,17 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
                 kanji = ec.isKanji;
             }
         } else {
-            st.shown += written;
+            // A character of the text, its code point the unit's value.
+            if (written.size() == 1)
+                st.shown.push_back(written[0]);
+            else
+                st.shown.append(written);
+            u.textLength = static_cast<std::uint32_t>(written.size());
+            u.script = ScriptOf(v.value);
+            u.style = st.blocks.style;
+            if (repetition)
+                st.unitAt[v.begin] = static_cast<std::uint32_t>(st.units.size() - 1);
+            continue;
         }
         u.textLength = static_cast<std::uint32_t>(st.shown.size()) - u.textStart;
         u.script = kanji ? TScript::Kanji
