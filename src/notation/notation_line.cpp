@@ -728,9 +728,6 @@ struct TNotationLineBuilder::TState {
     std::vector<bool> hidden;
     std::vector<THeadingRun> headingRuns;
     std::vector<TRaw> replacements;
-    std::u16string runText;
-    std::vector<TUnitStyle> runStyle;
-    std::vector<std::uint8_t> runExtra;
     std::vector<std::uint32_t> unitOffset;
 };
 
@@ -1468,43 +1465,51 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
 
     // Emit: plain runs (units and raw pieces), and each group as its base
     // atom with its strings; raw pieces inside a group's notation follow it.
-    std::u16string& runText = st.runText;
-    std::vector<TUnitStyle>& runStyle = st.runStyle;
-    std::vector<std::uint8_t>& runExtra = st.runExtra;
-    runText.clear();
-    runStyle.clear();
-    runExtra.clear();
+    // The run open is the end of out's text from runFrom on; it becomes an
+    // entry when it closes.
+    std::size_t runFrom = SIZE_MAX;
     std::int32_t runStart = -1;
     auto addToRun = [&](std::u16string_view text, TUnitStyle style, std::uint8_t extra,
                         bool smallTail, std::uint32_t linePos) {
         if (text.empty())
             return;
-        if (runStart < 0)
+        const std::size_t at = out.text.size();
+        if (runFrom == SIZE_MAX) {
+            runFrom = at;
             runStart = static_cast<std::int32_t>(linePos) + 1;
-        const std::size_t at = runText.size();
-        runText.append(text);
-        runStyle.resize(at + text.size());
-        runExtra.resize(at + text.size());
-        runStyle[at] = style;
-        runExtra[at] = extra;
+        }
+        out.text.append(text);
+        out.attr.resize(at + text.size());
+        out.style.resize(at + text.size());
         // A run set as one piece starts at its first unit only.
         const TUnitStyle rest =
             (style & ~unit_style::kRunStart) | (smallTail ? unit_style::kSmall : 0);
-        for (std::size_t k = 1; k < text.size(); ++k)
-            runStyle[at + k] = rest;
+        for (std::size_t k = 0; k < text.size(); ++k) {
+            const TUnitStyle own = k == 0 ? style : rest;
+            // A picture breaks like a kanji, whatever class its unit has;
+            // Latin letters beyond ASCII hold their word together.
+            const char16_t c = text[k];
+            out.attr[at + k] = static_cast<std::uint8_t>(
+                ((own & unit_style::kPicture) ? 0 : classes[c] & TUnitClasses::kClassBits) |
+                (IsLatinLetterBeyondAscii(c) ? kWordCharacter : 0) | (k == 0 ? extra : 0));
+            out.style[at + k] = own;
+        }
     };
+    auto runEmpty = [&] { return runFrom == SIZE_MAX; };
     auto flushRun = [&](TTextList& list, TRubyInfo info) {
-        appendEntry(list, runText, runStyle.data(), runExtra.data(), info);
-        runText.clear();
-        runStyle.clear();
-        runExtra.clear();
+        TTextEntry e;
+        e.start = static_cast<std::uint32_t>(runEmpty() ? out.text.size() : runFrom);
+        e.length = static_cast<std::uint32_t>(out.text.size()) - e.start;
+        e.info = info;
+        list.push_back(e);
+        runFrom = SIZE_MAX;
         runStart = -1;
     };
     auto flushPlain = [&] {
-        if (!runText.empty())
+        if (!runEmpty())
             flushRun(out.Str, TRubyInfo{-1, runStart});
     };
-    auto here = [&] { return static_cast<std::uint32_t>(out.text.size() + runText.size()); };
+    auto here = [&] { return static_cast<std::uint32_t>(out.text.size()); };
     // A picture: one unit, a ruby group's base when it has ruby, its caption
     // after it in small type. One that is not there shows its description
     // in small type instead.
@@ -1620,7 +1625,7 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
                 unitOffset[j] = here();
             addToRun(unitText(b), b.style, b.extraAttr, b.smallTail, b.begin);
         }
-        if (runText.empty()) {
+        if (runEmpty()) {
             k = g.last; // a base of units that show nothing: its strings go too
             continue;
         }
