@@ -33,6 +33,13 @@ bool MatchBrackets(std::u16string_view s, bool quoteAware, std::vector<std::uint
     std::vector<TLevel> stack;
     bool unmatched = false;
     for (std::size_t i = 0; i < s.size(); ++i) {
+        if (stack.empty()) {
+            // Outside annotations only ［ can open one.
+            while (i < s.size() && s[i] != kOpen)
+                ++i;
+            if (i == s.size())
+                break;
+        }
         const char16_t c = s[i];
         if (OpensAnnotation(s, i)) {
             stack.push_back({static_cast<std::uint32_t>(i), 0});
@@ -89,6 +96,12 @@ void FindAnnotations(std::u16string_view s, std::vector<TToken>& spans)
     };
     next = nextQuoted(0);
     for (std::size_t i = 0; i < n; ++i) {
+        if (plain.empty()) {
+            // Only the quote-aware matching counts: on to its next annotation.
+            if (next >= n)
+                break;
+            i = next;
+        }
         std::uint32_t close = kNone;
         if (i == next) {
             close = quoted[i];
@@ -135,6 +148,11 @@ void ScanLine(std::u16string_view s, std::vector<TToken>& out)
                 ++i;
             if (i == n)
                 break;
+        } else {
+            // Up to the next annotation, only ｜ and 《 can start anything.
+            const std::uint32_t stop = spans[span].begin;
+            while (i < stop && s[i] != kBar && s[i] != kRubyOpen)
+                ++i;
         }
         if (span < spans.size() && spans[span].begin == i) {
             i = spans[span].end;
