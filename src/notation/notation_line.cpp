@@ -729,6 +729,7 @@ struct TNotationLineBuilder::TState {
     std::vector<THeadingRun> headingRuns;
     std::vector<TRaw> replacements;
     std::vector<std::uint32_t> unitOffset;
+    std::vector<TUnitStyle> sideStyles; // of a string set beside a base
 };
 
 const std::vector<THeading>& TNotationLineBuilder::LineHeadings() const
@@ -1637,10 +1638,10 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
             if (!*side || (*side)->empty())
                 continue;
             const TUnitStyle style = side == &g.left ? unit_style::kLeftSide : 0;
-            const std::vector<TUnitStyle> styles((*side)->size(), style);
+            st.sideStyles.assign((*side)->size(), style);
             if (firstRuby < 0)
                 firstRuby = static_cast<std::int32_t>(out.Ruby.size());
-            appendEntry(out.Ruby, **side, styles.data(), nullptr, TRubyInfo{baseIndex, -1});
+            appendEntry(out.Ruby, **side, st.sideStyles.data(), nullptr, TRubyInfo{baseIndex, -1});
         }
         out.Str[static_cast<std::size_t>(baseIndex)].info.index = firstRuby;
         k = g.last;
