@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "document/char_classes.h"
 #include "document/line_reader.h"
 #include "notation/annotation_scanner.h"
+#include "notation/notation_line.h"
+#include "notation/notation_loader.h"
 #include "notation/reference_resolver.h"
 #include "platform/byte_stream.h"
 
@@ -109,5 +112,32 @@ void BM_NotationOfRealTexts(benchmark::State& state)
     state.SetBytesProcessed(units * 2);
 }
 BENCHMARK(BM_NotationOfRealTexts)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Every line of the real texts built in the full notation, in order: with
+// the short way for lines of text and ruby alone (0), and with every line
+// the general way (1).
+void BM_BuildLinesOfRealTexts(benchmark::State& state)
+{
+    const std::vector<std::u16string>& lines = CorpusLines();
+    if (lines.empty()) {
+        state.SkipWithError("corpus folder not present");
+        return;
+    }
+    const std::vector<TLinePart> parts = FindLineParts(lines);
+    const TCharClasses classes;
+    std::int64_t units = 0;
+    for (auto _ : state) {
+        TNotationLineBuilder builder(SharedUnitClasses(classes));
+        builder.SetShortcut(state.range(0) == 0);
+        TLineText out;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            builder.Build(lines[i], parts[i], out);
+            benchmark::DoNotOptimize(out.text.data());
+            units += std::int64_t(lines[i].size());
+        }
+    }
+    state.SetBytesProcessed(units * 2);
+}
+BENCHMARK(BM_BuildLinesOfRealTexts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -33,6 +33,13 @@ bool MatchBrackets(std::u16string_view s, bool quoteAware, std::vector<std::uint
     std::vector<TLevel> stack;
     bool unmatched = false;
     for (std::size_t i = 0; i < s.size(); ++i) {
+        if (stack.empty()) {
+            // Outside annotations only ［ can open one.
+            while (i < s.size() && s[i] != kOpen)
+                ++i;
+            if (i == s.size())
+                break;
+        }
         const char16_t c = s[i];
         if (OpensAnnotation(s, i)) {
             stack.push_back({static_cast<std::uint32_t>(i), 0});
@@ -71,8 +78,11 @@ void FindAnnotations(std::u16string_view s, std::vector<TToken>& spans)
     const std::size_t n = s.size();
     if (s.find(u"［＃") == std::u16string_view::npos)
         return;
-    std::vector<std::uint32_t> quoted(n, kNone);
-    std::vector<std::uint32_t> plain;
+    // Room kept from line to line on each thread.
+    thread_local std::vector<std::uint32_t> quoted;
+    thread_local std::vector<std::uint32_t> plain;
+    quoted.assign(n, kNone);
+    plain.clear();
     if (MatchBrackets(s, true, quoted)) {
         plain.assign(n, kNone);
         MatchBrackets(s, false, plain);
@@ -86,6 +96,12 @@ void FindAnnotations(std::u16string_view s, std::vector<TToken>& spans)
     };
     next = nextQuoted(0);
     for (std::size_t i = 0; i < n; ++i) {
+        if (plain.empty()) {
+            // Only the quote-aware matching counts: on to its next annotation.
+            if (next >= n)
+                break;
+            i = next;
+        }
         std::uint32_t close = kNone;
         if (i == next) {
             close = quoted[i];
@@ -111,11 +127,14 @@ void ScanLine(std::u16string_view s, std::vector<TToken>& out)
 {
     out.clear();
     const std::uint32_t n = static_cast<std::uint32_t>(s.size());
-    std::vector<TToken> spans;
+    // Room kept from line to line on each thread.
+    thread_local std::vector<TToken> spans;
+    thread_local std::vector<TToken> markers;
+    spans.clear();
+    markers.clear();
     FindAnnotations(s, spans);
 
     // Ruby markers outside the annotations, in line order.
-    std::vector<TToken> markers;
     std::size_t span = 0; // first span not yet passed
     std::uint32_t bar = kNone;
     std::uint32_t knownClose = kNone; // first 》 after the last search start
@@ -123,6 +142,18 @@ void ScanLine(std::u16string_view s, std::vector<TToken>& out)
     bool noClose = false;             // no 》 outside annotations is left on the line
     std::uint32_t i = 0;
     while (i < n) {
+        if (span == spans.size()) {
+            // No annotation ahead: only ｜ and 《 can start anything.
+            while (i < n && s[i] != kBar && s[i] != kRubyOpen)
+                ++i;
+            if (i == n)
+                break;
+        } else {
+            // Up to the next annotation, only ｜ and 《 can start anything.
+            const std::uint32_t stop = spans[span].begin;
+            while (i < stop && s[i] != kBar && s[i] != kRubyOpen)
+                ++i;
+        }
         if (span < spans.size() && spans[span].begin == i) {
             i = spans[span].end;
             ++span;

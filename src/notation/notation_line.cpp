@@ -52,7 +52,7 @@ enum class TScript : std::uint8_t {
     Other, // anything else: a base of one character
 };
 
-TScript ScriptOf(char32_t c)
+TScript ScriptOfCodePoint(char32_t c)
 {
     if ((c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) ||
         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x3FFFF) || c == U'々' ||
@@ -77,6 +77,18 @@ TScript ScriptOf(char32_t c)
     if (c >= 0x400 && c <= 0x4FF)
         return TScript::Cyrillic;
     return TScript::Other;
+}
+
+// The script of a character, looked up in a table for the basic plane.
+TScript ScriptOf(char32_t c)
+{
+    static const std::vector<TScript> basic = [] {
+        std::vector<TScript> table(0x10000);
+        for (char32_t u = 0; u < 0x10000; ++u)
+            table[u] = ScriptOfCodePoint(u);
+        return table;
+    }();
+    return c < 0x10000 ? basic[c] : ScriptOfCodePoint(c);
 }
 
 // Characters that take no emphasis mark: spaces, punctuation and brackets.
@@ -289,6 +301,22 @@ bool IsBlank(std::u16string_view s)
                        [](char16_t c) { return c == u' ' || c == u'　' || c == u'\t'; });
 }
 
+// What a line holds of what the full notation reads: plain text alone, text
+// and ruby alone (｜ 《), or more: an annotation or external character (each
+// starts with ［), a doubled repetition mark (／) or an accent group (〔).
+enum class TLineForm : std::uint8_t { Text, Ruby, More };
+
+TLineForm FormOf(std::u16string_view line)
+{
+    bool ruby = false;
+    for (const char16_t c : line) {
+        if (c == u'［' || c == u'／' || c == u'〔')
+            return TLineForm::More;
+        ruby |= c == u'｜' || c == u'《';
+    }
+    return ruby ? TLineForm::Ruby : TLineForm::Text;
+}
+
 std::u16string ResolvedOrEmpty(std::u16string_view body)
 {
     ExternalCharacter ec = ResolveExternalCharacter(body);
@@ -326,6 +354,10 @@ void AppendResolved(std::u16string_view s, int depth, std::u16string& out)
 
 std::u16string InlineNotationText(std::u16string_view s)
 {
+    // With no annotation or external character (［) and no doubled
+    // repetition mark (／) the text is as written.
+    if (s.find_first_of(u"［／") == std::u16string_view::npos)
+        return std::u16string(s);
     std::u16string out;
     out.reserve(s.size());
     AppendResolved(s, 3, out);
@@ -606,6 +638,20 @@ bool TBlocks::Apply(const TAnnotationBody& b)
     return false;
 }
 
+// Appends text to out with its characters' attribute bytes and no style.
+void AppendAsWritten(std::u16string_view text, const TUnitClasses& classes, TLineText& out)
+{
+    const std::size_t at = out.text.size();
+    out.text.append(text);
+    out.attr.resize(at + text.size());
+    std::uint8_t* attr = out.attr.data() + at;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        attr[i] = static_cast<std::uint8_t>((classes[c] & TUnitClasses::kClassBits) |
+                                            (IsLatinLetterBeyondAscii(c) ? kWordCharacter : 0));
+    }
+}
+
 } // namespace
 
 struct TNotationLineBuilder::TState {
@@ -659,6 +705,13 @@ struct TNotationLineBuilder::TState {
         std::u16string caption;
     };
 
+    struct THeadingRun {
+        int level;
+        std::uint32_t from; // units [from, to)
+        std::uint32_t to;
+    };
+
+    bool shortcut = true; // lines of text and ruby alone take the short way
     std::vector<TToken> tokens;
     std::vector<TUnit> units;
     std::vector<TGroup> groups;
@@ -668,6 +721,15 @@ struct TNotationLineBuilder::TState {
     TPictureProbe probe;
     std::u16string shown;
     std::vector<std::uint32_t> unitAt; // line position → unit index, or kNone
+    // Room reused from line to line.
+    std::vector<std::int32_t> pictureOfToken;
+    std::vector<bool> tokenInRuby;
+    std::vector<TRaw> literalRuby;
+    std::vector<bool> hidden;
+    std::vector<THeadingRun> headingRuns;
+    std::vector<TRaw> replacements;
+    std::vector<std::uint32_t> unitOffset;
+    std::vector<TUnitStyle> sideStyles; // of a string set beside a base
 };
 
 const std::vector<THeading>& TNotationLineBuilder::LineHeadings() const
@@ -700,6 +762,11 @@ void TNotationLineBuilder::SetCarriedState(const TBlockState& state)
     static_cast<TBlockState&>(s_->blocks) = state;
 }
 
+void TNotationLineBuilder::SetShortcut(bool on)
+{
+    s_->shortcut = on;
+}
+
 TNotationLineBuilder::TNotationLineBuilder(std::shared_ptr<const TUnitClasses> units)
     : s_(std::make_unique<TState>())
 {
@@ -726,10 +793,14 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
     auto appendEntry = [&](TTextList& list, std::u16string_view text, const TUnitStyle* styles,
                            const std::uint8_t* extra, TRubyInfo info) {
         TTextEntry e;
-        e.start = static_cast<std::uint32_t>(out.text.size());
+        const std::size_t at = out.text.size();
+        e.start = static_cast<std::uint32_t>(at);
         e.length = static_cast<std::uint32_t>(text.size());
         e.info = info;
         out.text.append(text);
+        out.attr.resize(at + text.size());
+        out.style.resize(at + text.size());
+        std::uint8_t* attr = out.attr.data() + at;
         for (std::size_t i = 0; i < text.size(); ++i) {
             // A picture breaks like a kanji, whatever class its unit has;
             // Latin letters beyond ASCII (ö, æ, ł) hold their word together
@@ -737,11 +808,13 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
             const bool picture = styles && (styles[i] & unit_style::kPicture);
             const char16_t c = text[i];
             const bool letter = IsLatinLetterBeyondAscii(c);
-            out.attr.push_back(
+            attr[i] =
                 static_cast<std::uint8_t>((picture ? 0 : classes[c] & TUnitClasses::kClassBits) |
-                                          (letter ? kWordCharacter : 0) | (extra ? extra[i] : 0)));
-            out.style.push_back(styles ? styles[i] : 0);
+                                          (letter ? kWordCharacter : 0) | (extra ? extra[i] : 0));
         }
+        if (styles)
+            std::copy(styles, styles + text.size(),
+                      out.style.begin() + static_cast<std::ptrdiff_t>(at));
         list.push_back(e);
     };
     auto finish = [&] {
@@ -750,15 +823,54 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
         return block;
     };
 
+    // The blocks the line stands in, and the break waiting for it.
+    auto carriedBlock = [&] {
+        TBlocks& b = st.blocks;
+        if (b.indent) {
+            block.indentFirst = static_cast<std::uint8_t>(b.indentFirst);
+            block.indentRest = static_cast<std::uint8_t>(b.indentRest);
+        }
+        if (b.endAlign != TLineBlock::kNoEndAlign)
+            block.endAlign = static_cast<std::int16_t>(b.endAlign);
+        block.lineLimit = static_cast<std::uint8_t>(b.lineLimit);
+        block.boxed = b.box;
+        block.pageCentre = b.pageCentre;
+        block.breakBefore = b.pendingBreak;
+        b.pendingBreak = TPageBreak::None;
+    };
+
     if (part == TLinePart::SymbolKey) {
         if (!line.empty())
             appendEntry(out.Str, line, nullptr, nullptr, TRubyInfo{-1, 1});
         return finish();
     }
 
+    // A line of text and ruby alone, outside a heading block: its units are
+    // its characters outside ruby, each shown as written, and its ruby texts
+    // are as written too.
+    const TLineForm form = st.shortcut && !(part == TLinePart::Body && st.blocks.heading)
+                               ? FormOf(line)
+                               : TLineForm::More;
+    const bool plain = form != TLineForm::More;
+    // Such a line in no style at all is written straight out.
+    const bool direct = plain && st.blocks.style == 0;
+    if (direct && form == TLineForm::Text) {
+        // Plain text alone in no style: one atom of the whole line as written.
+        if (!line.empty()) {
+            AppendAsWritten(line, classes, out);
+            out.Str.push_back({0, static_cast<std::uint32_t>(line.size()), TRubyInfo{-1, 1}});
+        }
+        if (part == TLinePart::Body)
+            carriedBlock();
+        return finish();
+    }
     ScanLine(line, st.tokens);
     const std::vector<TToken>& tokens = st.tokens;
-    const TLineAnnotations resolved = ResolveLine(line, tokens, ResolvedOrEmpty);
+    const TLineAnnotations resolved =
+        plain ? TLineAnnotations{} : ResolveLine(line, tokens, ResolvedOrEmpty);
+    auto inlineText = [plain](std::u16string_view s) {
+        return plain ? std::u16string(s) : InlineNotationText(s);
+    };
 
     // A line of block and break annotations alone shows nothing; they open
     // and close blocks for the lines that follow.
@@ -787,13 +899,46 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
     // The units and what each shows.
     st.units.clear();
     st.shown.clear();
-    st.unitAt.assign(line.size(), kNone);
+    if (plain) {
+        bool inRuby = false;
+        for (const TToken& t : tokens) {
+            if (t.kind == TTokenKind::RubyOpen)
+                inRuby = true;
+            else if (t.kind == TTokenKind::RubyClose)
+                inRuby = false;
+            if (t.kind != TTokenKind::Text || inRuby)
+                continue;
+            for (std::uint32_t i = t.begin; i < t.end;) {
+                std::uint32_t end = i + 1;
+                char32_t c = line[i];
+                if (IsHigh(line[i]) && end < t.end && IsLow(line[end])) {
+                    c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(line[end]) - 0xDC00);
+                    ++end;
+                }
+                TState::TUnit& u = st.units.emplace_back();
+                u.begin = i;
+                u.end = end;
+                u.textStart = static_cast<std::uint32_t>(st.shown.size());
+                u.textLength = end - i;
+                if (!direct) // written straight out from the line
+                    st.shown.append(line.data() + i, end - i);
+                u.script = ScriptOf(c);
+                u.style = st.blocks.style;
+                i = end;
+            }
+        }
+    }
+    // Only a line with ／ can hold a doubled repetition mark.
+    const bool repetition = !plain && line.find(u'／') != std::u16string_view::npos;
+    if (repetition)
+        st.unitAt.assign(line.size(), kNone);
+    st.shown.reserve(line.size());
     for (const TVisibleUnit& v : resolved.units) {
-        TState::TUnit u;
+        TState::TUnit& u = st.units.emplace_back();
         u.begin = v.begin;
         u.end = v.end;
         u.textStart = static_cast<std::uint32_t>(st.shown.size());
-        const std::u16string_view written = line.substr(v.begin, v.end - v.begin);
+        const std::u16string_view written(line.data() + v.begin, v.end - v.begin);
         bool kanji = false;
         if (written.size() > 3 && written[0] == u'※' && written[1] == u'［') {
             const ExternalCharacter ec =
@@ -807,18 +952,28 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
                 kanji = ec.isKanji;
             }
         } else {
-            st.shown += written;
+            // A character of the text, its code point the unit's value.
+            if (written.size() == 1)
+                st.shown.push_back(written[0]);
+            else
+                st.shown.append(written);
+            u.textLength = static_cast<std::uint32_t>(written.size());
+            u.script = ScriptOf(v.value);
+            u.style = st.blocks.style;
+            if (repetition)
+                st.unitAt[v.begin] = static_cast<std::uint32_t>(st.units.size() - 1);
+            continue;
         }
         u.textLength = static_cast<std::uint32_t>(st.shown.size()) - u.textStart;
-        u.script =
-            kanji ? TScript::Kanji
-                  : ScriptOf(FirstCodePoint(std::u16string_view(st.shown).substr(u.textStart)));
+        u.script = kanji ? TScript::Kanji
+                         : ScriptOf(FirstCodePoint(std::u16string_view(
+                               st.shown.data() + u.textStart, st.shown.size() - u.textStart)));
         u.style = st.blocks.style;
-        st.unitAt[v.begin] = static_cast<std::uint32_t>(st.units.size());
-        st.units.push_back(u);
+        if (repetition)
+            st.unitAt[v.begin] = static_cast<std::uint32_t>(st.units.size() - 1);
     }
     auto unitText = [&](const TState::TUnit& u) {
-        return std::u16string_view(st.shown).substr(u.textStart, u.textLength);
+        return std::u16string_view(st.shown.data() + u.textStart, u.textLength);
     };
     auto setText = [&](TState::TUnit& u, std::u16string_view text) {
         // Replacement text is never longer than the unit's: written in place.
@@ -828,7 +983,8 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
     };
 
     // The doubled repetition mark: two halves kept on one line.
-    for (const DoubledRepetitionMark& m : FindDoubledRepetitionMarks(line)) {
+    for (const DoubledRepetitionMark& m :
+         repetition ? FindDoubledRepetitionMarks(line) : std::vector<DoubledRepetitionMark>{}) {
         const std::uint32_t first = st.unitAt[m.begin];
         if (first == kNone || first + m.length > st.units.size())
             continue;
@@ -851,17 +1007,18 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
     // Accent groups, found on what the line shows (a note inside a group may
     // quote brackets of its own): the brackets go, and each letter with its
     // mark becomes one. Brackets around nothing to compose stay.
-    {
+    if (!plain && st.shown.find(u'〔') != std::u16string::npos) {
         std::uint32_t open = kNone;
         std::u16string letters;
         std::vector<std::uint32_t> owner;
         for (std::uint32_t k = 0; k < st.units.size(); ++k) {
             const std::u16string_view text = unitText(st.units[k]);
-            if (text == u"〔") {
+            const char16_t only = text.size() == 1 ? text[0] : char16_t(0);
+            if (only == u'〔') {
                 open = k;
                 letters.clear();
                 owner.clear();
-            } else if (text == u"〕" && open != kNone) {
+            } else if (only == u'〕' && open != kNone) {
                 struct TComposed {
                     std::size_t at;
                     std::size_t used;
@@ -897,7 +1054,8 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
 
     // Pictures: found first, as ruby may stand on one.
     st.pictures.clear();
-    std::vector<std::int32_t> pictureOfToken;
+    std::vector<std::int32_t>& pictureOfToken = st.pictureOfToken;
+    pictureOfToken.clear();
     for (const TResolvedAnnotation& a : resolved.annotations) {
         if (a.body.shape != TAnnotationShape::Point || a.body.op != TNotationOp::Other)
             continue;
@@ -933,10 +1091,13 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
 
     // Ruby groups, in the order of their 《.
     st.groups.clear();
-    std::vector<bool> tokenInRuby(tokens.size(), false);
-    std::vector<TState::TRaw> literalRuby; // 《…》 with no base: shown as written
+    std::vector<bool>& tokenInRuby = st.tokenInRuby;
+    tokenInRuby.assign(tokens.size(), false);
+    std::vector<TState::TRaw>& literalRuby = st.literalRuby; // 《…》 with no base: shown as written
+    literalRuby.clear();
     {
-        std::uint32_t floor = 0; // units before it belong to earlier groups
+        std::uint32_t floor = 0;  // units before it belong to earlier groups
+        std::uint32_t passed = 0; // units before the last 《 met
         std::size_t bar = kNone;
         for (std::size_t i = 0; i < tokens.size(); ++i) {
             const TToken& t = tokens[i];
@@ -956,17 +1117,16 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
             // Ruby on a picture: the picture is its base.
             if (i > 0 && tokens[i - 1].kind == TTokenKind::Annotation && pictureAt(i - 1) >= 0) {
                 st.pictures[static_cast<std::size_t>(pictureAt(i - 1))].ruby =
-                    InlineNotationText(line.substr(t.end, tokens[j].begin - t.end));
+                    inlineText(line.substr(t.end, tokens[j].begin - t.end));
                 bar = kNone;
                 i = j;
                 continue;
             }
-            // Units before the 《: those with begin < t.begin.
-            const auto before = static_cast<std::uint32_t>(
-                std::lower_bound(
-                    st.units.begin(), st.units.end(), t.begin,
-                    [](const TState::TUnit& u, std::uint32_t p) { return u.begin < p; }) -
-                st.units.begin());
+            // Units before the 《: those with begin < t.begin (the units
+            // are in line order, and so are the 《).
+            while (passed < st.units.size() && st.units[passed].begin < t.begin)
+                ++passed;
+            const std::uint32_t before = passed;
             std::uint32_t first = before;
             if (bar != kNone) {
                 const std::uint32_t barEnd = tokens[bar].end;
@@ -996,7 +1156,7 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
                 g.first = first;
                 g.last = before;
                 g.spanEnd = tokens[j].end;
-                g.right = InlineNotationText(line.substr(t.end, tokens[j].begin - t.end));
+                g.right = inlineText(line.substr(t.end, tokens[j].begin - t.end));
                 for (std::uint32_t k = first; k < before; ++k)
                     st.units[k].group = static_cast<std::int32_t>(st.groups.size());
                 st.groups.push_back(std::move(g));
@@ -1008,13 +1168,11 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
 
     // The annotations: applied and hidden, or left as written.
     const std::size_t na = resolved.annotations.size();
-    std::vector<bool> hidden(na, false);
-    struct THeadingRun {
-        int level;
-        std::uint32_t from; // units [from, to)
-        std::uint32_t to;
-    };
-    std::vector<THeadingRun> headingRuns;
+    std::vector<bool>& hidden = st.hidden;
+    hidden.assign(na, false);
+    using THeadingRun = TState::THeadingRun;
+    std::vector<THeadingRun>& headingRuns = st.headingRuns;
+    headingRuns.clear();
     int lineHeading = 0;
     std::optional<std::pair<int, int>> lineIndent;
     int lineEndAlign = TLineBlock::kNoEndAlign;
@@ -1075,7 +1233,8 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
         return true;
     };
     // Inline styles, kanbun and pictures; true when the annotation is taken.
-    std::vector<TState::TRaw> replacements;
+    std::vector<TState::TRaw>& replacements = st.replacements;
+    replacements.clear();
     auto styleRun = [&](std::uint32_t from, std::uint32_t to, const TInlineStyle& on) {
         for (std::uint32_t k = from; k < to && k < st.units.size(); ++k)
             st.units[k].style = WithInlineStyle(st.units[k].style, on) |
@@ -1226,38 +1385,132 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
                   [](const TState::TRaw& x, const TState::TRaw& y) { return x.begin < y.begin; });
     }
 
+    if (direct) {
+        // A line of text and ruby alone, in no style: every unit and every
+        // ruby text as written, no style word.
+        auto put = [&](std::u16string_view text) { AppendAsWritten(text, classes, out); };
+        std::size_t runFrom = SIZE_MAX; // where the plain run open starts in out.text
+        std::int32_t runStridx = -1;
+        auto putInRun = [&](std::u16string_view text, std::uint32_t linePos) {
+            if (runFrom == SIZE_MAX) {
+                runFrom = out.text.size();
+                runStridx = static_cast<std::int32_t>(linePos) + 1;
+            }
+            put(text);
+        };
+        auto endRun = [&] {
+            if (runFrom == SIZE_MAX)
+                return;
+            TTextEntry e;
+            e.start = static_cast<std::uint32_t>(runFrom);
+            e.length = static_cast<std::uint32_t>(out.text.size() - runFrom);
+            e.info = TRubyInfo{-1, runStridx};
+            out.Str.push_back(e);
+            runFrom = SIZE_MAX;
+        };
+        auto written = [&](std::uint32_t from, std::uint32_t to) {
+            return std::u16string_view(line.data() + from, to - from);
+        };
+        // Units [from, to), each run of them next to each other in the line
+        // at once; the end of the last one put.
+        auto putUnits = [&](std::uint32_t from, std::uint32_t to) {
+            while (from < to) {
+                std::uint32_t next = from + 1;
+                while (next < to && st.units[next].begin == st.units[next - 1].end)
+                    ++next;
+                putInRun(written(st.units[from].begin, st.units[next - 1].end),
+                         st.units[from].begin);
+                from = next;
+            }
+        };
+        std::size_t raw = 0;
+        for (std::uint32_t k = 0; k < st.units.size();) {
+            const TState::TUnit& u = st.units[k];
+            for (; raw < st.raws.size() && st.raws[raw].begin < u.begin; ++raw)
+                putInRun(written(st.raws[raw].begin, st.raws[raw].end), st.raws[raw].begin);
+            if (u.group < 0) {
+                // Up to the next group or the next piece written as it is.
+                std::uint32_t last = k + 1;
+                while (last < st.units.size() && st.units[last].group < 0 &&
+                       st.units[last].begin == st.units[last - 1].end)
+                    ++last;
+                putUnits(k, last);
+                k = last;
+                continue;
+            }
+            const TState::TGroup& g = st.groups[static_cast<std::size_t>(u.group)];
+            endRun();
+            putUnits(g.first, g.last);
+            const auto baseIndex = static_cast<std::int32_t>(out.Str.size());
+            endRun();
+            if (g.right && !g.right->empty()) {
+                out.Str.back().info.index = static_cast<std::int32_t>(out.Ruby.size());
+                TTextEntry e;
+                e.start = static_cast<std::uint32_t>(out.text.size());
+                e.length = static_cast<std::uint32_t>(g.right->size());
+                e.info = TRubyInfo{baseIndex, -1};
+                put(*g.right);
+                out.Ruby.push_back(e);
+            }
+            k = g.last;
+            for (; raw < st.raws.size() && st.raws[raw].begin < g.spanEnd; ++raw)
+                putInRun(written(st.raws[raw].begin, st.raws[raw].end), st.raws[raw].begin);
+        }
+        for (; raw < st.raws.size(); ++raw)
+            putInRun(written(st.raws[raw].begin, st.raws[raw].end), st.raws[raw].begin);
+        endRun();
+        if (part == TLinePart::Body)
+            carriedBlock();
+        return finish();
+    }
+
     // Emit: plain runs (units and raw pieces), and each group as its base
     // atom with its strings; raw pieces inside a group's notation follow it.
-    std::u16string runText;
-    std::vector<TUnitStyle> runStyle;
-    std::vector<std::uint8_t> runExtra;
+    // The run open is the end of out's text from runFrom on; it becomes an
+    // entry when it closes.
+    std::size_t runFrom = SIZE_MAX;
     std::int32_t runStart = -1;
     auto addToRun = [&](std::u16string_view text, TUnitStyle style, std::uint8_t extra,
                         bool smallTail, std::uint32_t linePos) {
         if (text.empty())
             return;
-        if (runStart < 0)
+        const std::size_t at = out.text.size();
+        if (runFrom == SIZE_MAX) {
+            runFrom = at;
             runStart = static_cast<std::int32_t>(linePos) + 1;
+        }
+        out.text.append(text);
+        out.attr.resize(at + text.size());
+        out.style.resize(at + text.size());
+        // A run set as one piece starts at its first unit only.
+        const TUnitStyle rest =
+            (style & ~unit_style::kRunStart) | (smallTail ? unit_style::kSmall : 0);
         for (std::size_t k = 0; k < text.size(); ++k) {
-            runText.push_back(text[k]);
-            // A run set as one piece starts at its first unit only.
-            const TUnitStyle own = k == 0 ? style : style & ~unit_style::kRunStart;
-            runStyle.push_back(own | (smallTail && k > 0 ? unit_style::kSmall : 0));
-            runExtra.push_back(k == 0 ? extra : std::uint8_t(0));
+            const TUnitStyle own = k == 0 ? style : rest;
+            // A picture breaks like a kanji, whatever class its unit has;
+            // Latin letters beyond ASCII hold their word together.
+            const char16_t c = text[k];
+            out.attr[at + k] = static_cast<std::uint8_t>(
+                ((own & unit_style::kPicture) ? 0 : classes[c] & TUnitClasses::kClassBits) |
+                (IsLatinLetterBeyondAscii(c) ? kWordCharacter : 0) | (k == 0 ? extra : 0));
+            out.style[at + k] = own;
         }
     };
+    auto runEmpty = [&] { return runFrom == SIZE_MAX; };
     auto flushRun = [&](TTextList& list, TRubyInfo info) {
-        appendEntry(list, runText, runStyle.data(), runExtra.data(), info);
-        runText.clear();
-        runStyle.clear();
-        runExtra.clear();
+        TTextEntry e;
+        e.start = static_cast<std::uint32_t>(runEmpty() ? out.text.size() : runFrom);
+        e.length = static_cast<std::uint32_t>(out.text.size()) - e.start;
+        e.info = info;
+        list.push_back(e);
+        runFrom = SIZE_MAX;
         runStart = -1;
     };
     auto flushPlain = [&] {
-        if (!runText.empty())
+        if (!runEmpty())
             flushRun(out.Str, TRubyInfo{-1, runStart});
     };
-    auto here = [&] { return static_cast<std::uint32_t>(out.text.size() + runText.size()); };
+    auto here = [&] { return static_cast<std::uint32_t>(out.text.size()); };
     // A picture: one unit, a ruby group's base when it has ruby, its caption
     // after it in small type. One that is not there shows its description
     // in small type instead.
@@ -1297,8 +1550,7 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
             addToRun(r.text, WithInlineStyle(st.blocks.style, {r.style, r.style, false}), 0, false,
                      r.begin);
         else
-            addToRun(InlineNotationText(line.substr(r.begin, r.end - r.begin)), 0, 0, false,
-                     r.begin);
+            addToRun(inlineText(line.substr(r.begin, r.end - r.begin)), 0, 0, false, r.begin);
     };
     std::size_t raw = 0;
     auto rawsBefore = [&](std::uint32_t pos) {
@@ -1308,14 +1560,40 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
         }
     };
     // Where each unit lands among the line's character offsets.
-    std::vector<std::uint32_t> unitOffset(st.units.size(), 0);
+    // Needed only for an end alignment or a heading the line starts.
+    const bool needOffsets = part == TLinePart::Body &&
+                             (lineEndAlign != TLineBlock::kNoEndAlign || !headingRuns.empty());
+    std::vector<std::uint32_t>& unitOffset = st.unitOffset;
+    unitOffset.assign(needOffsets ? st.units.size() : 0, 0);
     for (std::uint32_t k = 0; k < st.units.size();) {
         const TState::TUnit& u = st.units[k];
         rawsBefore(u.begin);
         if (u.group < 0) {
-            unitOffset[k] = here();
-            addToRun(unitText(u), u.style, u.extraAttr, u.smallTail, u.begin);
-            ++k;
+            // The units after it in the same style, with nothing of their
+            // own and next to it in what the line shows, go in with it.
+            std::uint32_t last = k + 1;
+            if (u.textLength && !(u.style & unit_style::kRunStart) && !u.smallTail &&
+                !u.extraAttr) {
+                while (last < st.units.size()) {
+                    const TState::TUnit& v = st.units[last];
+                    const TState::TUnit& before = st.units[last - 1];
+                    if (v.group >= 0 || v.style != u.style || v.smallTail || v.extraAttr ||
+                        v.textStart != before.textStart + before.textLength ||
+                        (raw < st.raws.size() && st.raws[raw].begin < v.begin))
+                        break;
+                    ++last;
+                }
+            }
+            if (needOffsets) {
+                const std::uint32_t at = here();
+                for (std::uint32_t j = k; j < last; ++j)
+                    unitOffset[j] = at + (st.units[j].textStart - u.textStart);
+            }
+            const TState::TUnit& end = st.units[last - 1];
+            addToRun(std::u16string_view(st.shown.data() + u.textStart,
+                                         end.textStart + end.textLength - u.textStart),
+                     u.style, u.extraAttr, u.smallTail, u.begin);
+            k = last;
             continue;
         }
         const TState::TGroup& g = st.groups[static_cast<std::size_t>(u.group)];
@@ -1328,7 +1606,8 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
             // the reading follows its base in brackets.
             for (std::uint32_t j = g.first; j < g.last; ++j) {
                 const TState::TUnit& b = st.units[j];
-                unitOffset[j] = here();
+                if (needOffsets)
+                    unitOffset[j] = here();
                 addToRun(unitText(b), b.style, b.extraAttr, b.smallTail, b.begin);
             }
             const TUnitStyle noteStyle = st.units[g.last - 1].style & ~unit_style::kRunStart;
@@ -1343,10 +1622,11 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
         flushPlain();
         for (std::uint32_t j = g.first; j < g.last; ++j) {
             const TState::TUnit& b = st.units[j];
-            unitOffset[j] = here();
+            if (needOffsets)
+                unitOffset[j] = here();
             addToRun(unitText(b), b.style, b.extraAttr, b.smallTail, b.begin);
         }
-        if (runText.empty()) {
+        if (runEmpty()) {
             k = g.last; // a base of units that show nothing: its strings go too
             continue;
         }
@@ -1358,10 +1638,10 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
             if (!*side || (*side)->empty())
                 continue;
             const TUnitStyle style = side == &g.left ? unit_style::kLeftSide : 0;
-            const std::vector<TUnitStyle> styles((*side)->size(), style);
+            st.sideStyles.assign((*side)->size(), style);
             if (firstRuby < 0)
                 firstRuby = static_cast<std::int32_t>(out.Ruby.size());
-            appendEntry(out.Ruby, **side, styles.data(), nullptr, TRubyInfo{baseIndex, -1});
+            appendEntry(out.Ruby, **side, st.sideStyles.data(), nullptr, TRubyInfo{baseIndex, -1});
         }
         out.Str[static_cast<std::size_t>(baseIndex)].info.index = firstRuby;
         k = g.last;
@@ -1381,26 +1661,16 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
                                         : static_cast<std::uint32_t>(out.text.size());
     };
     if (part == TLinePart::Body) {
-        TBlocks& b = st.blocks;
+        carriedBlock();
         if (lineIndent) {
             block.indentFirst = static_cast<std::uint8_t>(lineIndent->first);
             block.indentRest = static_cast<std::uint8_t>(lineIndent->second);
-        } else if (b.indent) {
-            block.indentFirst = static_cast<std::uint8_t>(b.indentFirst);
-            block.indentRest = static_cast<std::uint8_t>(b.indentRest);
         }
         if (lineEndAlign != TLineBlock::kNoEndAlign) {
             block.endAlign = static_cast<std::int16_t>(lineEndAlign);
             block.endAlignFrom = static_cast<std::int32_t>(offsetOf(endAlignAt));
-        } else if (b.endAlign != TLineBlock::kNoEndAlign) {
-            block.endAlign = static_cast<std::int16_t>(b.endAlign);
         }
-        block.lineLimit = static_cast<std::uint8_t>(b.lineLimit);
-        block.boxed = b.box;
-        block.pageCentre = b.pageCentre;
         block.heading = static_cast<std::uint8_t>(lineHeading);
-        block.breakBefore = b.pendingBreak;
-        b.pendingBreak = TPageBreak::None;
         for (const THeadingRun& h : headingRuns) {
             THeading heading;
             heading.level = static_cast<std::uint8_t>(h.level);

@@ -76,6 +76,10 @@ public:
     // another's state goes on as that one would.
     const TBlockState& CarriedState() const;
     void SetCarriedState(const TBlockState& state);
+    // Lines of plain text and ruby alone, which most lines are, take a
+    // shorter way to the same result when the blocks open allow it. Off,
+    // every line takes the general way; tests compare the two.
+    void SetShortcut(bool on);
 
 private:
     struct TState;

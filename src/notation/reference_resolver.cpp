@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <unordered_map>
 
@@ -279,6 +280,9 @@ TLineAnnotations ResolveLine(std::u16string_view line, const std::vector<TToken>
     TLineAnnotations out;
     TUnitValues values(resolve);
     std::vector<std::uint32_t> annotationsBefore;
+    // At most one unit a character: room taken once.
+    out.units.reserve(line.size());
+    annotationsBefore.reserve(line.size());
     BuildVisible(line, tokens, values, out.units, &annotationsBefore);
     const std::vector<TVisibleUnit>& units = out.units;
 
@@ -295,8 +299,8 @@ TLineAnnotations ResolveLine(std::u16string_view line, const std::vector<TToken>
         }
     }
 
-    TLastOccurrences earlier;
-    std::vector<std::size_t> fallbackOf; // annotation → pattern number, or none
+    std::optional<TLastOccurrences> earlier; // made for the first fallback search
+    std::vector<std::size_t> fallbackOf;     // annotation → pattern number, or none
     std::map<TRangeKey, std::vector<std::size_t>> open;
     std::unordered_map<std::u16string_view, std::pair<std::uint32_t, std::uint32_t>> rubyTexts;
     std::uint32_t rubyOpenEnd = 0;       // just after the last 《
@@ -305,6 +309,11 @@ TLineAnnotations ResolveLine(std::u16string_view line, const std::vector<TToken>
     std::size_t unit = 0; // visible units before the current token
     std::vector<TToken> quoteTokens;
     std::vector<TVisibleUnit> quoteUnits;
+    // The ruby texts are looked up by ruby notes alone: kept only on a line
+    // with an annotation.
+    const bool annotated = std::any_of(tokens.begin(), tokens.end(), [](const TToken& t) {
+        return t.kind == TTokenKind::Annotation;
+    });
 
     for (std::size_t ti = 0; ti < tokens.size(); ++ti) {
         const TToken& t = tokens[ti];
@@ -315,7 +324,8 @@ TLineAnnotations ResolveLine(std::u16string_view line, const std::vector<TToken>
         } else if (t.kind == TTokenKind::RubyClose) {
             lastRuby = {rubyOpenEnd, t.begin};
             lastRubyUnits = std::uint32_t(unit);
-            rubyTexts[line.substr(rubyOpenEnd, t.begin - rubyOpenEnd)] = lastRuby;
+            if (annotated)
+                rubyTexts[line.substr(rubyOpenEnd, t.begin - rubyOpenEnd)] = lastRuby;
         }
         if (t.kind != TTokenKind::Annotation)
             continue;
@@ -375,7 +385,9 @@ TLineAnnotations ResolveLine(std::u16string_view line, const std::vector<TToken>
                     a.rule = annotationsBefore[p - m] < index ? TResolveRule::SkippingAnnotations
                                                               : TResolveRule::Stripped;
                 } else if (m > 0 && m < p) {
-                    fallbackOf.back() = earlier.Add(quoteUnits, p);
+                    if (!earlier)
+                        earlier.emplace();
+                    fallbackOf.back() = earlier->Add(quoteUnits, p);
                 }
             }
             if (a.rule != TResolveRule::NoTarget) {
@@ -386,15 +398,15 @@ TLineAnnotations ResolveLine(std::u16string_view line, const std::vector<TToken>
         out.annotations.push_back(a);
     }
 
-    if (earlier.Patterns() > 0) {
-        const std::vector<std::uint32_t> ends = earlier.Run(units);
+    if (earlier && earlier->Patterns() > 0) {
+        const std::vector<std::uint32_t> ends = earlier->Run(units);
         for (std::size_t i = 0; i < fallbackOf.size(); ++i) {
             if (fallbackOf[i] == kNoPattern || ends[fallbackOf[i]] == kNone)
                 continue;
             TResolvedAnnotation& a = out.annotations[i];
             const std::uint32_t end = ends[fallbackOf[i]];
             a.rule = TResolveRule::Fallback;
-            a.targetBegin = end - earlier.Length(fallbackOf[i]);
+            a.targetBegin = end - earlier->Length(fallbackOf[i]);
             a.targetEnd = end;
             a.sourceBegin = units[a.targetBegin].begin;
             a.sourceEnd = units[end - 1].end;
