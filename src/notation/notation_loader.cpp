@@ -21,6 +21,27 @@ bool IsRule(std::u16string_view line)
 // The key's rules sit below the title lines; they are not looked for further down.
 constexpr std::size_t kKeySearchLines = 60;
 
+// Adds the headings of logical line `line` (starting at character offset
+// position) to the document's; the first one goes on from the heading before
+// when goesOn says so, its text joined to it.
+void AddLineHeadings(TOrvelList& list, const std::vector<THeading>& headings, bool goesOn,
+                     std::int32_t line, std::int32_t position)
+{
+    goesOn = goesOn && !list.headings.empty();
+    for (const THeading& h : headings) {
+        if (goesOn) {
+            THeading& last = list.headings.back();
+            if (!h.text.empty())
+                last.text += (last.text.empty() ? u"" : u"　") + h.text;
+            goesOn = false;
+            continue;
+        }
+        THeading& heading = list.headings.emplace_back(h);
+        heading.line = line;
+        heading.offset += position;
+    }
+}
+
 } // namespace
 
 namespace {
@@ -102,19 +123,8 @@ std::int32_t AppendNotatedLines(const std::vector<std::u16string>& lines,
                 list.pictures.push_back({static_cast<std::int32_t>(i), cut.pictures[k].unit,
                                          names[k].file, names[k].description});
         }
-        bool goesOn = builder.HeadingGoesOn() && !list.headings.empty();
-        for (const THeading& h : builder.LineHeadings()) {
-            if (goesOn) {
-                THeading& last = list.headings.back();
-                if (!h.text.empty())
-                    last.text += (last.text.empty() ? u"" : u"　") + h.text;
-                goesOn = false;
-                continue;
-            }
-            THeading& heading = list.headings.emplace_back(h);
-            heading.line = static_cast<std::int32_t>(i);
-            heading.offset += info.Position;
-        }
+        AddLineHeadings(list, builder.LineHeadings(), builder.HeadingGoesOn(),
+                        static_cast<std::int32_t>(i), info.Position);
         pos += info.linesize;
         if (pos > INT32_MAX)
             throw TReadError("the text is too long to address");
@@ -345,19 +355,8 @@ std::int32_t LoadChunksNotated(const TTextSource& text, bool utf8, std::uint32_t
         }
         for (const TLineHeadings& line : c.headings) {
             const std::size_t at = c.firstLine + line.line;
-            bool goesOn = line.goesOn && !list.headings.empty();
-            for (const THeading& h : line.headings) {
-                if (goesOn) {
-                    THeading& last = list.headings.back();
-                    if (!h.text.empty())
-                        last.text += (last.text.empty() ? u"" : u"　") + h.text;
-                    goesOn = false;
-                    continue;
-                }
-                THeading& heading = list.headings.emplace_back(h);
-                heading.line = static_cast<std::int32_t>(at);
-                heading.offset += list[base + at].Position;
-            }
+            AddLineHeadings(list, line.headings, line.goesOn, static_cast<std::int32_t>(at),
+                            list[base + at].Position);
         }
     }
     return static_cast<std::int32_t>(pos);
