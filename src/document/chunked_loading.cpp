@@ -162,6 +162,21 @@ std::uint32_t ReadChunkLines(std::span<const std::uint8_t> bytes, bool utf8,
     return crc;
 }
 
+std::uint32_t ReadChunkLineBytes(std::span<const std::uint8_t> bytes,
+                                 const std::function<bool(std::string_view)>& take)
+{
+    TMemoryStream stream(bytes.data(), bytes.size());
+    TLineReader reader;
+    reader.InitReadStream(stream);
+    std::uint32_t crc = 0xFFFFFFFFu;
+    std::string_view line;
+    std::int32_t size = 0;
+    while (reader.ReadLineBytes(stream, line, size, crc) >= 0)
+        if (!take(line))
+            break;
+    return crc;
+}
+
 std::uint32_t CombineCrc(std::uint32_t reg, std::uint32_t chunkReg, std::size_t size)
 {
     // zlib's values are the complements of the plain registers used here.

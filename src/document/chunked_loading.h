@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "document/char_classes.h"
@@ -93,6 +94,11 @@ void RunChunks(std::size_t n, unsigned workers, const std::function<void(std::si
 // bytes alone (started at 0xFFFFFFFF) when every line was taken.
 std::uint32_t ReadChunkLines(std::span<const std::uint8_t> bytes, bool utf8,
                              const std::function<bool(const std::u16string&)>& take);
+
+// The same lines undecoded: each line's bytes, control bytes dropped, valid
+// only during the call of take.
+std::uint32_t ReadChunkLineBytes(std::span<const std::uint8_t> bytes,
+                                 const std::function<bool(std::string_view)>& take);
 
 // The register after reg and then a chunk of size bytes whose own register
 // (started at 0xFFFFFFFF) is chunkReg.

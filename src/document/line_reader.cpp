@@ -161,6 +161,21 @@ void TLineReader::InitReadStream(TByteStream& F)
 std::int32_t TLineReader::ReadLine(TByteStream& F, std::u16string& s, std::int32_t& size,
                                    std::uint32_t& crc)
 {
+    std::string_view bytes;
+    const std::int32_t result = ReadLineBytes(F, bytes, size, crc);
+    if (result < 0)
+        return result;
+    s.clear();
+    if (decodeUtf8)
+        s = Utf8ToUtf16(bytes);
+    else
+        DecodeCp932Append(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), s);
+    return result;
+}
+
+std::int32_t TLineReader::ReadLineBytes(TByteStream& F, std::string_view& bytes, std::int32_t& size,
+                                        std::uint32_t& crc)
+{
     const std::int32_t result = current_basepos + current_readpos;
     size = 0;
     line_.clear();
@@ -196,11 +211,7 @@ std::int32_t TLineReader::ReadLine(TByteStream& F, std::u16string& s, std::int32
         if (lf)
             break;
     }
-    s.clear();
-    if (decodeUtf8)
-        s = Utf8ToUtf16(line_);
-    else
-        DecodeCp932Append(reinterpret_cast<const std::uint8_t*>(line_.data()), line_.size(), s);
+    bytes = line_;
     return result;
 }
 

@@ -31,6 +31,10 @@ public:
     // checksum of all bytes once the end is reported.
     std::int32_t ReadLine(TByteStream& F, std::u16string& s, std::int32_t& size,
                           std::uint32_t& crc);
+    // The same, giving the line's bytes undecoded, control bytes dropped;
+    // they stay valid until the next call.
+    std::int32_t ReadLineBytes(TByteStream& F, std::string_view& bytes, std::int32_t& size,
+                               std::uint32_t& crc);
 
     // The lines' bytes are UTF-8 (invalid bytes become U+FFFD), not code
     // page 932.

@@ -8,6 +8,8 @@
 
 #include "notation/notation_line.h"
 #include "platform/archive_reader.h"
+#include "platform/cp932.h"
+#include "platform/utf.h"
 
 namespace {
 
@@ -55,6 +57,27 @@ std::uint8_t LineMarks(std::u16string_view line)
 {
     return static_cast<std::uint8_t>((IsRule(line) ? kRuleMark : 0) |
                                      (line.substr(0, 3) == u"底本：" ? kFooterMark : 0));
+}
+
+// The marks of a line from its bytes. Only a line whose first character is
+// a hyphen can be a rule, and 底本： is three characters: the first 16 bytes
+// decode to at least four characters, the first three of them as in the
+// whole line (none reads more than four bytes from where it starts), so
+// most lines are decoded no further.
+std::uint8_t LineMarksOfBytes(std::string_view bytes, bool utf8, std::u16string& scratch)
+{
+    constexpr std::size_t kHead = 16;
+    const auto decode = [&](std::string_view b) {
+        scratch.clear();
+        if (utf8)
+            scratch = Utf8ToUtf16(b);
+        else
+            DecodeCp932Append(reinterpret_cast<const std::uint8_t*>(b.data()), b.size(), scratch);
+    };
+    decode(bytes.substr(0, kHead));
+    if (bytes.size() > kHead && !scratch.empty() && scratch[0] == u'-')
+        decode(bytes);
+    return LineMarks(scratch);
 }
 
 // The parts of the lines from their marks alone.
@@ -217,8 +240,9 @@ std::int32_t LoadChunksNotated(const TTextSource& text, bool utf8, std::uint32_t
         std::vector<std::uint8_t> scratch;
         const std::span<const std::uint8_t> bytes =
             text.View(spans[i].offset, spans[i].size, scratch);
-        chunks[i].crc = ReadChunkLines(bytes, utf8, [&](const std::u16string& line) {
-            chunkMarks[i].push_back(LineMarks(line));
+        std::u16string decoded;
+        chunks[i].crc = ReadChunkLineBytes(bytes, [&](std::string_view line) {
+            chunkMarks[i].push_back(LineMarksOfBytes(line, utf8, decoded));
             return true;
         });
     });

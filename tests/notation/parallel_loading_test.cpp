@@ -250,6 +250,40 @@ TEST(ParallelLoading, OtherEncodingsAndArchivesGiveTheSameDocument)
     }
 }
 
+// The chunked load finds the key's rules and the footer from the lines'
+// bytes; lines that nearly are one, or are one only once decoded, part the
+// text as the serial load does.
+TEST(ParallelLoading, RulesAndFootersFoundFromBytesAsFromLines)
+{
+    TempFolder dir;
+    const std::string rule(20, '-');
+    const std::string bold = "［＃ここから太字］\r\n";
+    const std::string cases[] = {
+        // A rule with a control byte inside is one once the byte is dropped.
+        "題\r\n" + rule.substr(0, 9) + "\t" + rule.substr(9) + "\r\n" + bold + "記号\r\n" + rule +
+            "\r\n本文\r\n",
+        // Nineteen hyphens, or hyphens followed by more, are no rule.
+        "題\r\n" + rule.substr(1) + "\r\n" + bold + rule + "x\r\n" + rule + "\r\n本文\r\n" + rule +
+            "漢\r\n",
+        // 底本： after a dropped control byte, after a character of four
+        // bytes, beyond the first bytes of a long line, and as a prefix only.
+        bold + "本文\r\n\t底本：一\r\n" + bold + "続き\r\n",
+        bold + "本文\r\n𠀋底本：二\r\n" + bold + "続き\r\n",
+        bold + "本文\r\n" + std::string(14, ' ') + "底本：三\r\n" + bold + "続き\r\n",
+        bold + "本文\r\n底本\r\n底本：\r\n" + bold + "続き\r\n",
+    };
+    for (const std::string& text : cases) {
+        for (const std::string& bytes : {SjisBytes(text), text}) {
+            const std::string path = WriteBytes(dir.file("parts.txt"), bytes);
+            const TLoadedDocument serial = Load(path, TNotationMode::Full, kOneThread);
+            for (const std::size_t chunk : {1, 5, 100000})
+                ASSERT_EQ(FirstDifference(serial, Load(path, TNotationMode::Full, Chunked(chunk))),
+                          "")
+                    << text << ", chunks of " << chunk << " bytes";
+        }
+    }
+}
+
 TEST(ParallelLoading, EmptyTextsAndMissingFiles)
 {
     TempFolder dir;
