@@ -146,6 +146,22 @@ void RunChunks(std::size_t n, unsigned workers, const std::function<void(std::si
         std::rethrow_exception(first);
 }
 
+std::vector<std::uint8_t> TScratchPool::Take()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (free_.empty())
+        return {};
+    std::vector<std::uint8_t> buffer = std::move(free_.back());
+    free_.pop_back();
+    return buffer;
+}
+
+void TScratchPool::Give(std::vector<std::uint8_t>&& buffer)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    free_.push_back(std::move(buffer));
+}
+
 std::uint32_t ReadChunkLines(std::span<const std::uint8_t> bytes, bool utf8,
                              const std::function<bool(const std::u16string&)>& take)
 {
@@ -196,8 +212,9 @@ std::int32_t LoadChunksAsWritten(const TTextSource& text, bool utf8, std::uint32
     };
     std::vector<TChunkResult> results(chunks.size());
     const auto shared = SharedUnitClasses(classes); // built once, before the workers
+    TScratchPool buffers;
     RunChunks(chunks.size(), WorkerCount(options), [&](std::size_t i) {
-        std::vector<std::uint8_t> scratch;
+        std::vector<std::uint8_t> scratch = buffers.Take();
         const std::span<const std::uint8_t> bytes =
             text.View(chunks[i].offset, chunks[i].size, scratch);
         TChunkResult& r = results[i];
@@ -209,6 +226,7 @@ std::int32_t LoadChunksAsWritten(const TTextSource& text, bool utf8, std::uint32
             return true;
         });
         r.lines.ReleaseSpareRoom();
+        buffers.Give(std::move(scratch));
     });
     std::size_t total = list.size();
     for (const TChunkResult& r : results)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -88,6 +89,19 @@ std::size_t ChunkBytesFor(std::size_t textSize, const TParallelLoad& options);
 // exception no new index is taken, and it is rethrown here once every
 // thread has stopped.
 void RunChunks(std::size_t n, unsigned workers, const std::function<void(std::size_t)>& work);
+
+// Read buffers handed from one chunk to the next, so that their pages are
+// faulted in and zeroed once per load rather than once per chunk; it holds
+// no more buffers than were in use at once.
+class TScratchPool {
+public:
+    std::vector<std::uint8_t> Take();
+    void Give(std::vector<std::uint8_t>&& buffer);
+
+private:
+    std::mutex mutex_;
+    std::vector<std::vector<std::uint8_t>> free_;
+};
 
 // Decodes the lines of a chunk as TLineReader gives them and hands each to
 // take, until take returns false; returns the CRC register over the chunk's

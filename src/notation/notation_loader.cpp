@@ -236,8 +236,9 @@ std::int32_t LoadChunksNotated(const TTextSource& text, bool utf8, std::uint32_t
     // lines are decoded again where they are built, so the text is never
     // held whole as lines.
     std::vector<std::vector<std::uint8_t>> chunkMarks(n);
+    TScratchPool buffers;
     RunChunks(n, workers, [&](std::size_t i) {
-        std::vector<std::uint8_t> scratch;
+        std::vector<std::uint8_t> scratch = buffers.Take();
         const std::span<const std::uint8_t> bytes =
             text.View(spans[i].offset, spans[i].size, scratch);
         std::u16string decoded;
@@ -245,6 +246,7 @@ std::int32_t LoadChunksNotated(const TTextSource& text, bool utf8, std::uint32_t
             chunkMarks[i].push_back(LineMarksOfBytes(line, utf8, decoded));
             return true;
         });
+        buffers.Give(std::move(scratch));
     });
     std::vector<std::uint8_t> marks;
     for (std::size_t i = 0; i < n; ++i) {
@@ -277,7 +279,7 @@ std::int32_t LoadChunksNotated(const TTextSource& text, bool utf8, std::uint32_t
             std::size_t change = 0;
             std::size_t i = 0;
             bool met = false;
-            std::vector<std::uint8_t> scratch;
+            std::vector<std::uint8_t> scratch = buffers.Take();
             ReadChunkLines(text.View(spans[k].offset, spans[k].size, scratch), utf8,
                            [&](const std::u16string& line) {
                                if (i >= c.lineCount)
@@ -291,6 +293,7 @@ std::int32_t LoadChunksNotated(const TTextSource& text, bool utf8, std::uint32_t
                                ++i;
                                return !met;
                            });
+            buffers.Give(std::move(scratch));
             ReplaceLeading(c.list.pictures, std::move(pictures), i,
                            [](const TOrvelList::TPicture& p) { return p.line; });
             ReplaceLeading(c.headings, std::move(headings), i,
@@ -314,7 +317,7 @@ std::int32_t LoadChunksNotated(const TTextSource& text, bool utf8, std::uint32_t
         c.list.reserve(c.lineCount);
         TBlockState last;
         std::size_t i = 0;
-        std::vector<std::uint8_t> scratch;
+        std::vector<std::uint8_t> scratch = buffers.Take();
         ReadChunkLines(text.View(spans[k].offset, spans[k].size, scratch), utf8,
                        [&](const std::u16string& line) {
                            if (i >= c.lineCount)
@@ -330,6 +333,7 @@ std::int32_t LoadChunksNotated(const TTextSource& text, bool utf8, std::uint32_t
                            ++i;
                            return true;
                        });
+        buffers.Give(std::move(scratch));
         if (i != c.lineCount)
             throw TReadError("the file changed while it was read");
         c.end = last;
