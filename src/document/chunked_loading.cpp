@@ -162,10 +162,57 @@ void TScratchPool::Give(std::vector<std::uint8_t>&& buffer)
     free_.push_back(std::move(buffer));
 }
 
-std::uint32_t ReadChunkLines(std::span<const std::uint8_t> bytes, bool utf8,
+namespace {
+
+// A chunk of a text as a stream, read from the text a window at a time.
+class TChunkStream final : public TByteStream {
+public:
+    TChunkStream(const TTextSource& text, const TTextChunk& chunk,
+                 std::vector<std::uint8_t>& scratch)
+        : text_(text), chunk_(chunk), scratch_(scratch)
+    {
+    }
+    std::int64_t Position() const override { return static_cast<std::int64_t>(delivered_); }
+    std::int64_t SizeHint() const override { return static_cast<std::int64_t>(chunk_.size); }
+    std::size_t Read(std::uint8_t* buf, std::size_t n) override
+    {
+        std::size_t done = 0;
+        while (done < n) {
+            if (at_ == window_.size()) {
+                const std::size_t want = std::min(kWindow, chunk_.size - fetched_);
+                if (want == 0)
+                    break;
+                window_ = text_.View(chunk_.offset + fetched_, want, scratch_);
+                fetched_ += want;
+                at_ = 0;
+            }
+            const std::size_t k = std::min(n - done, window_.size() - at_);
+            std::memcpy(buf + done, window_.data() + at_, k);
+            at_ += k;
+            done += k;
+            delivered_ += k;
+        }
+        return done;
+    }
+
+private:
+    static constexpr std::size_t kWindow = 64 * 1024;
+    const TTextSource& text_;
+    TTextChunk chunk_;
+    std::vector<std::uint8_t>& scratch_;
+    std::span<const std::uint8_t> window_;
+    std::size_t at_ = 0;
+    std::size_t fetched_ = 0;
+    std::size_t delivered_ = 0;
+};
+
+} // namespace
+
+std::uint32_t ReadChunkLines(const TTextSource& text, const TTextChunk& chunk,
+                             std::vector<std::uint8_t>& scratch, bool utf8,
                              const std::function<bool(const std::u16string&)>& take)
 {
-    TMemoryStream stream(bytes.data(), bytes.size());
+    TChunkStream stream(text, chunk, scratch);
     TLineReader reader;
     reader.decodeUtf8 = utf8;
     reader.InitReadStream(stream);
@@ -178,10 +225,11 @@ std::uint32_t ReadChunkLines(std::span<const std::uint8_t> bytes, bool utf8,
     return crc;
 }
 
-std::uint32_t ReadChunkLineBytes(std::span<const std::uint8_t> bytes,
+std::uint32_t ReadChunkLineBytes(const TTextSource& text, const TTextChunk& chunk,
+                                 std::vector<std::uint8_t>& scratch,
                                  const std::function<bool(std::string_view)>& take)
 {
-    TMemoryStream stream(bytes.data(), bytes.size());
+    TChunkStream stream(text, chunk, scratch);
     TLineReader reader;
     reader.InitReadStream(stream);
     std::uint32_t crc = 0xFFFFFFFFu;
@@ -215,13 +263,11 @@ std::int32_t LoadChunksAsWritten(const TTextSource& text, bool utf8, std::uint32
     TScratchPool buffers;
     RunChunks(chunks.size(), WorkerCount(options), [&](std::size_t i) {
         std::vector<std::uint8_t> scratch = buffers.Take();
-        const std::span<const std::uint8_t> bytes =
-            text.View(chunks[i].offset, chunks[i].size, scratch);
         TChunkResult& r = results[i];
-        r.lines.reserve(bytes.size() / 128 + 16);
+        r.lines.reserve(chunks[i].size / 128 + 16);
         TLineLoader loader(classes);
         std::int32_t pos = 0;
-        r.crc = ReadChunkLines(bytes, utf8, [&](const std::u16string& line) {
+        r.crc = ReadChunkLines(text, chunks[i], scratch, utf8, [&](const std::u16string& line) {
             pos += loader.Append(line, pos, r.lines);
             return true;
         });

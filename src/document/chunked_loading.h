@@ -103,15 +103,18 @@ private:
     std::vector<std::vector<std::uint8_t>> free_;
 };
 
-// Decodes the lines of a chunk as TLineReader gives them and hands each to
-// take, until take returns false; returns the CRC register over the chunk's
-// bytes alone (started at 0xFFFFFFFF) when every line was taken.
-std::uint32_t ReadChunkLines(std::span<const std::uint8_t> bytes, bool utf8,
+// Decodes the lines of a chunk of text as TLineReader gives them and hands
+// each to take, until take returns false; returns the CRC register over the
+// chunk's bytes alone (started at 0xFFFFFFFF) when every line was taken. The
+// chunk is read a window at a time into scratch.
+std::uint32_t ReadChunkLines(const TTextSource& text, const TTextChunk& chunk,
+                             std::vector<std::uint8_t>& scratch, bool utf8,
                              const std::function<bool(const std::u16string&)>& take);
 
 // The same lines undecoded: each line's bytes, control bytes dropped, valid
 // only during the call of take.
-std::uint32_t ReadChunkLineBytes(std::span<const std::uint8_t> bytes,
+std::uint32_t ReadChunkLineBytes(const TTextSource& text, const TTextChunk& chunk,
+                                 std::vector<std::uint8_t>& scratch,
                                  const std::function<bool(std::string_view)>& take);
 
 // The register after reg and then a chunk of size bytes whose own register

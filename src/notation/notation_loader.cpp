@@ -239,10 +239,8 @@ std::int32_t LoadChunksNotated(const TTextSource& text, bool utf8, std::uint32_t
     TScratchPool buffers;
     RunChunks(n, workers, [&](std::size_t i) {
         std::vector<std::uint8_t> scratch = buffers.Take();
-        const std::span<const std::uint8_t> bytes =
-            text.View(spans[i].offset, spans[i].size, scratch);
         std::u16string decoded;
-        chunks[i].crc = ReadChunkLineBytes(bytes, [&](std::string_view line) {
+        chunks[i].crc = ReadChunkLineBytes(text, spans[i], scratch, [&](std::string_view line) {
             chunkMarks[i].push_back(LineMarksOfBytes(line, utf8, decoded));
             return true;
         });
@@ -280,19 +278,18 @@ std::int32_t LoadChunksNotated(const TTextSource& text, bool utf8, std::uint32_t
             std::size_t i = 0;
             bool met = false;
             std::vector<std::uint8_t> scratch = buffers.Take();
-            ReadChunkLines(text.View(spans[k].offset, spans[k].size, scratch), utf8,
-                           [&](const std::u16string& line) {
-                               if (i >= c.lineCount)
-                                   throw TReadError("the file changed while it was read");
-                               const std::size_t at = c.firstLine + i;
-                               BuildChunkLine(builder, line, parts[at], i, cut, c.list, c.list[i],
-                                              pictures, headings);
-                               while (change < c.changes.size() && c.changes[change].first <= i)
-                                   assumed = c.changes[change++].second;
-                               met = builder.CarriedState() == assumed;
-                               ++i;
-                               return !met;
-                           });
+            ReadChunkLines(text, spans[k], scratch, utf8, [&](const std::u16string& line) {
+                if (i >= c.lineCount)
+                    throw TReadError("the file changed while it was read");
+                const std::size_t at = c.firstLine + i;
+                BuildChunkLine(builder, line, parts[at], i, cut, c.list, c.list[i], pictures,
+                               headings);
+                while (change < c.changes.size() && c.changes[change].first <= i)
+                    assumed = c.changes[change++].second;
+                met = builder.CarriedState() == assumed;
+                ++i;
+                return !met;
+            });
             buffers.Give(std::move(scratch));
             ReplaceLeading(c.list.pictures, std::move(pictures), i,
                            [](const TOrvelList::TPicture& p) { return p.line; });
@@ -318,21 +315,20 @@ std::int32_t LoadChunksNotated(const TTextSource& text, bool utf8, std::uint32_t
         TBlockState last;
         std::size_t i = 0;
         std::vector<std::uint8_t> scratch = buffers.Take();
-        ReadChunkLines(text.View(spans[k].offset, spans[k].size, scratch), utf8,
-                       [&](const std::u16string& line) {
-                           if (i >= c.lineCount)
-                               throw TReadError("the file changed while it was read");
-                           TLogicalLineInfo info;
-                           BuildChunkLine(builder, line, parts[c.firstLine + i], i, cut, c.list,
-                                          info, c.list.pictures, c.headings);
-                           c.list.push_back(std::move(info));
-                           if (builder.CarriedState() != last) {
-                               last = builder.CarriedState();
-                               c.changes.emplace_back(i, last);
-                           }
-                           ++i;
-                           return true;
-                       });
+        ReadChunkLines(text, spans[k], scratch, utf8, [&](const std::u16string& line) {
+            if (i >= c.lineCount)
+                throw TReadError("the file changed while it was read");
+            TLogicalLineInfo info;
+            BuildChunkLine(builder, line, parts[c.firstLine + i], i, cut, c.list, info,
+                           c.list.pictures, c.headings);
+            c.list.push_back(std::move(info));
+            if (builder.CarriedState() != last) {
+                last = builder.CarriedState();
+                c.changes.emplace_back(i, last);
+            }
+            ++i;
+            return true;
+        });
         buffers.Give(std::move(scratch));
         if (i != c.lineCount)
             throw TReadError("the file changed while it was read");
