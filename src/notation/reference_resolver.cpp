@@ -302,7 +302,8 @@ TLineAnnotations ResolveLine(std::u16string_view line, const std::vector<TToken>
     std::optional<TLastOccurrences> earlier; // made for the first fallback search
     std::vector<std::size_t> fallbackOf;     // annotation → pattern number, or none
     std::map<TRangeKey, std::vector<std::size_t>> open;
-    std::unordered_map<std::u16string_view, std::pair<std::uint32_t, std::uint32_t>> rubyTexts;
+    // Where each ruby text so far lies in the line, in order.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> rubyTexts;
     std::uint32_t rubyOpenEnd = 0;       // just after the last 《
     std::uint32_t lastRubyUnits = kNone; // visible units before the last 》
     std::pair<std::uint32_t, std::uint32_t> lastRuby{0, 0};
@@ -325,7 +326,7 @@ TLineAnnotations ResolveLine(std::u16string_view line, const std::vector<TToken>
             lastRuby = {rubyOpenEnd, t.begin};
             lastRubyUnits = std::uint32_t(unit);
             if (annotated)
-                rubyTexts[line.substr(rubyOpenEnd, t.begin - rubyOpenEnd)] = lastRuby;
+                rubyTexts.push_back(lastRuby);
         }
         if (t.kind != TTokenKind::Annotation)
             continue;
@@ -354,9 +355,15 @@ TLineAnnotations ResolveLine(std::u16string_view line, const std::vector<TToken>
                 line.substr(lastRuby.first, lastRuby.second - lastRuby.first) == x) {
                 a.rule = TResolveRule::PrecedingRuby;
                 std::tie(a.sourceBegin, a.sourceEnd) = lastRuby;
-            } else if (auto it = rubyTexts.find(x); it != rubyTexts.end()) {
+            } else if (auto it =
+                           std::find_if(rubyTexts.rbegin(), rubyTexts.rend(),
+                                        [&](const std::pair<std::uint32_t, std::uint32_t>& r) {
+                                            return line.substr(r.first, r.second - r.first) == x;
+                                        });
+                       it != rubyTexts.rend()) {
+                // The last ruby text that is X.
                 a.rule = TResolveRule::Fallback;
-                std::tie(a.sourceBegin, a.sourceEnd) = it->second;
+                std::tie(a.sourceBegin, a.sourceEnd) = *it;
             }
         } else if (a.body.shape == TAnnotationShape::Reference) {
             const std::u16string_view x = a.body.target;

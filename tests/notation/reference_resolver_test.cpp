@@ -216,6 +216,29 @@ TEST(ReferenceResolver, FallbackFindsTheLastEarlierOccurrence)
     }
 }
 
+// A ruby note not just after its ruby takes the last earlier ruby text that
+// is the quoted one.
+TEST(ReferenceResolver, RubyNoteFallsBackToTheLastRubyOfItsText)
+{
+    const struct {
+        std::u16string line;
+        std::vector<std::uint32_t> sourceBegins; // of each ruby note
+    } cases[] = {
+        {u"甲《あ》乙《あ》丙［＃ルビの「あ」はママ］", {6}},
+        {u"甲《あ》乙《い》丙［＃ルビの「あ」はママ］", {2}},
+        {u"甲《い》乙《あ》丙［＃ルビの「あ」はママ］丁《あ》戊［＃ルビの「あ」はママ］", {6, 23}},
+    };
+    for (const auto& c : cases) {
+        const TLineAnnotations r = ResolveLine(c.line, ScanLine(c.line));
+        ASSERT_EQ(r.annotations.size(), c.sourceBegins.size()) << U8(c.line);
+        for (std::size_t i = 0; i < c.sourceBegins.size(); ++i) {
+            EXPECT_EQ(r.annotations[i].rule, TResolveRule::Fallback) << U8(c.line) << " " << i;
+            EXPECT_EQ(r.annotations[i].sourceBegin, c.sourceBegins[i]) << U8(c.line) << " " << i;
+            EXPECT_EQ(r.annotations[i].sourceEnd, c.sourceBegins[i] + 1) << U8(c.line) << " " << i;
+        }
+    }
+}
+
 // Hostile lines of some 100,000 annotations: a resolver that searches the
 // line again for every reference needs billions of steps on these.
 TEST(ReferenceResolver, HostileLinesResolveInNearLinearTime)
