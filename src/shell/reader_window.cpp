@@ -683,10 +683,7 @@ void ReaderWindow::DocumentLoaded()
     // its page is in place.
     if (searchBar->isVisible()) {
         stopSearch();
-        hits_.clear();
-        currentHit_ = -1;
-        renderer_.marked.clear();
-        renderer_.markedCurrent = -1;
+        forgetHits();
         QMetaObject::invokeMethod(this, &ReaderWindow::restartSearch, Qt::QueuedConnection);
     }
 }

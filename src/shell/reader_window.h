@@ -269,11 +269,16 @@ private:
     void createSearchBar();
     void restartSearch();
     void stopSearch();
+    // No hits and no marks on the page.
+    void forgetHits();
+    // findNext and findPrevious: round at the ends, with a note.
+    void findAdjacent(bool forward);
     void searchFinished(int generation, std::vector<TSearchHit> hits);
     void goToHit(int k);
     void showHitCount();
-    // The hit after (forward) or before the page when the current hit is
-    // not on it; the one after or before the current hit when it is.
+    // The hit after or before the current one when it is on the page; else
+    // the first hit from the page on (forward) or the last before it. May be
+    // -1 or the number of hits: none that way.
     int neighbourHit(bool forward) const;
 
     // Moving (window_navigation.cpp).

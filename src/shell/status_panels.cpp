@@ -12,11 +12,10 @@ constexpr int kPanelPadding = 16;
 // The file name keeps at least this much, elided.
 constexpr int kStretchMinimum = 90;
 
-int WidthOf(QLabel* panel)
+int WidthOf(const QLabel* panel)
 {
-    if (auto* p = qobject_cast<StatusPanel*>(panel))
-        return p->fullWidth() + p->contentsMargins().left() + kPanelPadding;
-    return panel->fontMetrics().horizontalAdvance(panel->text()) + kPanelPadding;
+    return panel->fontMetrics().horizontalAdvance(panel->text()) + panel->contentsMargins().left() +
+           kPanelPadding;
 }
 
 } // namespace
@@ -47,27 +46,26 @@ void StatusPanel::paintEvent(QPaintEvent* event)
 void FitStatusPanels(QLabel* const* panels, const int* keepOrder, std::size_t count,
                      std::size_t stretch, int width)
 {
-    std::vector<bool> shown(count, false);
-    int used = std::min(WidthOf(panels[stretch]), kStretchMinimum);
-    shown[stretch] = true;
+    std::vector<int> widths(count, 0); // 0: hidden
+    const int stretchWidth = WidthOf(panels[stretch]);
+    int others = 0;
     for (std::size_t k = 0; k < count; ++k) {
         const auto i = static_cast<std::size_t>(keepOrder[k]);
         if (i == stretch || panels[i]->text().isEmpty())
             continue;
         const int w = WidthOf(panels[i]);
-        if (used + w > width)
+        if (std::min(stretchWidth, kStretchMinimum) + others + w > width)
             continue;
-        used += w;
-        shown[i] = true;
+        others += w;
+        widths[i] = w;
     }
     for (std::size_t i = 0; i < count; ++i) {
         if (i == stretch)
             continue;
-        if (shown[i])
-            panels[i]->setFixedWidth(WidthOf(panels[i]));
-        panels[i]->setVisible(shown[i]);
+        if (widths[i] > 0)
+            panels[i]->setFixedWidth(widths[i]);
+        panels[i]->setVisible(widths[i] > 0);
     }
     // The file name takes what the others leave, up to its whole text.
-    const int rest = width - (used - std::min(WidthOf(panels[stretch]), kStretchMinimum));
-    panels[stretch]->setFixedWidth(std::max(0, std::min(WidthOf(panels[stretch]), rest)));
+    panels[stretch]->setFixedWidth(std::max(0, std::min(stretchWidth, width - others)));
 }

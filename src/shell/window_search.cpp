@@ -46,10 +46,7 @@ void ReaderWindow::closeSearch()
 {
     stopSearch();
     searchBar->hide();
-    hits_.clear();
-    currentHit_ = -1;
-    renderer_.marked.clear();
-    renderer_.markedCurrent = -1;
+    forgetHits();
     if (session_.HasDocument()) {
         drawPage();
         pageView->update();
@@ -68,13 +65,18 @@ void ReaderWindow::stopSearch()
     searchDone_ = true;
 }
 
-void ReaderWindow::restartSearch()
+void ReaderWindow::forgetHits()
 {
-    stopSearch();
     hits_.clear();
     currentHit_ = -1;
     renderer_.marked.clear();
     renderer_.markedCurrent = -1;
+}
+
+void ReaderWindow::restartSearch()
+{
+    stopSearch();
+    forgetHits();
     const std::shared_ptr<const TOrvelList> document = session_.SharedDocument();
     const std::u16string query = searchBar->field->text().toStdU16String();
     if (!searchBar->isVisible() || !document || query.empty()) {
@@ -127,49 +129,36 @@ void ReaderWindow::searchFinished(int generation, std::vector<TSearchHit> hits)
         return;
     }
     // The first hit from the page on, the first of all past the last.
-    const std::int32_t start = session_.PageStart().offset;
-    const auto at =
-        std::lower_bound(hits_.begin(), hits_.end(), start,
-                         [](const TSearchHit& h, std::int32_t o) { return h.offset < o; });
-    goToHit(at == hits_.end() ? 0 : static_cast<int>(at - hits_.begin()));
+    const int k = neighbourHit(true);
+    goToHit(k < static_cast<int>(hits_.size()) ? k : 0);
 }
 
 int ReaderWindow::neighbourHit(bool forward) const
 {
-    const int n = static_cast<int>(hits_.size());
     const std::int32_t start = session_.PageStart().offset;
-    const std::int32_t end = session_.PageEndOffset();
-    const bool currentShown = currentHit_ >= 0 && currentHit_ < n &&
-                              hits_[currentHit_].offset >= start && hits_[currentHit_].offset < end;
-    if (currentShown)
-        return currentHit_ + (forward ? 1 : -1);
-    // The page was moved away from the hit: on from the page.
-    const auto byOffset = [](const TSearchHit& h, std::int32_t o) { return h.offset < o; };
-    if (forward)
-        return static_cast<int>(std::lower_bound(hits_.begin(), hits_.end(), start, byOffset) -
-                                hits_.begin());
-    return static_cast<int>(std::lower_bound(hits_.begin(), hits_.end(), start, byOffset) -
-                            hits_.begin()) -
-           1;
+    if (currentHit_ >= 0 && currentHit_ < static_cast<int>(hits_.size())) {
+        const std::int32_t at = hits_[static_cast<std::size_t>(currentHit_)].offset;
+        if (at >= start && at < session_.PageEndOffset())
+            return currentHit_ + (forward ? 1 : -1);
+    }
+    // No hit, or the page was moved away from it: on from the page.
+    const auto first =
+        std::lower_bound(hits_.begin(), hits_.end(), start,
+                         [](const TSearchHit& h, std::int32_t o) { return h.offset < o; });
+    return static_cast<int>(first - hits_.begin()) - (forward ? 0 : 1);
 }
 
 void ReaderWindow::findNext()
 {
-    if (!searchBar->isVisible()) {
-        showSearch();
-        return;
-    }
-    if (hits_.empty())
-        return;
-    int k = neighbourHit(true);
-    if (k >= static_cast<int>(hits_.size())) {
-        k = 0;
-        searchBar->showNote(QStringLiteral("末尾まで検索したので先頭から続けます"));
-    }
-    goToHit(k);
+    findAdjacent(true);
 }
 
 void ReaderWindow::findPrevious()
+{
+    findAdjacent(false);
+}
+
+void ReaderWindow::findAdjacent(bool forward)
 {
     if (!searchBar->isVisible()) {
         showSearch();
@@ -177,10 +166,12 @@ void ReaderWindow::findPrevious()
     }
     if (hits_.empty())
         return;
-    int k = neighbourHit(false);
-    if (k < 0) {
-        k = static_cast<int>(hits_.size()) - 1;
-        searchBar->showNote(QStringLiteral("先頭まで検索したので末尾から続けます"));
+    const int n = static_cast<int>(hits_.size());
+    int k = neighbourHit(forward);
+    if (k < 0 || k >= n) {
+        k = forward ? 0 : n - 1;
+        searchBar->showNote(forward ? QStringLiteral("末尾まで検索したので先頭から続けます")
+                                    : QStringLiteral("先頭まで検索したので末尾から続けます"));
     }
     goToHit(k);
 }

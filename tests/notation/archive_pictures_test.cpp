@@ -14,16 +14,6 @@
 
 namespace {
 
-// The first bytes of a PNG file of the given size: enough for its header.
-std::string PngHeader(std::uint32_t width, std::uint32_t height)
-{
-    std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
-    for (const std::uint32_t v : {width, height})
-        for (int shift = 24; shift >= 0; shift -= 8)
-            png += static_cast<char>((v >> shift) & 0xFF);
-    return png + std::string(40, '\0');
-}
-
 TEST(ArchivePictures, TheArchiveProbeReadsSizesByBareName)
 {
     TempFolder dir;

@@ -16,6 +16,8 @@
 #include "notation/reference_resolver.h"
 #include "platform/byte_stream.h"
 
+#include "../support/document_writer.h"
+
 namespace {
 
 // The coded external characters the document layer already knows; the rest
@@ -63,14 +65,9 @@ std::vector<std::u16string> BodyLines(const std::filesystem::path& path)
 
 TEST(NotationCorpus, AnnotationsTokeniseAndReferencesResolve)
 {
-    const std::filesystem::path dir = ORVEL_CORPUS_DIR;
-    if (!std::filesystem::is_directory(dir))
+    const std::vector<std::filesystem::path> files = CorpusTexts();
+    if (files.empty())
         GTEST_SKIP() << "corpus not present";
-    std::vector<std::filesystem::path> files;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        if (e.path().extension() == ".txt")
-            files.push_back(e.path());
-    std::sort(files.begin(), files.end());
 
     std::map<TResolveRule, std::size_t> rules;
     std::map<TAnnotationShape, std::size_t> shapes;

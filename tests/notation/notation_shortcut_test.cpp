@@ -16,6 +16,8 @@
 #include "notation_test_util.h"
 #include "platform/byte_stream.h"
 
+#include "../support/document_writer.h"
+
 namespace {
 
 std::string Entries(const TTextList& list)
@@ -89,31 +91,20 @@ int CountDifferences(const std::vector<std::u16string>& lines, const std::vector
 
 std::vector<std::u16string> FileLines(const std::filesystem::path& path)
 {
-    std::vector<std::u16string> lines;
     std::unique_ptr<TFileStream> stream = TFileStream::Open(path.string());
     if (!stream)
-        return lines;
+        return {};
     TLineReader reader;
     reader.InitReadStream(*stream);
-    std::u16string line;
-    std::int32_t size = 0;
     std::uint32_t crc = 0;
-    while (reader.ReadLine(*stream, line, size, crc) >= 0)
-        lines.push_back(line);
-    return lines;
+    return reader.ReadAllLines(*stream, crc);
 }
 
 TEST(NotationShortcut, BuildsEveryCorpusLineAsTheGeneralWay)
 {
-    const std::filesystem::path dir = ORVEL_CORPUS_DIR;
-    if (!std::filesystem::is_directory(dir))
+    const std::vector<std::filesystem::path> files = CorpusTexts();
+    if (files.empty())
         GTEST_SKIP() << "corpus not present";
-    std::vector<std::filesystem::path> files;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        if (e.path().extension() == ".txt")
-            files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    ASSERT_FALSE(files.empty());
     for (const auto& path : files) {
         const std::vector<std::u16string> lines = FileLines(path);
         EXPECT_EQ(CountDifferences(lines, FindLineParts(lines), path.filename().string()), 0);

@@ -123,15 +123,6 @@ constexpr char kBlocks[] =
     "［＃ここから３字下げ］\r\n［＃ここから１段階小さな文字］\r\n開いたまま\r\n"
     "\r\n底本：「なにか」出版社\r\n［＃ここから２字下げ］\r\n入力：誰か\r\n";
 
-std::string PngHeader(std::uint32_t width, std::uint32_t height)
-{
-    std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
-    for (const std::uint32_t v : {width, height})
-        for (int shift = 24; shift >= 0; shift -= 8)
-            png += static_cast<char>((v >> shift) & 0xFF);
-    return png + std::string(40, '\0');
-}
-
 TEST(ParallelLoading, TheFixtureHasWhatChunksMustCarry)
 {
     TempFolder dir;
@@ -327,14 +318,12 @@ TEST(ParallelLoading, ChunksEndAfterLineFeeds)
 
 TEST(ParallelLoadingCorpus, RealTextsLoadTheSameInChunks)
 {
-    const std::filesystem::path dir = ORVEL_CORPUS_DIR;
-    if (!std::filesystem::is_directory(dir))
+    const std::vector<std::filesystem::path> files = CorpusTexts();
+    if (files.empty())
         GTEST_SKIP() << "corpus not present";
-    for (const auto& e : std::filesystem::directory_iterator(dir)) {
-        if (e.path().extension() != ".txt")
-            continue;
+    for (const std::filesystem::path& file : files) {
         for (const TNotationMode mode : {TNotationMode::Full, TNotationMode::AsWritten}) {
-            const std::string path = e.path().string();
+            const std::string path = file.string();
             EXPECT_EQ(
                 FirstDifference(Load(path, mode, kOneThread), Load(path, mode, Chunked(64 * 1024))),
                 "")

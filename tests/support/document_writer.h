@@ -3,11 +3,14 @@
 // hand the paths may also be QStrings.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/cp932.h"
 #include "platform/utf.h"
@@ -83,3 +86,30 @@ inline std::string NovelText(int lines)
     }
     return text;
 }
+
+// The first bytes of a PNG file of the given size: enough for its header.
+inline std::string PngHeader(std::uint32_t width, std::uint32_t height)
+{
+    std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    for (const std::uint32_t v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            png += static_cast<char>((v >> shift) & 0xFF);
+    return png + std::string(40, '\0');
+}
+
+#ifdef ORVEL_CORPUS_DIR
+// The texts of the corpus folder beside the checkout, in name order; none
+// when the folder is absent (tests using them skip then).
+inline std::vector<std::filesystem::path> CorpusTexts()
+{
+    std::vector<std::filesystem::path> files;
+    const std::filesystem::path dir = ORVEL_CORPUS_DIR;
+    if (!std::filesystem::is_directory(dir))
+        return files;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        if (e.path().extension() == ".txt")
+            files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+#endif
