@@ -37,7 +37,8 @@ SearchBar::SearchBar(QWidget* parent) : QWidget(parent)
     rubyOption = options->addAction(QStringLiteral("ルビの読みも検索する"));
     widthOption = options->addAction(QStringLiteral("全角と半角を区別しない"));
     kanaOption = options->addAction(QStringLiteral("ひらがなとカタカナを区別しない"));
-    for (QAction* a : {rubyOption, widthOption, kanaOption})
+    caseOption = options->addAction(QStringLiteral("大文字と小文字を区別しない"));
+    for (QAction* a : {rubyOption, widthOption, kanaOption, caseOption})
         a->setCheckable(true);
     optionsButton->setMenu(options);
     noteLabel = new QLabel(this);
@@ -62,7 +63,7 @@ SearchBar::SearchBar(QWidget* parent) : QWidget(parent)
     row->addWidget(closeButton);
 
     connect(field, &QLineEdit::textChanged, this, &SearchBar::queryChanged);
-    for (QAction* a : {rubyOption, widthOption, kanaOption})
+    for (QAction* a : {rubyOption, widthOption, kanaOption, caseOption})
         connect(a, &QAction::toggled, this, &SearchBar::queryChanged);
     connect(previousButton, &QToolButton::clicked, this, &SearchBar::previousRequested);
     connect(nextButton, &QToolButton::clicked, this, &SearchBar::nextRequested);

@@ -31,6 +31,7 @@ public:
     QAction* rubyOption = nullptr;  // also in the ruby readings
     QAction* widthOption = nullptr; // full-width and half-width forms alike
     QAction* kanaOption = nullptr;  // hiragana and katakana alike
+    QAction* caseOption = nullptr;  // capital and small letters alike
     QLabel* countLabel = nullptr;
     QLabel* noteLabel = nullptr;
     QToolButton* closeButton = nullptr;

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "document/document_text.h"
+#include "platform/case_fold.h"
 #include "platform/simd_search.h"
 
 #if defined(__SSE2__)
@@ -58,7 +61,7 @@ char16_t ComposedKana(char16_t halfWidth, char16_t mark)
     }
 }
 
-TFoldTable MakeFoldTable(bool width, bool kana)
+TFoldTable MakeFoldTable(bool width, bool kana, bool letterCase)
 {
     TFoldTable t;
     for (std::size_t c = 0; c < t.size(); ++c)
@@ -78,6 +81,18 @@ TFoldTable MakeFoldTable(bool width, bool kana)
         for (char16_t c = 0xFFE8; c <= 0xFFEE; ++c) // half-width │←↑→↓■○
             t[c] = kForms[c - 0xFFE8];
     }
+    if (letterCase) {
+        // The simple case folding of what the width folding left (Ａ as A as
+        // a); surrogates and foldings out of the plane stay as they are.
+        for (std::size_t c = 0; c < t.size(); ++c) {
+            const char16_t d = t[c];
+            if (d >= 0xD800 && d <= 0xDFFF)
+                continue;
+            const char32_t folded = FoldCase(d);
+            if (folded < 0x10000)
+                t[c] = static_cast<char16_t>(folded);
+        }
+    }
     if (kana) {
         // ァ … ヶ as ぁ … ゖ (ヴ as ゔ), ヽヾ as ゝゞ, also after the width
         // folding made them.
@@ -92,13 +107,16 @@ TFoldTable MakeFoldTable(bool width, bool kana)
     return t;
 }
 
-// The tables of the three foldings, made once on first use.
-const TFoldTable& FoldTable(bool width, bool kana)
+// The table of a choice of foldings, made once on its first use.
+const TFoldTable& FoldTable(bool width, bool kana, bool letterCase)
 {
-    static const TFoldTable widthOnly = MakeFoldTable(true, false);
-    static const TFoldTable kanaOnly = MakeFoldTable(false, true);
-    static const TFoldTable both = MakeFoldTable(true, true);
-    return width ? (kana ? both : widthOnly) : kanaOnly;
+    static std::array<std::once_flag, 8> made;
+    static std::array<std::unique_ptr<TFoldTable>, 8> tables;
+    const std::size_t k = (width ? 1 : 0) | (kana ? 2 : 0) | (letterCase ? 4 : 0);
+    std::call_once(made[k], [&] {
+        tables[k] = std::make_unique<TFoldTable>(MakeFoldTable(width, kana, letterCase));
+    });
+    return *tables[k];
 }
 
 bool IsHighSurrogate(char16_t c)
@@ -150,7 +168,8 @@ std::size_t FindAnyOf(const char16_t* s, std::size_t n, const char16_t* set, std
 class TSearcher {
 public:
     TSearcher(std::u16string_view query, const TSearchOptions& options)
-        : includeRuby_(options.includeRuby), folding_(options.foldWidth || options.foldKana),
+        : includeRuby_(options.includeRuby),
+          folding_(options.foldWidth || options.foldKana || options.foldCase),
           composing_(options.foldWidth)
     {
         if (!folding_) {
@@ -159,7 +178,7 @@ public:
             startCount_ = 1;
             return;
         }
-        table_ = &FoldTable(options.foldWidth, options.foldKana);
+        table_ = &FoldTable(options.foldWidth, options.foldKana, options.foldCase);
         Fold(query);
         foldedQuery_.assign(folded_.data(), foldedLength_);
         query_ = foldedQuery_;

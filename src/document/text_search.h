@@ -1,6 +1,6 @@
 // Finding a text in a loaded document: its base text line by line, and
-// optionally its ruby readings, with full-width/half-width and
-// hiragana/katakana forms optionally taken as equal.
+// optionally its ruby readings, with full-width/half-width forms,
+// hiragana/katakana and letter case optionally taken as equal.
 #pragma once
 
 #include <atomic>
@@ -15,6 +15,7 @@ struct TSearchOptions {
     bool foldWidth = false; // full-width and half-width forms equal (ＡＢ１ = AB1, ｶﾞ = ガ,
                             // ideographic space = space)
     bool foldKana = false;  // hiragana and katakana equal (ア = あ, ヴ = ゔ, ヽヾ = ゝゞ)
+    bool foldCase = false;  // capital and small letters equal (A = a, Ａ = ａ, Ω = ω)
 };
 
 // A hit: the character offsets [offset, end) from its first matched unit to

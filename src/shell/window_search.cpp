@@ -91,6 +91,7 @@ void ReaderWindow::restartSearch()
     options.includeRuby = searchBar->rubyOption->isChecked();
     options.foldWidth = searchBar->widthOption->isChecked();
     options.foldKana = searchBar->kanaOption->isChecked();
+    options.foldCase = searchBar->caseOption->isChecked();
     searchBar->showCounting();
     searchDone_ = false;
     const int generation = searchGeneration_;

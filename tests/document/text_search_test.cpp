@@ -122,6 +122,35 @@ TEST(TextSearch, NonOverlappingFromTheLeft)
     EXPECT_EQ(Describe(FindAll(doc, u"あア", {.foldKana = true})), "0-2 2-4");
 }
 
+TEST(TextSearch, LetterCaseFoldsWhenAsked)
+{
+    // 0: Tokyo ΩMEGA ｔｏｋｙｏ Kelvin-sign K, ſ (folds to s) and an ideograph.
+    TCharClasses classes;
+    TOrvelList doc;
+    AppendNotatedLines({u"Tokyo ΩMEGA ｔｏｋｙｏ \u212As\u017F東京"}, classes, doc);
+    const SearchCase cases[] = {
+        {"tokyo", "", ""},
+        {"tokyo", "c", "0-5"},
+        {"TOKYO", "c", "0-5"},
+        {"ＴＯＫＹＯ", "c", "12-17"}, // full-width capitals find full-width smalls
+        {"tokyo", "cw", "0-5 12-17"}, // and, folded in width too, half-width ones
+        {"ωmega", "c", "6-11"},
+        {"ks", "c", "18-20"}, // K as k, ſ as s
+        {"ss", "c", "19-21"},
+        {"東京", "c", "21-23"},
+        {"ｋ", "cwk", "2-3 14-15 18-19"},
+    };
+    for (const SearchCase& c : cases) {
+        const std::string options = c.options;
+        TSearchOptions o;
+        o.foldWidth = options.find('w') != std::string::npos;
+        o.foldKana = options.find('k') != std::string::npos;
+        o.foldCase = options.find('c') != std::string::npos;
+        EXPECT_EQ(Describe(FindAll(doc, U16(c.query), o)), c.expected)
+            << c.query << " [" << options << "]";
+    }
+}
+
 TEST(TextSearch, CancelStopsEarly)
 {
     std::atomic<bool> cancel{true};

@@ -219,10 +219,11 @@ TEST_F(Reading, FullScreenHidesTheBarsAndEscapeBringsThemBack)
 // on the page, keeps its own keys while typing, and goes round at the ends.
 TEST_F(Reading, SearchFindsEveryHitMarksItAndWrapsAtTheEnds)
 {
-    const QString path = WriteDocument(docs_.qFile("cats.txt"),
-                                       "吾輩《わがはい》は猫である。\r\n名前はまだ無い。\r\n"
-                                       "どこで生れたかとんと見当がつかぬ。吾輩はここで始めて人間と"
-                                       "いうものを見た。\r\n");
+    const QString path =
+        WriteDocument(docs_.qFile("cats.txt"),
+                      "吾輩《わがはい》は猫である。\r\n名前はまだ無い。Tamaでもない。\r\n"
+                      "どこで生れたかとんと見当がつかぬ。吾輩はここで始めて人間と"
+                      "いうものを見た。\r\n");
     RecordingWindow& window = Open(false, path);
     QTest::keyClick(window.pageView, Qt::Key_F, Qt::ControlModifier);
     D().settle();
@@ -270,6 +271,13 @@ TEST_F(Reading, SearchFindsEveryHitMarksItAndWrapsAtTheEnds)
     WaitForSearch();
     ASSERT_EQ(window.searchHits().size(), 1u);
     EXPECT_TRUE(window.searchHits()[0].inRuby);
+    // The letter case option finds the name written in capitals.
+    window.searchBar->field->setText(QStringLiteral("TAMA"));
+    WaitForSearch();
+    EXPECT_TRUE(window.searchHits().empty());
+    window.searchBar->caseOption->setChecked(true);
+    WaitForSearch();
+    EXPECT_EQ(window.searchHits().size(), 1u);
 
     QTest::keyClick(window.searchBar->field, Qt::Key_Escape);
     EXPECT_FALSE(window.searchBar->isVisible());

@@ -17,11 +17,12 @@
 //                              pictures taken from the file's folder
 //   orvel-inspect pages FILE --width W --height H [--vertical|--horizontal] [page options]
 //                              every page from the start: first and last offsets, head
-//   orvel-inspect find FILE TEXT [--ruby] [--fold-width] [--fold-kana]
+//   orvel-inspect find FILE TEXT [--ruby] [--fold-width] [--fold-kana] [--fold-case]
 //                              the character offset of every hit of TEXT (UTF-8), one a
 //                              line: in the ruby readings too (--ruby), full-width and
-//                              half-width forms (--fold-width) or hiragana and katakana
-//                              (--fold-kana) taken as equal
+//                              half-width forms (--fold-width), hiragana and katakana
+//                              (--fold-kana) or capital and small letters (--fold-case)
+//                              taken as equal
 // Every command takes --notation full|written (default full): the text typeset
 // as the notation means it, or as written with ruby, emphasis dots and coded
 // external characters only. --rotate-latin turns half-width Latin on its side
@@ -328,7 +329,8 @@ int Usage()
                "       orvel-inspect pages FILE --width W --height H [--vertical|--horizontal]\n"
                "                     [--font FACE] [--size PT] [--ruby-ratio R] [--no-justify]\n"
                "                     [--rotate-latin] [--no-auto-tcy] [--notation full|written]\n"
-               "       orvel-inspect find FILE TEXT [--ruby] [--fold-width] [--fold-kana]\n"
+               "       orvel-inspect find FILE TEXT [--ruby] [--fold-width] [--fold-kana] "
+               "[--fold-case]\n"
                "                     [--notation full|written]\n",
                stderr);
     return 2;
@@ -362,6 +364,8 @@ int RunFind(int argc, char** argv)
             options.foldWidth = true;
         } else if (arg == "--fold-kana") {
             options.foldKana = true;
+        } else if (arg == "--fold-case") {
+            options.foldCase = true;
         } else {
             return Usage();
         }
