@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include "platform/archive_reader.h"
 
@@ -33,15 +36,23 @@ std::optional<TPictureSize> Sized(std::uint32_t w, std::uint32_t h)
     return TPictureSize{static_cast<int>(w), static_cast<int>(h)};
 }
 
+bool SameLetterNoCase(char a, char b)
+{
+    return std::tolower(static_cast<unsigned char>(a)) ==
+           std::tolower(static_cast<unsigned char>(b));
+}
+
 bool EndsWithNoCase(std::string_view s, std::string_view tail)
 {
     if (s.size() < tail.size())
         return false;
     return std::equal(tail.begin(), tail.end(), s.end() - static_cast<std::ptrdiff_t>(tail.size()),
-                      [](char a, char b) {
-                          return std::tolower(static_cast<unsigned char>(a)) ==
-                                 std::tolower(static_cast<unsigned char>(b));
-                      });
+                      SameLetterNoCase);
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), SameLetterNoCase);
 }
 
 } // namespace
@@ -105,13 +116,39 @@ std::optional<TPictureSize> PictureSizeFromHeader(std::string_view b)
 
 TPictureProbe FolderPictureProbe(std::string folder)
 {
-    return [folder = std::move(folder)](std::string_view file) -> std::optional<TPictureSize> {
+    // The folder's names, listed once, the first time a name is not there
+    // as the text writes it; the probe may be asked from several threads.
+    struct TListing {
+        std::once_flag once;
+        std::vector<std::string> names;
+    };
+    auto listing = std::make_shared<TListing>();
+    return [folder = std::move(folder),
+            listing](std::string_view file) -> std::optional<TPictureSize> {
         if (!IsPictureFileName(file))
             return std::nullopt;
-        const std::filesystem::path path = std::filesystem::path(folder) / std::string(file);
+        std::filesystem::path path = std::filesystem::path(folder) / std::string(file);
         std::error_code ec;
-        if (!std::filesystem::is_regular_file(path, ec))
-            return std::nullopt;
+        if (!std::filesystem::is_regular_file(path, ec)) {
+            // A text written where names ignore case may name the file in
+            // another case than the file system holds it, as the page's
+            // pictures are found.
+            std::call_once(listing->once, [&] {
+                std::error_code listError;
+                for (auto it = std::filesystem::directory_iterator(folder, listError);
+                     !listError && it != std::filesystem::directory_iterator();
+                     it.increment(listError))
+                    listing->names.push_back(it->path().filename().string());
+            });
+            const auto found =
+                std::find_if(listing->names.begin(), listing->names.end(),
+                             [&](const std::string& name) { return EqualsNoCase(name, file); });
+            if (found == listing->names.end())
+                return std::nullopt;
+            path = std::filesystem::path(folder) / *found;
+            if (!std::filesystem::is_regular_file(path, ec))
+                return std::nullopt;
+        }
         std::ifstream in(path, std::ios::binary);
         if (!in)
             return std::nullopt;

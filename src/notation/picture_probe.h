@@ -29,7 +29,8 @@ bool IsPictureFileName(std::string_view file);
 std::optional<TPictureSize> PictureSizeFromHeader(std::string_view bytes);
 
 // A probe looking in folder (the text's own): only names IsPictureFileName
-// accepts, regular files only, at most the first 256 KiB read.
+// accepts, regular files only, at most the first 256 KiB read. A name not
+// there as written is matched in any letter case against the folder's names.
 TPictureProbe FolderPictureProbe(std::string folder);
 
 // A probe looking in an archive (the one the text came from): the same names
