@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <span>
 #include <vector>
 
 #include "notation/notation_loader.h"
@@ -47,9 +48,24 @@ std::string Describe(const std::vector<TSearchHit>& hits)
 
 struct SearchCase {
     std::string_view query;
-    const char* options; // r: ruby, w: width, k: kana
+    std::string_view options; // r: ruby, w: width, k: kana, c: letter case
     std::string_view expected;
 };
+
+// Every case searched in doc, its hits described.
+void ExpectHits(const TOrvelList& doc, std::span<const SearchCase> cases)
+{
+    for (const SearchCase& c : cases) {
+        auto has = [&](char option) { return c.options.find(option) != std::string_view::npos; };
+        TSearchOptions o;
+        o.includeRuby = has('r');
+        o.foldWidth = has('w');
+        o.foldKana = has('k');
+        o.foldCase = has('c');
+        EXPECT_EQ(Describe(FindAll(doc, U16(c.query), o)), c.expected)
+            << c.query << " [" << c.options << "]";
+    }
+}
 
 TEST(TextSearch, FindsEveryHitAtItsOffsets)
 {
@@ -89,15 +105,7 @@ TEST(TextSearch, FindsEveryHitAtItsOffsets)
         {"", "rwk", ""},
         {"無い", "r", ""},
     };
-    for (const SearchCase& c : cases) {
-        const std::string options = c.options;
-        TSearchOptions o;
-        o.includeRuby = options.find('r') != std::string::npos;
-        o.foldWidth = options.find('w') != std::string::npos;
-        o.foldKana = options.find('k') != std::string::npos;
-        EXPECT_EQ(Describe(FindAll(Fixture(), U16(c.query), o)), c.expected)
-            << c.query << " [" << options << "]";
-    }
+    ExpectHits(Fixture(), cases);
 }
 
 TEST(TextSearch, UnpairedSurrogateQueriesNeverSplitAPair)
@@ -140,15 +148,7 @@ TEST(TextSearch, LetterCaseFoldsWhenAsked)
         {"東京", "c", "21-23"},
         {"ｋ", "cwk", "2-3 14-15 18-19"},
     };
-    for (const SearchCase& c : cases) {
-        const std::string options = c.options;
-        TSearchOptions o;
-        o.foldWidth = options.find('w') != std::string::npos;
-        o.foldKana = options.find('k') != std::string::npos;
-        o.foldCase = options.find('c') != std::string::npos;
-        EXPECT_EQ(Describe(FindAll(doc, U16(c.query), o)), c.expected)
-            << c.query << " [" << options << "]";
-    }
+    ExpectHits(doc, cases);
 }
 
 TEST(TextSearch, CancelStopsEarly)

@@ -9,6 +9,7 @@
 #include "platform/utf.h"
 
 #include "../support/document_writer.h"
+#include "../support/picture_probe_cases.h"
 #include "../support/temp_folder.h"
 #include "../support/zip_builder.h"
 
@@ -25,24 +26,15 @@ TEST(ArchivePictures, TheArchiveProbeReadsSizesByBareName)
     // A picture beside the archive is not one of the archive's.
     WriteBytes(dir.file("fig5_04.png"), PngHeader(9, 9));
     const TPictureProbe probe = ArchivePictureProbe(zip);
-    const struct {
-        const char* name;
-        bool there;
-        int width, height;
-    } cases[] = {
-        {"fig5_01.png", true, 320, 200}, {"Fig5_01.png", true, 320, 200},
-        {"fig5_02.png", true, 0, 0},     {"fig5_03.png", false, 0, 0},
-        {"fig5_04.png", false, 0, 0},    {"w/FIG5_01.PNG", false, 0, 0},
-        {"../fig5_01.png", false, 0, 0},
-    };
-    for (const auto& c : cases) {
-        const std::optional<TPictureSize> size = probe(c.name);
-        ASSERT_EQ(size.has_value(), c.there) << c.name;
-        if (size) {
-            EXPECT_EQ(size->width, c.width) << c.name;
-            EXPECT_EQ(size->height, c.height) << c.name;
-        }
-    }
+    ExpectProbeAnswers(probe, {
+                                  {"fig5_01.png", true, 320, 200},
+                                  {"Fig5_01.png", true, 320, 200},
+                                  {"fig5_02.png", true, 0, 0},
+                                  {"fig5_03.png", false, 0, 0},
+                                  {"fig5_04.png", false, 0, 0},
+                                  {"w/FIG5_01.PNG", false, 0, 0},
+                                  {"../fig5_01.png", false, 0, 0},
+                              });
     EXPECT_FALSE(ArchivePictureProbe(dir.file("none.zip"))("fig5_01.png"));
 }
 
