@@ -131,33 +131,30 @@ void LoadInMode(benchmark::State& state, TNotationMode mode)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * CorpusBytes().size()));
 }
 
+// Workers 0, 1 and 2, five runs each, their aggregates in milliseconds.
+void PerWorkerCount(benchmark::internal::Benchmark* b)
+{
+    b->ArgName("workers")
+        ->Arg(0)
+        ->Arg(1)
+        ->Arg(2)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+}
+
 void BM_LoadFullNotation(benchmark::State& state)
 {
     LoadInMode(state, TNotationMode::Full);
 }
-BENCHMARK(BM_LoadFullNotation)
-    ->ArgName("workers")
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_LoadFullNotation)->Apply(PerWorkerCount);
 
 void BM_LoadAsWritten(benchmark::State& state)
 {
     LoadInMode(state, TNotationMode::AsWritten);
 }
-BENCHMARK(BM_LoadAsWritten)
-    ->ArgName("workers")
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_LoadAsWritten)->Apply(PerWorkerCount);
 
 // The reading half of loading alone: blocks, checksum, line split and decoding.
 void BM_ReadLines(benchmark::State& state)

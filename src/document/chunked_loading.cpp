@@ -208,37 +208,51 @@ private:
 
 } // namespace
 
-std::uint32_t ReadChunkLines(const TTextSource& text, const TTextChunk& chunk,
-                             std::vector<std::uint8_t>& scratch, bool utf8,
-                             const std::function<bool(const std::u16string&)>& take)
+namespace {
+
+// Hands every line of a chunk, as readLine gives it from a reader over the
+// chunk, to take until take returns false; returns the CRC register over
+// the chunk's bytes alone.
+template <class Line, class ReadLine, class Take>
+std::uint32_t EachChunkLine(const TTextSource& text, const TTextChunk& chunk,
+                            std::vector<std::uint8_t>& scratch, bool utf8, ReadLine readLine,
+                            const Take& take)
 {
     TChunkStream stream(text, chunk, scratch);
     TLineReader reader;
     reader.decodeUtf8 = utf8;
     reader.InitReadStream(stream);
     std::uint32_t crc = 0xFFFFFFFFu;
-    std::u16string line;
+    Line line;
     std::int32_t size = 0;
-    while (reader.ReadLine(stream, line, size, crc) >= 0)
+    while (readLine(reader, stream, line, size, crc) >= 0)
         if (!take(line))
             break;
     return crc;
+}
+
+} // namespace
+
+std::uint32_t ReadChunkLines(const TTextSource& text, const TTextChunk& chunk,
+                             std::vector<std::uint8_t>& scratch, bool utf8,
+                             const std::function<bool(const std::u16string&)>& take)
+{
+    return EachChunkLine<std::u16string>(
+        text, chunk, scratch, utf8,
+        [](TLineReader& r, TByteStream& s, std::u16string& line, std::int32_t& size,
+           std::uint32_t& crc) { return r.ReadLine(s, line, size, crc); },
+        take);
 }
 
 std::uint32_t ReadChunkLineBytes(const TTextSource& text, const TTextChunk& chunk,
                                  std::vector<std::uint8_t>& scratch,
                                  const std::function<bool(std::string_view)>& take)
 {
-    TChunkStream stream(text, chunk, scratch);
-    TLineReader reader;
-    reader.InitReadStream(stream);
-    std::uint32_t crc = 0xFFFFFFFFu;
-    std::string_view line;
-    std::int32_t size = 0;
-    while (reader.ReadLineBytes(stream, line, size, crc) >= 0)
-        if (!take(line))
-            break;
-    return crc;
+    return EachChunkLine<std::string_view>(
+        text, chunk, scratch, false,
+        [](TLineReader& r, TByteStream& s, std::string_view& line, std::int32_t& size,
+           std::uint32_t& crc) { return r.ReadLineBytes(s, line, size, crc); },
+        take);
 }
 
 std::uint32_t CombineCrc(std::uint32_t reg, std::uint32_t chunkReg, std::size_t size)

@@ -12,6 +12,8 @@
 #include "notation/notation_loader.h"
 #include "test_util.h"
 
+#include "../support/cut_line.h"
+
 namespace {
 
 TOrvelList Notated(std::initializer_list<std::string_view> utf8Lines)
@@ -35,45 +37,6 @@ TOrvelList Written(std::initializer_list<std::string_view> utf8Lines)
         pos += loader.Append(U16(l), pos, doc);
     return doc;
 }
-
-// A line cut by hand: atoms, and ruby strings on the last atom, a left one
-// carrying kLeftSide on its units (styled lines only).
-class CutLine {
-public:
-    explicit CutLine(bool styled) : styled_(styled) {}
-    CutLine& Atom(std::u16string_view s) { return Add(t_.Str, s, -1, 0); }
-    CutLine& Ruby(std::u16string_view s, bool left = false)
-    {
-        return Add(t_.Ruby, s, static_cast<std::int32_t>(t_.Str.size()) - 1,
-                   left ? unit_style::kLeftSide : 0);
-    }
-    // Appends the line to doc after its last line.
-    void AppendTo(TOrvelList& doc)
-    {
-        TLogicalLineInfo line;
-        line.atoms = doc.Store(t_);
-        line.Position = doc.empty() ? 0 : doc.back().Position + doc.back().linesize;
-        line.linesize = static_cast<std::int32_t>(t_.text.size());
-        doc.push_back(std::move(line));
-    }
-
-private:
-    CutLine& Add(TTextList& list, std::u16string_view s, std::int32_t atom, TUnitStyle style)
-    {
-        TTextEntry e;
-        e.start = static_cast<std::uint32_t>(t_.text.size());
-        e.length = static_cast<std::uint32_t>(s.size());
-        e.info.index = atom;
-        t_.text += s;
-        t_.attr.insert(t_.attr.end(), s.size(), 0);
-        if (styled_)
-            t_.style.insert(t_.style.end(), s.size(), style);
-        list.push_back(e);
-        return *this;
-    }
-    bool styled_;
-    TLineText t_;
-};
 
 // Every unit TLineUnits gives is the code of the cell at its offset, and
 // together they fill every cell of the line.

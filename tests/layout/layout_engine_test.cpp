@@ -11,6 +11,8 @@
 #include "layout/test_metrics.h"
 #include "platform/utf.h"
 
+#include "../support/cut_line.h"
+
 namespace {
 
 // One document line laid out with fixed advances.
@@ -411,39 +413,6 @@ TEST_F(Layout, IndentKeepsItsWidthAndRubyGroupIsOneSlot)
     EXPECT_EQ(c[4].CharWidth, 19);
     EXPECT_EQ(c[5].CharOfs, 17 + 20 + 20 + 3);
 }
-
-// A line cut by hand, as the full notation hands lines over: atoms with
-// their unit styles, ruby strings on the right or the left of an atom.
-class CutLine {
-public:
-    CutLine& Atom(std::u16string_view s, TUnitStyle style = 0)
-    {
-        t_.Str.push_back(Entry(s, style, -1));
-        return *this;
-    }
-    // A string on the last atom; a left one carries kLeftSide on its units.
-    CutLine& Ruby(std::u16string_view s, bool left = false)
-    {
-        const auto atom = static_cast<std::int32_t>(t_.Str.size()) - 1;
-        t_.Ruby.push_back(Entry(s, left ? unit_style::kLeftSide : 0, atom));
-        return *this;
-    }
-    TLineText& Text() { return t_; }
-
-private:
-    TTextEntry Entry(std::u16string_view s, TUnitStyle style, std::int32_t atom)
-    {
-        TTextEntry e;
-        e.start = static_cast<std::uint32_t>(t_.text.size());
-        e.length = static_cast<std::uint32_t>(s.size());
-        e.info.index = atom;
-        t_.text += s;
-        t_.attr.insert(t_.attr.end(), s.size(), 0);
-        t_.style.insert(t_.style.end(), s.size(), style);
-        return e;
-    }
-    TLineText t_;
-};
 
 class StyledLayout : public Layout {
 protected:

@@ -8,6 +8,7 @@
 #include <climits>
 #include <vector>
 
+#include "../support/cut_line.h"
 #include "../support/qt_application.h"
 
 namespace {
@@ -45,37 +46,6 @@ QRect InkBox(const QImage& page, QRect area)
     }
     return right < left ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
-
-// A line cut by hand, as the full notation hands lines over.
-class CutLine {
-public:
-    CutLine& Atom(std::u16string_view s, TUnitStyle style = 0)
-    {
-        t_.Str.push_back(Entry(s, style, -1));
-        return *this;
-    }
-    CutLine& Ruby(std::u16string_view s, bool left = false)
-    {
-        const auto atom = static_cast<std::int32_t>(t_.Str.size()) - 1;
-        t_.Ruby.push_back(Entry(s, left ? kLeftSide : 0, atom));
-        return *this;
-    }
-    const TLineText& Text() const { return t_; }
-
-private:
-    TTextEntry Entry(std::u16string_view s, TUnitStyle style, std::int32_t atom)
-    {
-        TTextEntry e;
-        e.start = static_cast<std::uint32_t>(t_.text.size());
-        e.length = static_cast<std::uint32_t>(s.size());
-        e.info.index = atom;
-        t_.text += s;
-        t_.attr.insert(t_.attr.end(), s.size(), 0);
-        t_.style.insert(t_.style.end(), s.size(), style);
-        return e;
-    }
-    TLineText t_;
-};
 
 // One styled line on a 16-point page (IPAMincho, ruby at half size), the
 // fonts told the document's styles as a session tells them.

@@ -76,6 +76,16 @@ protected:
         window_->session().JumpTo(0);
         ASSERT_TRUE(window_->session().StepLines(30));
     }
+    // Opens the long document, reads on to its middle and closes the window
+    // there; returns the place it was left at.
+    std::int32_t ReadToTheMiddleAndClose()
+    {
+        Open(true);
+        ToTheMiddle();
+        const std::int32_t place = D().offset();
+        Close();
+        return place;
+    }
     // Lets the search worker report.
     void WaitForSearch()
     {
@@ -403,13 +413,7 @@ TEST_F(Reading, TitleNamesTheBookAndTheFile)
 
 TEST_F(Reading, LastDocumentReopensAtItsPlaceUnlessTurnedOff)
 {
-    std::int32_t place = 0;
-    {
-        Open(true);
-        ToTheMiddle();
-        place = D().offset();
-        Close();
-    }
+    const std::int32_t place = ReadToTheMiddleAndClose();
     {
         RecordingWindow window(config_.qPath());
         WindowDriver driver(window);
@@ -429,13 +433,7 @@ TEST_F(Reading, LastDocumentReopensAtItsPlaceUnlessTurnedOff)
 // is not used.
 TEST_F(Reading, ReadingRecordOffStoresAndRestoresNothing)
 {
-    std::int32_t place = 0;
-    {
-        Open(true);
-        ToTheMiddle();
-        place = D().offset();
-        Close();
-    }
+    const std::int32_t place = ReadToTheMiddleAndClose();
     const std::string list = config_.path() + "/orvelflist.cfg";
     const auto listBytes = [&list] {
         std::ifstream in(list, std::ios::binary);

@@ -12,12 +12,11 @@
 #include <set>
 #include <string>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "storage/config_dir.h"
 
+#include "../support/lockstep_copies.h"
 #include "../support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -285,62 +284,14 @@ std::u16string CopyName(int copy)
     return u"copy " + std::u16string(1, static_cast<char16_t>(u'0' + copy));
 }
 
-// One running copy: every round it waits for the start signal, adds a
-// bookmark and reports 'k' (or 'E' when the add failed).
-[[noreturn]] void RunCopy(int copy, int start, int done, const std::string& file)
-{
-    for (int round = 0; round < kRounds; ++round) {
-        char go = 0;
-        if (::read(start, &go, 1) != 1)
-            ::_exit(2);
-        TBookmark b = Mark(copy * 1000 + round, CopyName(copy));
-        const char report = AddBookmark(file, b) ? 'k' : 'E';
-        if (::write(done, &report, 1) != 1)
-            ::_exit(2);
-    }
-    ::_exit(0);
-}
-
 TEST_F(BookmarksTest, CopiesAddingAtOnceKeepEveryBookmark)
 {
     constexpr int kCopies = 2;
-    int done[2];
-    ASSERT_EQ(::pipe(done), 0);
-    std::vector<int> starts;
-    std::vector<pid_t> children;
-    for (int copy = 0; copy < kCopies; ++copy) {
-        int start[2];
-        ASSERT_EQ(::pipe(start), 0);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close(start[1]);
-            ::close(done[0]);
-            RunCopy(copy, start[0], done[1], file_);
-        }
-        ::close(start[0]);
-        starts.push_back(start[1]);
-        children.push_back(pid);
-    }
-    ::close(done[1]);
-    for (int round = 0; round < kRounds; ++round) {
-        // Every copy adds at the same instant.
-        for (int fd : starts)
-            ASSERT_EQ(::write(fd, "g", 1), 1);
-        for (int copy = 0; copy < kCopies; ++copy) {
-            char report = 0;
-            ASSERT_EQ(::read(done[0], &report, 1), 1);
-            EXPECT_EQ(report, 'k') << "an add failed in round " << round;
-        }
-    }
-    for (int fd : starts)
-        ::close(fd);
-    ::close(done[0]);
-    for (pid_t pid : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    // Every copy adds a bookmark of its own in every round.
+    RunCopiesInLockstep(kCopies, kRounds, "an add", [&](int copy, int round) {
+        TBookmark b = Mark(copy * 1000 + round, CopyName(copy));
+        return AddBookmark(file_, b);
+    });
 
     const auto marks = Load();
     ASSERT_EQ(marks.size(), static_cast<std::size_t>(kCopies * kRounds));
