@@ -80,11 +80,7 @@ struct RealFonts {
     TFontSet fonts;
     RealFonts(bool vertical)
     {
-        TFontDesc desc;
-        desc.Name = QStringLiteral("ＭＳ 明朝");
-        desc.Size = 16;
-        fonts.FontChange(desc, 50);
-        fonts.RefreshFontPitch(vertical);
+        fonts.Configure(TViewSettings{}, vertical); // ＭＳ 明朝 16 pt, ruby at half
     }
     // A typical line: 40 full-width characters.
     int LineLength() { return 40 * fonts.GetFontWidth(u"あ", 0); }

@@ -194,6 +194,14 @@ void ColourSettingsDialog::setColours(std::uint32_t chrcolor, std::uint32_t back
     syncPreset();
 }
 
+TViewSettings ColourSettingsDialog::view() const
+{
+    TViewSettings view = shown_;
+    view.textColour = textColourBox->selected();
+    view.pageColour = backgroundColourBox->selected();
+    return view;
+}
+
 void ColourSettingsDialog::syncPreset()
 {
     int index = static_cast<int>(std::size(COLOUR_PRESETS)); // カスタム

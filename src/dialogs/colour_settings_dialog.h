@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <cstdint>
 
+#include "layout/view_settings.h"
+
 class QLabel;
 class QPushButton;
 
@@ -45,6 +47,13 @@ public:
 
     // Shows the colours; the preset they make, if any, is chosen above them.
     void setColours(std::uint32_t chrcolor, std::uint32_t backcolor);
+    // The colours of view shown, and view with the colours chosen.
+    void setView(const TViewSettings& view)
+    {
+        shown_ = view;
+        setColours(view.textColour, view.pageColour);
+    }
+    TViewSettings view() const;
 
     // The presets, then カスタム for any other pair; choosing a preset sets
     // both colours, changing a colour by hand turns it to カスタム.
@@ -59,4 +68,5 @@ public:
 
 private:
     void syncPreset();
+    TViewSettings shown_;
 };

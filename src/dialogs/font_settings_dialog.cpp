@@ -87,8 +87,8 @@ FontSettingsDialog::FontSettingsDialog(QWidget* parent) : QDialog(parent)
     rubyRatioLabel->setFont(DialogFont(21));
     rubyRatioLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     rubyRatioArrows = new UpDownArrows(this);
-    rubyRatioArrows->minimum = kMinRubyRatio;
-    rubyRatioArrows->maximum = kMaxRubyRatio;
+    rubyRatioArrows->minimum = TViewSettings::kMinRubyRatio;
+    rubyRatioArrows->maximum = TViewSettings::kMaxRubyRatio;
     percentLabel = new QLabel(QStringLiteral("パーセント"), this);
     okButton = new QPushButton(QStringLiteral("OK"), this);
     okButton->setDefault(true);
@@ -120,6 +120,37 @@ FontSettingsDialog::FontSettingsDialog(QWidget* parent) : QDialog(parent)
     connect(rubyRatioArrows, &UpDownArrows::clicked, this, &FontSettingsDialog::rubyRatioStepped);
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void FontSettingsDialog::setView(const TViewSettings& view)
+{
+    shown_ = view;
+    TFontDesc desc;
+    desc.Name = QString::fromStdU16String(view.face);
+    desc.Size = view.size;
+    desc.Bold = view.bold;
+    desc.Italic = view.italic;
+    desc.Underline = view.underline;
+    desc.StrikeOut = view.strikeOut;
+    desc.Color = view.textColour;
+    setFontParams(desc, view.rubyRatio);
+}
+
+TViewSettings FontSettingsDialog::view() const
+{
+    TViewSettings view = shown_;
+    const TFontDesc& sel = selectedFont;
+    view.face = sel.Name.toStdU16String();
+    view.size = sel.Size;
+    view.bold = sel.Bold;
+    view.italic = sel.Italic;
+    view.underline = sel.Underline;
+    view.strikeOut = sel.StrikeOut;
+    view.rubyRatio = rubyRatioArrows->position();
+    // Character set and colour do not count: the fonts take the text colour.
+    if (!view.SameType(shown_))
+        view.resetSize = view.size;
+    return view;
 }
 
 void FontSettingsDialog::setFontParams(const TFontDesc& F, int RubyRatio)

@@ -45,6 +45,11 @@ class FontSettingsDialog : public QDialog {
 public:
     explicit FontSettingsDialog(QWidget* parent = nullptr);
 
+    // Shows the type of view; view() gives it back as chosen. A new face,
+    // size, style or ruby size also becomes the size the zoom returns to.
+    void setView(const TViewSettings& view);
+    TViewSettings view() const;
+
     void setFontParams(const TFontDesc& F, int RubyRatio);
     void chooseFont();
     void rubyRatioStepped(UpDownButton Button);
@@ -67,4 +72,7 @@ public:
     QPushButton* okButton = nullptr;
     QPushButton* cancelButton = nullptr;
     QFontDialog* fontDialog = nullptr;
+
+private:
+    TViewSettings shown_; // what setView was given
 };

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "document/unit_style.h"
+#include "layout/view_settings.h"
 
 // The advance along the display line of one character in the font its
 // attribute word selects.
@@ -93,11 +94,9 @@ public:
     // The base band across a display line for type of a heading level (0:
     // body type, the band every display line has).
     virtual int GetBasePixels(int level) const = 0;
-    // Measures advances and pitches for the writing direction from now on.
-    virtual void SetWritingDirection(bool vertical) = 0;
-    // Main font size in points, and a change of it (the ruby size follows).
-    virtual int FontSize() const = 0;
-    virtual void SetFontSize(int points) = 0;
+    // Measures advances and pitches in the type view gives, for the writing
+    // direction, from now on.
+    virtual void Configure(const TViewSettings& view, bool vertical) = 0;
     // Makes room for the styles a document uses (its styles summary) from
     // now on; with none, every figure is as for a document without styles.
     virtual void SetDocumentStyles(TUnitStyle summary) { (void)summary; }

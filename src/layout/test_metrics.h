@@ -27,9 +27,13 @@ public:
     }
 
     int GetFontWidth(std::u16string_view s, std::uint16_t attr) override;
-    void SetWritingDirection(bool vertical) override { vertical_ = vertical; }
-    int FontSize() const override { return size_; }
-    void SetFontSize(int points) override { size_ = points; }
+    // Takes the direction; the size is only kept.
+    void Configure(const TViewSettings& view, bool vertical) override
+    {
+        vertical_ = vertical;
+        size_ = view.size;
+    }
+    int FontSize() const { return size_; }
     void SetDocumentStyles(TUnitStyle summary) override { summary_ = summary; }
     int GetFeedPixels() const override
     {

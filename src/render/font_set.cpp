@@ -37,9 +37,9 @@ std::optional<char32_t> SingleCodePoint(std::u16string_view s)
 }
 
 // A cell set with a vertical-form glyph down a column: not a turned one.
-bool InColumn(std::uint16_t attr, bool isvertwrite)
+bool InColumn(std::uint16_t attr, bool vertical)
 {
-    return isvertwrite && (attr & ATTR_VERTFORM) && !(attr & ATTR_TURNED);
+    return vertical && (attr & ATTR_VERTFORM) && !(attr & ATTR_TURNED);
 }
 
 int ScreenDpi()
@@ -135,14 +135,14 @@ TFontSet::TRealisedFont::TRealisedFont(const QFont& font)
 TFontSet::TFontSet(int dpi) : dpi_(dpi > 0 ? dpi : ScreenDpi())
 {
     const QFont platform = QGuiApplication::font();
-    MainFont.Name = platform.family();
-    MainFont.Size =
+    mainFont_.Name = platform.family();
+    mainFont_.Size =
         platform.pointSize() > 0 ? platform.pointSize() : PointSize(platform.pixelSize());
-    RubyFont = MainFont;
-    AMainFont = MainFont;
-    AMakeFont(AMainFont);
-    ARubyFont = RubyFont;
-    AMakeFont(ARubyFont);
+    rubyFont_ = mainFont_;
+    columnMainFont_ = mainFont_;
+    AMakeFont(columnMainFont_);
+    columnRubyFont_ = rubyFont_;
+    AMakeFont(columnRubyFont_);
     MakeHeadingFonts();
     RealiseAll();
 }
@@ -165,58 +165,62 @@ void TFontSet::AMakeFont(TFontDesc& fnt)
     fnt.Orientation = VERTICAL_ORIENTATION;
 }
 
-void TFontSet::FontChange(TFontDesc& Fnt, int RubyRatio)
+void TFontSet::Configure(const TViewSettings& view, bool vertical)
 {
-    Fnt.Color = ChrColor;
-    rubyRatio_ = RubyRatio;
-    MainFont = Fnt;
-    RubyFont = Fnt;
+    vertical_ = vertical;
+    if (!type_ || !type_->SameType(view))
+        MakeFonts(view);
+    RefreshFontPitch(vertical);
+}
+
+void TFontSet::MakeFonts(const TViewSettings& view)
+{
+    type_ = view;
+    ++generation_;
+    rubyRatio_ = view.rubyRatio;
+    mainFont_ = TFontDesc{};
+    mainFont_.Name = QString::fromStdU16String(view.face);
+    mainFont_.Size = view.size;
+    mainFont_.Bold = view.bold;
+    mainFont_.Italic = view.italic;
+    mainFont_.Underline = view.underline;
+    mainFont_.StrikeOut = view.strikeOut;
+    mainFont_.Color = view.textColour;
+    rubyFont_ = mainFont_;
     // 64 bits: a size or ratio from a hand-edited settings file may be huge.
-    const std::int64_t rubySize = std::int64_t{MainFont.Size} * RubyRatio / 100;
-    RubyFont.Size = static_cast<int>(
+    const std::int64_t rubySize = std::int64_t{mainFont_.Size} * view.rubyRatio / 100;
+    rubyFont_.Size = static_cast<int>(
         std::clamp<std::int64_t>(rubySize, MIN_RUBY_SIZE, std::numeric_limits<int>::max()));
-    AMainFont = MainFont;
-    AMakeFont(AMainFont);
-    ARubyFont = RubyFont;
-    AMakeFont(ARubyFont);
+    columnMainFont_ = mainFont_;
+    AMakeFont(columnMainFont_);
+    columnRubyFont_ = rubyFont_;
+    AMakeFont(columnRubyFont_);
     MakeHeadingFonts();
 
     RealiseAll();
-    rubyfontmode = FONT_NORMAL;
 
     int width = 4;
-    PointAddofs = 0;
-    if (MainFont.Size >= 20) {
-        const int q = MainFont.Size / 20;
+    emphasisOffset_ = 0;
+    if (mainFont_.Size >= 20) {
+        const int q = mainFont_.Size / 20;
         width = q * 2 + 4;
-        PointAddofs = q * 4;
+        emphasisOffset_ = q * 4;
     }
-    LocalPen = QPen(ColorFromTColor(ChrColor), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    if (OnLocalBitmapFontChange)
-        OnLocalBitmapFontChange();
-    write_rubyfontmode = FONT_NORMAL;
-
-    RefreshFontPitch(isvertwrite_);
+    emphasisPen_ =
+        QPen(ColorFromTColor(view.textColour), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
 }
 
-void TFontSet::SetFontSize(int points)
+void TFontSet::RefreshFontPitch(bool vertical)
 {
-    TFontDesc font = MainFont;
-    font.Size = points;
-    FontChange(font, rubyRatio_);
-}
-
-void TFontSet::RefreshFontPitch(bool isvertwrite)
-{
-    isvertwrite_ = isvertwrite;
+    vertical_ = vertical;
     // Columns are as wide as an upright "あ"; lines as high as the font's cell.
-    if (isvertwrite) {
-        Fontpitch = TextWidth(FONT_NORMAL, u"あ") + 1;
-        RubyFontPitch = TextWidth(FONT_RUBY, u"あ") + 1;
+    if (vertical) {
+        basePitch_ = TextWidth(FONT_NORMAL, u"あ") + 1;
+        rubyPitch_ = TextWidth(FONT_RUBY, u"あ") + 1;
         cellPixels_ = TextHeight(FONT_NORMAL) + 1;
     } else {
-        Fontpitch = TextHeight(FONT_NORMAL) + 1;
-        RubyFontPitch = TextHeight(FONT_RUBY) + 1;
+        basePitch_ = TextHeight(FONT_NORMAL) + 1;
+        rubyPitch_ = TextHeight(FONT_RUBY) + 1;
         cellPixels_ = TextWidth(FONT_NORMAL, u"あ") + 1;
     }
     headingPitch_.fill(0);
@@ -224,25 +228,25 @@ void TFontSet::RefreshFontPitch(bool isvertwrite)
         size.pitch = 0;
 }
 
-TFontMode TFontSet::SelectFontMode(std::uint16_t attr, bool isvertwrite)
+TFontMode TFontSet::SelectFontMode(std::uint16_t attr, bool vertical)
 {
     const bool ruby = (attr & ATTR_RUBY) != 0;
-    if (InColumn(attr, isvertwrite))
+    if (InColumn(attr, vertical))
         return ruby ? FONT_ARUBY : FONT_ANORMAL;
     return ruby ? FONT_RUBY : FONT_NORMAL;
 }
 
-TFontMode TFontSet::SelectFontMode(std::uint16_t attr, bool isvertwrite, int heading)
+TFontMode TFontSet::SelectFontMode(std::uint16_t attr, bool vertical, int heading)
 {
     if (heading < 1 || heading > 3 || (attr & ATTR_RUBY))
-        return SelectFontMode(attr, isvertwrite);
-    const bool column = InColumn(attr, isvertwrite);
+        return SelectFontMode(attr, vertical);
+    const bool column = InColumn(attr, vertical);
     return static_cast<TFontMode>((column ? FONT_AHEADING1 : FONT_HEADING1) + heading - 1);
 }
 
 TFontMode TFontSet::FontModeOf(std::uint16_t attr, TUnitStyle style) const
 {
-    const TFontMode mode = SelectFontMode(attr, isvertwrite_, unit_style::Heading(style));
+    const TFontMode mode = SelectFontMode(attr, vertical_, unit_style::Heading(style));
     if (mode > FONT_ARUBY || (attr & ATTR_RUBY))
         return mode;
     const int step = unit_style::SizeStep(style);
@@ -262,7 +266,7 @@ TFontMode TFontSet::ScaledMode(TFontMode mode, int percent) const
         if (scaled_.size() < kMaxScaledSizes) {
             TScaledSize& size = scaled_.emplace_back();
             size.percent = percent;
-            size.upright = MainFont;
+            size.upright = mainFont_;
             size.upright.Size = std::max(1, PointSize(ScaledPixels(percent)));
             size.column = size.upright;
             AMakeFont(size.column);
@@ -280,7 +284,7 @@ TFontMode TFontSet::ScaledMode(TFontMode mode, int percent) const
 int TFontSet::ScaledPixels(int percent) const
 {
     // The body's pixel size scaled, not its size in points rounded.
-    return std::max(1, (PixelHeight(MainFont.Size) * percent + 50) / 100);
+    return std::max(1, (PixelHeight(mainFont_.Size) * percent + 50) / 100);
 }
 
 TFontMode TFontSet::UprightMode(TFontMode mode)
@@ -329,13 +333,13 @@ void TFontSet::MakeHeadingFonts()
 {
     const QString& gothic = HeadingFace();
     for (int level = 1; level <= 3; ++level) {
-        TFontDesc d = MainFont;
+        TFontDesc d = mainFont_;
         // Without a gothic face, heading type is the body face in bold.
         if (gothic.isEmpty())
             d.Bold = true;
         else
             d.Name = gothic;
-        d.Size = HeadingScaled(MainFont.Size, level);
+        d.Size = HeadingScaled(mainFont_.Size, level);
         headingDesc_[level - 1] = d;
         AMakeFont(d);
         headingDesc_[FONT_AHEADING1 - FONT_HEADING1 + level - 1] = d;
@@ -344,23 +348,23 @@ void TFontSet::MakeHeadingFonts()
 
 int TFontSet::GetHeadingWidth(std::u16string_view s, std::uint16_t attr, int level)
 {
-    rubyfontmode = SelectFontMode(attr, isvertwrite_, level);
-    return AdvanceIn(rubyfontmode, s, attr);
+    const TFontMode mode = SelectFontMode(attr, vertical_, level);
+    return AdvanceIn(mode, s, attr);
 }
 
 int TFontSet::GetScaledWidth(std::u16string_view s, std::uint16_t attr, int percent)
 {
     if ((attr & ATTR_RUBY) || std::clamp(percent, 10, 1000) == 100)
         return GetFontWidth(s, attr);
-    rubyfontmode = ScaledMode(SelectFontMode(attr, isvertwrite_), percent);
-    return AdvanceIn(rubyfontmode, s, attr);
+    const TFontMode mode = ScaledMode(SelectFontMode(attr, vertical_), percent);
+    return AdvanceIn(mode, s, attr);
 }
 
 int TFontSet::AdvanceIn(TFontMode mode, std::u16string_view s, std::uint16_t attr)
 {
     // Along a column every glyph takes the font's cell height, but a turned
     // one its width, as along a horizontal line.
-    if (isvertwrite_ && !(attr & ATTR_TURNED))
+    if (vertical_ && !(attr & ATTR_TURNED))
         return TextHeight(mode) + 1;
     return TextWidth(mode, s) + 1;
 }
@@ -369,23 +373,23 @@ int TFontSet::GetScaledBasePixels(int percent) const
 {
     const TFontMode mode = ScaledMode(FONT_NORMAL, percent);
     if (mode == FONT_NORMAL)
-        return Fontpitch;
+        return basePitch_;
     int& pitch = ScaledSizeOf(mode).pitch;
     if (!pitch)
         pitch =
-            isvertwrite_ ? Metrics(mode).horizontalAdvance(QChar(u'あ')) + 1 : TextHeight(mode) + 1;
+            vertical_ ? Metrics(mode).horizontalAdvance(QChar(u'あ')) + 1 : TextHeight(mode) + 1;
     return pitch;
 }
 
 int TFontSet::GetBasePixels(int level) const
 {
     if (level < 1 || level > 3)
-        return Fontpitch;
+        return basePitch_;
     int& pitch = headingPitch_[level];
     if (!pitch) {
         const TFontMode mode = static_cast<TFontMode>(FONT_HEADING1 + level - 1);
         pitch =
-            isvertwrite_ ? Metrics(mode).horizontalAdvance(QChar(u'あ')) + 1 : TextHeight(mode) + 1;
+            vertical_ ? Metrics(mode).horizontalAdvance(QChar(u'あ')) + 1 : TextHeight(mode) + 1;
     }
     return pitch;
 }
@@ -394,10 +398,10 @@ int TFontSet::GetFontWidth(std::u16string_view s, std::uint16_t attr)
 {
     // Realised fonts are kept side by side, so taking another one is only
     // this mode switch.
-    rubyfontmode = SelectFontMode(attr, isvertwrite_);
-    if (isvertwrite_ && !(attr & ATTR_TURNED))
-        return realised_[rubyfontmode]->CellHeight + 1; // body and ruby fonts always exist
-    return TextWidth(rubyfontmode, s) + 1;
+    const TFontMode mode = SelectFontMode(attr, vertical_);
+    if (vertical_ && !(attr & ATTR_TURNED))
+        return realised_[mode]->CellHeight + 1; // body and ruby fonts always exist
+    return TextWidth(mode, s) + 1;
 }
 
 int TFontSet::ConvWidth(int W, int w)
@@ -408,19 +412,18 @@ int TFontSet::ConvWidth(int W, int w)
 
 int TFontSet::GetConvWidth(std::u16string_view s, std::uint16_t attr)
 {
-    return ConvWidthIn(SelectFontMode(attr, isvertwrite_), s);
+    return ConvWidthIn(SelectFontMode(attr, vertical_), s);
 }
 
 int TFontSet::ConvWidthIn(TFontMode mode, std::u16string_view s)
 {
-    rubyfontmode = mode;
-    const int W = TextWidth(rubyfontmode, u"あ");
-    const int w = TextWidth(rubyfontmode, s);
+    const int W = TextWidth(mode, u"あ");
+    const int w = TextWidth(mode, s);
     // Widths are whole pixels: in an em of an odd number of pixels a glyph of
     // exactly half an em (a Latin letter or digit of a Japanese face) rounds to
     // half a pixel over the half. It is still narrow, and is centred as one.
     if (2 * w == W + 1) {
-        const QFontMetricsF& exact = Realised(rubyfontmode).ExactMetrics;
+        const QFontMetricsF& exact = Realised(mode).ExactMetrics;
         if (2 * exact.horizontalAdvance(QStringOf(s)) <= exact.horizontalAdvance(QChar(u'あ')))
             return w + (W / 2) / 2;
     }
@@ -431,11 +434,11 @@ const TFontDesc& TFontSet::Desc(TFontMode mode) const
 {
     switch (mode) {
     case FONT_RUBY:
-        return RubyFont;
+        return rubyFont_;
     case FONT_ANORMAL:
-        return AMainFont;
+        return columnMainFont_;
     case FONT_ARUBY:
-        return ARubyFont;
+        return columnRubyFont_;
     case FONT_NORMAL:
         break;
     default:
@@ -445,7 +448,7 @@ const TFontDesc& TFontSet::Desc(TFontMode mode) const
         }
         return headingDesc_[mode - FONT_HEADING1];
     }
-    return MainFont;
+    return mainFont_;
 }
 
 QFont TFontSet::RealiseFont(const TFontDesc& desc, int pixels) const
@@ -491,7 +494,7 @@ TFontSet::TRealisedFont& TFontSet::RealiseLazily(TFontMode mode) const
         pixels = ScaledPixels(ScaledSizeOf(mode).percent);
     } else {
         const int level = UprightMode(mode) - FONT_HEADING1 + 1;
-        pixels = HeadingScaled(PixelHeight(MainFont.Size), level);
+        pixels = HeadingScaled(PixelHeight(mainFont_.Size), level);
     }
     realised_[mode] = std::make_unique<TRealisedFont>(RealiseFont(Desc(mode), pixels));
     return *realised_[mode];

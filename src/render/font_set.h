@@ -10,7 +10,6 @@
 #include <QString>
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -23,25 +22,21 @@
 // Which font a surface holds: the four the settings make, heading type of
 // the three levels upright and in columns, and body type at other sizes.
 enum TFontMode : std::uint8_t {
-    FONT_NORMAL = 0,    // MainFont
-    FONT_RUBY = 1,      // RubyFont
-    FONT_ANORMAL = 2,   // AMainFont
-    FONT_ARUBY = 3,     // ARubyFont
+    FONT_NORMAL = 0,    // body type
+    FONT_RUBY = 1,      // ruby type
+    FONT_ANORMAL = 2,   // their vertical-form variants
+    FONT_ARUBY = 3,     //
     FONT_HEADING1 = 4,  // 大見出し, and 5, 6 for 中 and 小
     FONT_AHEADING1 = 7, // their vertical-form variants, and 8, 9
     // Body type at another percent of the body size, in pairs: upright (even)
     // and its vertical-form variant (odd), one pair for each percent asked
-    // for since the last FontChange (TFontSet::ScaledMode).
+    // for since the fonts were last made (TFontSet::ScaledMode).
     FONT_SCALED = 10,
 };
 // The fixed modes, and every mode with the scaled pairs.
 inline constexpr int kFontModeCount = 10;
 inline constexpr int kMaxScaledSizes = 24;
 inline constexpr int kFontModeLimit = FONT_SCALED + 2 * kMaxScaledSizes;
-
-// The ruby size, in percent of the main size, the reader offers.
-inline constexpr int kMinRubyRatio = 0;
-inline constexpr int kMaxRubyRatio = 100;
 
 // Orientation, in tenths of a degree, of a vertical-form font.
 inline constexpr int VERTICAL_ORIENTATION = 2700;
@@ -77,28 +72,23 @@ public:
     // dpi turns points into pixels; 0 takes the primary screen's logical
     // resolution, or 96 without a screen. Needs a QGuiApplication. The fonts
     // start as the platform's default font; pitches stay 0 and there is no
-    // pen until the first FontChange.
+    // pen until the first Configure.
     explicit TFontSet(int dpi = 0);
     ~TFontSet() override;
     TFontSet(const TFontSet&) = delete;
     TFontSet& operator=(const TFontSet&) = delete;
 
-    // Rebuilds all four fonts, the pen and the pitches from Fnt and the ruby
-    // size in percent of the main size. Fnt takes ChrColor as its colour.
-    void FontChange(TFontDesc& Fnt, int RubyRatio);
-    // The ruby size in percent of the main size, as the last FontChange took it.
+    // TPageMetrics: the fonts, the emphasis pen and the pitches for the type
+    // view gives and the writing direction. The fonts are made anew only when
+    // the type changed (TViewSettings::SameType); the pitches always.
+    void Configure(const TViewSettings& view, bool vertical) override;
+    // The ruby size in percent of the main size, as the fonts were made for.
     int RubyRatio() const { return rubyRatio_; }
+    // Counts the times the fonts were made anew: what was drawn or cached
+    // with older fonts is stale.
+    int Generation() const { return generation_; }
     // Turns fnt, in place, into its vertical-form variant.
     static void AMakeFont(TFontDesc& fnt);
-    // Measures the pitches for the current fonts and the writing direction,
-    // which the font set keeps for measuring.
-    void RefreshFontPitch(bool isvertwrite);
-
-    // TPageMetrics
-    void SetWritingDirection(bool vertical) override { RefreshFontPitch(vertical); }
-    int FontSize() const override { return MainFont.Size; }
-    // FontChange with the main font at another size.
-    void SetFontSize(int points) override;
 
     // Advance along the line of s in the font attr selects, plus 1: the width
     // of "s" in horizontal writing, the font's cell height in vertical writing
@@ -108,14 +98,21 @@ public:
     // a narrow glyph is widened so that it ends up centred in the column.
     int GetConvWidth(std::u16string_view s, std::uint16_t attr);
     void SetDocumentStyles(TUnitStyle summary) override { styles_ = summary; }
-    int GetRubyFeedPixels() const override { return RubyFontPitch; }
+    int GetRubyFeedPixels() const override { return rubyPitch_; }
     int GetFeedPixels() const override
     {
         const TStyleRoom room = Room();
-        return Fontpitch + RubyFontPitch + room.markGap + room.leftBand;
+        return basePitch_ + rubyPitch_ + room.markGap + room.leftBand;
     }
+    // The base band and the ruby band across a display line of body type.
+    int BasePitch() const { return basePitch_; }
+    int RubyPitch() const { return rubyPitch_; }
     // The room the document's styles take across each display line.
-    TStyleRoom Room() const { return StyleRoom(styles_, isvertwrite_, RubyFontPitch); }
+    TStyleRoom Room() const { return StyleRoom(styles_, vertical_, rubyPitch_); }
+    // The pen of emphasis dots (none before the first Configure), and how
+    // far they stand out from the glyph beyond the usual gap.
+    const std::optional<QPen>& EmphasisPen() const { return emphasisPen_; }
+    int EmphasisOffset() const { return emphasisOffset_; }
 
     // TPageMetrics: heading type, type at other sizes, the full-width cell,
     // the base band.
@@ -128,8 +125,8 @@ public:
     // The font a cell is measured and drawn in; base text of a heading
     // level (1-3, unit_style::Heading) in heading type. A turned glyph
     // (ATTR_TURNED) takes the upright font.
-    static TFontMode SelectFontMode(std::uint16_t attr, bool isvertwrite);
-    static TFontMode SelectFontMode(std::uint16_t attr, bool isvertwrite, int heading);
+    static TFontMode SelectFontMode(std::uint16_t attr, bool vertical);
+    static TFontMode SelectFontMode(std::uint16_t attr, bool vertical, int heading);
     // The font of a cell with the unit style style: as SelectFontMode, and
     // base text of another size step (unit_style::SizeStep) in scaled type.
     TFontMode FontModeOf(std::uint16_t attr, TUnitStyle style) const;
@@ -148,7 +145,7 @@ public:
     // GetConvWidth from the width W of "あ" and the width w of the glyph.
     static int ConvWidth(int W, int w);
 
-    bool IsVertWrite() const { return isvertwrite_; }
+    bool IsVertical() const { return vertical_; }
     int Dpi() const { return dpi_; }
     // Em height in pixels of a size in points, and the size back from it.
     int PixelHeight(int size) const;
@@ -180,23 +177,6 @@ public:
     // The face VerticalGlyph's glyph indices belong to, for QGlyphRun.
     const QRawFont& VerticalRawFont(TFontMode mode);
 
-    // --- state; the four fonts change only through FontChange ---
-    TFontDesc MainFont;
-    TFontDesc RubyFont;
-    TFontDesc AMainFont;
-    TFontDesc ARubyFont;
-    TFontMode rubyfontmode = FONT_NORMAL;       // font the measuring surface holds
-    TFontMode write_rubyfontmode = FONT_NORMAL; // font the page bitmap holds
-    std::int32_t Fontpitch = 0;
-    std::int32_t RubyFontPitch = 0;
-    std::optional<QPen> LocalPen; // emphasis dots
-    std::int32_t PointAddofs = 0;
-    std::uint32_t ChrColor = 0;
-
-    // Where FontChange reaches the page bitmap: it takes MainFont and
-    // LocalPen. Set by the page renderer while LocalBitmap exists.
-    std::function<void()> OnLocalBitmapFontChange;
-
 private:
     struct TRealisedFont {
         explicit TRealisedFont(const QFont& font);
@@ -224,15 +204,34 @@ private:
     int ScaledPixels(int percent) const;
     // GetFontWidth in the font of mode.
     int AdvanceIn(TFontMode mode, std::u16string_view s, std::uint16_t attr);
-    // The heading fonts' descriptions, from MainFont.
+    // Makes the four fonts, the pen and the heading fonts from the type of
+    // view, and measures the pitches.
+    void MakeFonts(const TViewSettings& view);
+    // Measures the pitches for the current fonts and the writing direction.
+    void RefreshFontPitch(bool vertical);
+    // The heading fonts' descriptions, from the main font.
     void MakeHeadingFonts();
     int MeasureWidth(TFontMode mode, std::u16string_view s);
     int MeasureUncached(TFontMode mode, std::u16string_view s);
     TRealisedFont& VerticalFont(TFontMode mode);
 
+    // The four fonts: body and ruby type, upright and their vertical-form
+    // variants.
+    TFontDesc mainFont_;
+    TFontDesc rubyFont_;
+    TFontDesc columnMainFont_;
+    TFontDesc columnRubyFont_;
+    std::int32_t basePitch_ = 0;
+    std::int32_t rubyPitch_ = 0;
+    std::optional<QPen> emphasisPen_;
+    std::int32_t emphasisOffset_ = 0;
+    // The view the fonts were made from; none before the first Configure.
+    std::optional<TViewSettings> type_;
+    int generation_ = 0;
+
     int dpi_;
     int rubyRatio_ = 50;
-    bool isvertwrite_ = false;
+    bool vertical_ = false;
     TUnitStyle styles_ = 0; // the document's styles summary
     int cellPixels_ = 0;    // the advance of "あ" in body type
     // The heading fonts (FONT_HEADING1 onwards) and the base band of each
@@ -245,7 +244,7 @@ private:
     struct TScaledSize {
         int percent = 0;
         int pitch = 0;
-        TFontDesc upright; // MainFont at the size, and its vertical-form variant
+        TFontDesc upright; // the main font at the size, and its vertical-form variant
         TFontDesc column;
     };
     mutable std::vector<TScaledSize> scaled_;

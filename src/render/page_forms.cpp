@@ -77,8 +77,8 @@ void TPageRenderer::DrawSmallGlyph(int along, int across, std::u16string_view s,
 int TPageRenderer::SubLineAcross(const TBands& b, bool second) const
 {
     // Each sub-line in the middle of its half of the base band.
-    const int inside = (b.basePitch / 2 - fonts_.RubyFontPitch) / 2;
-    return second ? b.base + b.basePitch - fonts_.RubyFontPitch - inside : b.base + inside;
+    const int inside = (b.basePitch / 2 - fonts_.RubyPitch()) / 2;
+    return second ? b.base + b.basePitch - fonts_.RubyPitch() - inside : b.base + inside;
 }
 
 void TPageRenderer::DrawCombined(int along, const TGlyphBand& band, std::u16string_view s,
@@ -136,7 +136,7 @@ void TPageRenderer::PlaceKanbun(const TBands& b, int along, std::u16string_view 
     // Beside the column rather than in it, where the kanji's ink would be:
     // marks on the left, in the space before the next column, okurigana on
     // the right, where ruby would stand; a quarter of each inside the band.
-    const int R = fonts_.RubyFontPitch;
+    const int R = fonts_.RubyPitch();
     g.across = mark ? b.base + b.basePitch - R / 4 : b.base - R + R / 4;
     std::copy(s.begin(), s.end(), g.units);
     g.count = static_cast<std::uint8_t>(s.size());
@@ -205,7 +205,7 @@ void TPageRenderer::DrawRuleRuns()
 void TPageRenderer::DrawInlineBoxes()
 {
     const QColor colour = ColorFromTColor(fonts_.Desc(FONT_NORMAL).Color);
-    const int t = std::max(1, fonts_.Fontpitch / 20);
+    const int t = std::max(1, fonts_.BasePitch() / 20);
     for (const TInlineBox& box : boxes_) {
         // Just outside the base band across, on the cells' edges along.
         const int near = box.near - t;
@@ -297,7 +297,7 @@ void TPageRenderer::DrawSmallTextInBox(const QRectF& box, std::u16string_view te
         chars.push_back({s, fonts_.TextWidth(mode, s)});
         i += n;
     }
-    const qreal pitch = fonts_.RubyFontPitch;
+    const qreal pitch = fonts_.RubyPitch();
     const qreal alongSize = vertical ? box.height() : box.width();
     const qreal acrossSize = vertical ? box.width() : box.height();
     // Lines broken for a scale: the first character of each, and the

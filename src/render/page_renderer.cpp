@@ -79,7 +79,12 @@ public:
         painter_.setRenderHint(QPainter::Antialiasing);
         r_.painter_ = &painter_;
         r_.RefreshRawFonts();
-        const TFontMode mode = r_.fonts_.write_rubyfontmode;
+        // Fonts made anew since the last page leave no mode to trust.
+        if (r_.fontGeneration_ != r_.fonts_.Generation()) {
+            r_.fontGeneration_ = r_.fonts_.Generation();
+            r_.canvasMode_ = FONT_NORMAL;
+        }
+        const TFontMode mode = r_.canvasMode_;
         painter_.setFont(r_.fonts_.QtFont(mode));
         painter_.setPen(ColorFromTColor(r_.fonts_.Desc(mode).Color));
     }
@@ -94,8 +99,9 @@ private:
     QPainter painter_;
 };
 
-TPageRenderer::TPageRenderer(TFontSet& fonts, TLayoutEngine& engine, TPositionModel& position)
-    : fonts_(fonts), engine_(engine), position_(position)
+TPageRenderer::TPageRenderer(TFontSet& fonts, const TLayoutEngine& engine, TPositionModel& position,
+                             const TViewSettings& view)
+    : fonts_(fonts), engine_(engine), position_(position), view_(view)
 {
 }
 
@@ -115,8 +121,8 @@ void TPageRenderer::RebuildBitmap(int bitmapwidth, int bitmapheight, qreal scale
                          static_cast<int>(std::ceil(size.height() * scale)), QImage::Format_RGB32);
     LocalBitmap.setDevicePixelRatio(scale);
     LocalBitmap.fill(Qt::white);
-    // A new canvas holds MainFont and the pen.
-    fonts_.write_rubyfontmode = FONT_NORMAL;
+    // A new canvas holds body type and the pen.
+    canvasMode_ = FONT_NORMAL;
 }
 
 void TPageRenderer::DrawPage(std::int32_t idx, std::int32_t line)
@@ -137,13 +143,13 @@ void TPageRenderer::DrawPage(std::int32_t idx, std::int32_t line)
     if (LocalBitmap.isNull())
         return;
     Canvas canvas(*this);
-    canvas.Painter().fillRect(QRect(QPoint(0, 0), pageSize_), ColorFromTColor(BackColor));
+    canvas.Painter().fillRect(QRect(QPoint(0, 0), pageSize_), ColorFromTColor(view_.pageColour));
 
     const int R = fonts_.GetRubyFeedPixels();
     const int feed = fonts_.GetFeedPixels();
     const TStyleRoom room = fonts_.Room();
     TBands bands;
-    bands.basePitch = fonts_.Fontpitch;
+    bands.basePitch = fonts_.BasePitch();
     bands.ruby = R;
     bands.markSize = EmphasisMarkPixels(R);
     const int lw = engine_.GetAreaWidth();
@@ -390,7 +396,7 @@ void TPageRenderer::DrawMarks()
     // light page by multiplying (the page turns the mark's colour, dark
     // glyphs stay dark), on a dark one by screening (the page lightens to a
     // dim mark, light glyphs stay light).
-    const bool darkPage = ColorFromTColor(BackColor).lightness() < 128;
+    const bool darkPage = ColorFromTColor(view_.pageColour).lightness() < 128;
     painter_->save();
     painter_->setCompositionMode(darkPage ? QPainter::CompositionMode_Screen
                                           : QPainter::CompositionMode_Multiply);
@@ -421,7 +427,7 @@ void TPageRenderer::FillLayoutRect(int along, int across, int alongSize, int acr
 void TPageRenderer::DrawBox(const TBoxRun& run)
 {
     const QColor colour = ColorFromTColor(fonts_.Desc(FONT_NORMAL).Color);
-    const int t = std::max(1, fonts_.Fontpitch / 20);
+    const int t = std::max(1, fonts_.BasePitch() / 20);
     const int half = fonts_.CellPixels() / 2;
     const int space = (fonts_.Room().markGap + fonts_.GetRubyFeedPixels()) / 2;
     const int lw = engine_.GetAreaWidth();
@@ -465,12 +471,12 @@ QPoint TPageRenderer::EmphasisCentreIn(int x, int y, std::u16string_view s, std:
     const int w = fonts_.TextWidth(mode, s);
     const int h = fonts_.TextHeight(mode);
     if (!IsVert())
-        return QPoint(x + w / 2, y - 2 - fonts_.PointAddofs);
+        return QPoint(x + w / 2, y - 2 - fonts_.EmphasisOffset());
     // A vertical-form glyph is drawn from the band's right edge, where an
     // upright full-width glyph ends: its dot goes where that glyph's would.
     if (attr & ATTR_VERTFORM)
-        return QPoint(x + 1 + fonts_.PointAddofs, y + h / 2);
-    return QPoint(x + w + 1 + fonts_.PointAddofs, y + h / 2);
+        return QPoint(x + 1 + fonts_.EmphasisOffset(), y + h / 2);
+    return QPoint(x + w + 1 + fonts_.EmphasisOffset(), y + h / 2);
 }
 
 void TPageRenderer::PutChar(int x, int y, std::u16string_view s, std::uint16_t attr,
@@ -516,7 +522,7 @@ void TPageRenderer::DrawStyledGlyph(int x, int y, int layoutY, std::u16string_vi
     const int w = fonts_.TextWidth(mode, s);
     if (fill) {
         const QRect cell = column ? QRect(x - h, y, h, w) : QRect(x, y, w, h);
-        painter_->fillRect(cell, ColorFromTColor(BackColor));
+        painter_->fillRect(cell, ColorFromTColor(view_.pageColour));
     }
     QPointF pivot(x + w / 2.0, y + h / 2.0);
     const TFontMode upright = TFontSet::UprightMode(mode);
@@ -557,11 +563,11 @@ void TPageRenderer::DrawStyledGlyph(int x, int y, int layoutY, std::u16string_vi
 
 void TPageRenderer::SelectCanvasFont(TFontMode mode)
 {
-    if (fonts_.write_rubyfontmode == mode)
+    if (canvasMode_ == mode)
         return;
     painter_->setFont(fonts_.QtFont(mode));
     painter_->setPen(ColorFromTColor(fonts_.Desc(mode).Color));
-    fonts_.write_rubyfontmode = mode;
+    canvasMode_ = mode;
 }
 
 void TPageRenderer::RefreshRawFonts()
@@ -605,7 +611,7 @@ void TPageRenderer::DrawText(int x, int y, std::u16string_view s, std::uint16_t,
     if (fill) {
         const int w = fonts_.TextWidth(mode, s);
         const int h = fonts_.TextHeight(mode);
-        painter_->fillRect(QRect(x, y, w, h), ColorFromTColor(BackColor));
+        painter_->fillRect(QRect(x, y, w, h), ColorFromTColor(view_.pageColour));
     }
     const QPointF origin(x, y + fonts_.Metrics(mode).ascent());
     // One glyph by its index: no text layout per character. A character the
@@ -630,7 +636,7 @@ void TPageRenderer::DrawInColumn(int x, int y, std::u16string_view s, TFontMode 
     const int h = fonts_.TextHeight(mode);
     if (fill) {
         const int advance = fonts_.TextWidth(mode, s);
-        painter_->fillRect(QRect(x - h, y, h, advance), ColorFromTColor(BackColor));
+        painter_->fillRect(QRect(x - h, y, h, advance), ColorFromTColor(view_.pageColour));
     }
 
     // Centred on the axis an upright full-width glyph of the band has, so the
@@ -661,9 +667,9 @@ void TPageRenderer::DrawInColumn(int x, int y, std::u16string_view s, TFontMode 
 
 void TPageRenderer::DrawDot(QPoint centre)
 {
-    if (!fonts_.LocalPen)
+    if (!fonts_.EmphasisPen())
         return;
-    const QPen& pen = *fonts_.LocalPen;
+    const QPen& pen = *fonts_.EmphasisPen();
     const qreal r = pen.widthF() / 2;
     painter_->save();
     painter_->setPen(Qt::NoPen);

@@ -25,17 +25,16 @@ class QPainter;
 
 class TPageRenderer {
 public:
-    // The renderer draws the lines position holds, laid out by engine, in fonts.
-    TPageRenderer(TFontSet& fonts, TLayoutEngine& engine, TPositionModel& position);
+    // The renderer draws the lines position holds, laid out by engine, in
+    // fonts, in the colours of view (which stays the caller's).
+    TPageRenderer(TFontSet& fonts, const TLayoutEngine& engine, TPositionModel& position,
+                  const TViewSettings& view);
     ~TPageRenderer();
     TPageRenderer(const TPageRenderer&) = delete;
     TPageRenderer& operator=(const TPageRenderer&) = delete;
 
     // The page bitmap, opaque RGB; null until the first RebuildBitmap.
     QImage LocalBitmap;
-    // Page background, 0x00BBGGRR or a system colour; glyph cells are drawn
-    // opaque in it.
-    std::uint32_t BackColor = 0x00FFFFFF;
     // The page shows a document loaded in the full notation: a run of two or
     // more dashes (― or —) is drawn as one unbroken rule, a run of leaders
     // (…) as dots evenly spaced along it. Off, every glyph stands as written.
@@ -64,6 +63,8 @@ public:
     void RebuildBitmap(int bitmapwidth, int bitmapheight, qreal scale = 1.0);
     // The page's size in device-independent pixels, and its scale.
     QSize PageSize() const { return pageSize_; }
+    // The font the page bitmap's canvas holds between pages.
+    TFontMode CanvasFontMode() const { return canvasMode_; }
     qreal Scale() const { return LocalBitmap.isNull() ? 1.0 : LocalBitmap.devicePixelRatio(); }
     // Draws the page whose first display line is line of logical line idx.
     // Nothing without a document or a page bitmap; a start the document does
@@ -194,7 +195,7 @@ private:
     // Where small type of a kind sits across the base band b: raised (near
     // side), lowered (far side), the first and second sub-lines of 割り注.
     int RaisedAcross(const TBands& b) const { return b.base; }
-    int LoweredAcross(const TBands& b) const { return b.base + b.basePitch - fonts_.RubyFontPitch; }
+    int LoweredAcross(const TBands& b) const { return b.base + b.basePitch - fonts_.RubyPitch(); }
     int SubLineAcross(const TBands& b, bool second) const;
     // A 縦中横 run: s set across the column in one cell at along, compressed
     // to one em when wider.
@@ -242,8 +243,13 @@ private:
     void RefreshRawFonts();
 
     TFontSet& fonts_;
-    TLayoutEngine& engine_;
+    const TLayoutEngine& engine_;
     TPositionModel& position_;
+    const TViewSettings& view_; // the page colour: glyph cells are drawn opaque in it
+    // The font the page bitmap's canvas holds, for fonts of generation
+    // fontGeneration_ (TFontSet::Generation).
+    TFontMode canvasMode_ = FONT_NORMAL;
+    int fontGeneration_ = -1;
     QPainter* painter_ = nullptr; // the page canvas while a page is drawn
     QGlyphRun run_;               // reused for every glyph drawn by index
     // The upright fonts' faces, for drawing glyphs by index, and the fonts

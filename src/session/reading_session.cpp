@@ -23,6 +23,7 @@ std::u16string FileNameOf(const std::u16string& path)
 TReadingSession::TReadingSession(TPageMetrics& metrics) : metrics_(metrics), engine_(metrics)
 {
     ApplyAutoTateChuYoko();
+    metrics_.Configure(view_, Vertical());
 }
 
 struct TReadingSession::TBackgroundLoad {
@@ -49,6 +50,19 @@ void TReadingSession::ApplySettings(const TSettings& s)
     recent_.Assign(s.FileHist);
     // The kinsoku table always starts as the default, whatever the file holds.
     classes_.WDRPTBL2 = WDRPTBL_DEFAULT;
+
+    // A hand-edited file may hold any number: sizes are kept within the zoom
+    // range and the ruby ratio within what the font dialog offers.
+    TViewSettings view;
+    view.face = s.FontName;
+    view.size = std::clamp(s.Size, TViewSettings::kMinSize, TViewSettings::kMaxSize);
+    view.resetSize = view.size;
+    view.rubyRatio =
+        std::clamp(s.ruby_mainfntratio, TViewSettings::kMinRubyRatio, TViewSettings::kMaxRubyRatio);
+    view.textColour = static_cast<std::uint32_t>(s.ChrColor);
+    view.pageColour = static_cast<std::uint32_t>(s.BackColor);
+    view.margin = s.Margin;
+    SetView(view);
 }
 
 void TReadingSession::CollectSettings(TSettings& s) const
@@ -65,6 +79,12 @@ void TReadingSession::CollectSettings(TSettings& s) const
     s.Proh_LineTop = GetProhibitString(true, classes_.WDRPTBL2);
     s.Proh_LineEnd = GetProhibitString(false, classes_.WDRPTBL2);
     s.FileHist = recent_.Entries();
+    s.ChrColor = static_cast<std::int32_t>(view_.textColour);
+    s.BackColor = static_cast<std::int32_t>(view_.pageColour);
+    s.FontName = view_.face;
+    s.Size = view_.size;
+    s.ruby_mainfntratio = view_.rubyRatio;
+    s.Margin = view_.margin;
 }
 
 bool TReadingSession::Load(const std::string& path, TLoadedDocument& loaded, std::string& error,
@@ -117,7 +137,7 @@ TReadingSession::OpenResult TReadingSession::Open(const std::string& path,
         FindFileInfo(listPath_, loaded.checksum, record_, defaultVertical);
 
     engine_.isvertwrite = record_.is_vertmode;
-    metrics_.SetWritingDirection(record_.is_vertmode);
+    metrics_.Configure(view_, record_.is_vertmode);
     // A record kept in the other notation mode, or of a file since cut short,
     // may point past the end: the page then opens at the end, inside the text.
     const std::int32_t readpos = std::clamp(record_.readpos, 0, std::max(loaded.FileAllChars, 0));
@@ -575,41 +595,65 @@ std::int32_t TReadingSession::ResolveScroll(TScrollBarKind bar, TScrollRequest r
 void TReadingSession::SetWritingDirection(bool vertical)
 {
     engine_.isvertwrite = vertical;
-    metrics_.SetWritingDirection(vertical);
+    metrics_.Configure(view_, vertical);
     position_.Layouts().Invalidate();
     if (listener_)
         listener_->WritingDirectionChanged(vertical);
     Relayout();
 }
 
+void TReadingSession::SetView(const TViewSettings& view)
+{
+    if (view == view_)
+        return;
+    TReadingSessionListener::TViewChange change;
+    change.type = !view.SameType(view_);
+    change.colours = view.textColour != view_.textColour || view.pageColour != view_.pageColour;
+    change.margin = view.margin != view_.margin;
+    view_ = view;
+    if (change.type) {
+        metrics_.Configure(view_, Vertical());
+        LayOutAgain();
+    }
+    if (listener_)
+        listener_->ViewChanged(change);
+}
+
 bool TReadingSession::ZoomIn()
 {
-    const int size = metrics_.FontSize();
-    if (size >= kMaxZoomSize)
+    if (view_.size >= TViewSettings::kMaxSize)
         return false;
-    metrics_.SetFontSize(size + 1);
-    LayOutAgain();
+    TViewSettings view = view_;
+    ++view.size;
+    SetView(view);
     return true;
 }
 
 bool TReadingSession::SetZoomSize(int size)
 {
-    size = std::clamp(size, kMinZoomSize, kMaxZoomSize);
-    if (size == metrics_.FontSize())
+    size = std::clamp(size, TViewSettings::kMinSize, TViewSettings::kMaxSize);
+    if (size == view_.size)
         return false;
-    metrics_.SetFontSize(size);
-    LayOutAgain();
+    TViewSettings view = view_;
+    view.size = size;
+    SetView(view);
     return true;
 }
 
 bool TReadingSession::ZoomOut()
 {
-    const int size = metrics_.FontSize();
-    if (size <= kMinZoomSize)
+    if (view_.size <= TViewSettings::kMinSize)
         return false;
-    metrics_.SetFontSize(size - 1);
-    LayOutAgain();
+    TViewSettings view = view_;
+    --view.size;
+    SetView(view);
     return true;
+}
+
+void TReadingSession::SetKinsokuTable(const TWdrp_tbl& table)
+{
+    classes_.WDRPTBL2 = table;
+    LayOutAgain();
 }
 
 void TReadingSession::SetPageArea(int width, int height)

@@ -85,14 +85,19 @@ public:
     // mode), before its first page is drawn: the pictures it names are in
     // its folder (TReadingSession::DocumentFolder).
     virtual void DocumentLoaded() {}
+    // The view settings changed (TReadingSession::View). A change of type
+    // has laid the page out anew already; colours and the margin are the
+    // listener's to show.
+    struct TViewChange {
+        bool type = false;    // face, size, style, ruby size or text colour
+        bool colours = false; // text or page colour
+        bool margin = false;
+    };
+    virtual void ViewChanged(const TViewChange& change) { (void)change; }
 };
 
 class TReadingSession {
 public:
-    // Bounds of the main font size the zoom moves within, in points.
-    static constexpr int kMinZoomSize = 8;
-    static constexpr int kMaxZoomSize = 65;
-
     explicit TReadingSession(TPageMetrics& metrics);
     ~TReadingSession();
     TReadingSession(const TReadingSession&) = delete;
@@ -231,16 +236,24 @@ public:
     // Characters of text a bookmark keeps of its place.
     static constexpr std::size_t kExcerptLength = 40;
 
-    // --- direction, zoom, area, options ---
+    // --- direction, view, zoom, area, options ---
     bool Vertical() const { return engine_.isvertwrite; }
     void SetWritingDirection(bool vertical);
     void SwitchWritingDirection() { SetWritingDirection(!Vertical()); }
-    // One point larger or smaller, within the zoom bounds; false at a bound.
+    // How the page is shown: type, colours, margin. A change is told to the
+    // listener; a change of type is measured and laid out anew at the same
+    // reading place.
+    const TViewSettings& View() const { return view_; }
+    void SetView(const TViewSettings& view);
+    // One point larger or smaller, within the zoom bounds
+    // (TViewSettings::kMinSize, kMaxSize); false at a bound.
     bool ZoomIn();
     bool ZoomOut();
     // The main font size set to size, held to the zoom bounds; false when it
     // already was.
     bool SetZoomSize(int size);
+    // Back to the size the settings give (or the font dialog last set).
+    bool ZoomReset() { return SetZoomSize(view_.resetSize); }
     // The page area, in pixels: the layout follows it, keeping the reading place.
     void SetPageArea(int width, int height);
     int PageWidth() const { return engine_.GetTrueAreaWidth(); }
@@ -265,8 +278,10 @@ public:
     // New layout options; a change lays the document out again at the same place.
     void SetOptions(const LayoutOptions& options);
 
-    // The kinsoku table the next document is loaded with.
-    TCharClasses& CharClasses() { return classes_; }
+    // The kinsoku table the next document is loaded with; setting it lays
+    // the open document out again at the same place.
+    const TWdrp_tbl& KinsokuTable() const { return classes_.WDRPTBL2; }
+    void SetKinsokuTable(const TWdrp_tbl& table);
 
     // Settings the session only carries.
     bool defaultVertical = true; // direction of a document without a record
@@ -280,7 +295,11 @@ public:
 
     // The layout machinery, for drawing the page.
     TLayoutEngine& Engine() { return engine_; }
+    const TLayoutEngine& Engine() const { return engine_; }
     TPositionModel& Position() { return position_; }
+    // The layouts of the document's lines as drawing reads them: a cache
+    // that lays lines out when first needed, also for a const session.
+    TPositionModel& PageLayouts() const { return position_; }
     TPageMetrics& Metrics() { return metrics_; }
 
 private:
@@ -304,6 +323,7 @@ private:
     TCharClasses classes_;
     TRecentFiles recent_;
     TReadingSessionListener* listener_ = nullptr;
+    TViewSettings view_;
     std::string listPath_;
     std::string bookmarkPath_;
 

@@ -669,15 +669,7 @@ void ReaderWindow::chooseEncoding(TTextEncoding encoding)
 
 void ReaderWindow::DocumentLoaded()
 {
-    // Pictures from the document's folder, read anew for every document
-    // loaded; runs of dashes and leaders are joined in the full notation.
-    // A text read from an archive takes its pictures from the same archive.
-    if (const std::string path = session_.DocumentPath(); IsArchivePath(path))
-        renderer_.SetPictureSource(std::make_shared<TArchivePictureSource>(path));
-    else
-        renderer_.SetPictureSource(std::make_shared<TFolderPictureSource>(
-            QFile::decodeName(session_.DocumentFolder().c_str())));
-    renderer_.joinDashRuns = session_.NotationMode() == TNotationMode::Full;
+    page_.DocumentLoaded();
     updateTitle();
     // Offsets differ in the document now open: the search starts over once
     // its page is in place.
@@ -730,24 +722,30 @@ void ReaderWindow::RecordNotStored(const std::string& listPath, const std::strin
 void ReaderWindow::drawPage()
 {
     const QRect area = pageArea();
-    renderer_.RebuildBitmap(area.width(), area.height(), pageView->devicePixelRatioF());
-    const TPageStart start = session_.PageStart();
-    renderer_.DrawPage(start.line, start.displayLine);
+    page_.Resize(area.width(), area.height(), pageView->devicePixelRatioF());
+    page_.Draw();
 }
 
 int ReaderWindow::pageMargin() const
 {
-    if (marginSetting_ >= 0)
-        return marginSetting_;
-    return fonts_.PixelHeight(configuredFontSize_ > 0 ? configuredFontSize_
-                                                      : fonts_.MainFont.Size) /
-           2;
+    return page_.Margin();
 }
 
 void ReaderWindow::setMarginSetting(int pixels)
 {
-    marginSetting_ = std::max(pixels, -1);
-    pageViewResized();
+    TViewSettings view = session_.View();
+    view.margin = std::max(pixels, -1);
+    session_.SetView(view);
+}
+
+void ReaderWindow::ViewChanged(const TViewChange& change)
+{
+    // A new type has laid the page out and drawn it already.
+    if (change.margin)
+        pageViewResized();
+    else if (change.colours && !change.type && session_.HasDocument())
+        drawPage();
+    pageView->update();
 }
 
 QRect ReaderWindow::pageArea() const
@@ -762,23 +760,23 @@ void ReaderWindow::pageViewResized()
     // Without a document the page is only background, of the new size. The
     // layout sees the page inside its margins only.
     const QRect area = pageArea();
-    renderer_.RebuildBitmap(area.width(), area.height(), pageView->devicePixelRatioF());
+    page_.Resize(area.width(), area.height(), pageView->devicePixelRatioF());
     session_.SetPageArea(area.width(), area.height());
 }
 
 void ReaderWindow::paintPage()
 {
     // Moved to a screen of another pixel ratio: the page is drawn anew at it.
-    if (renderer_.Scale() != pageView->devicePixelRatioF() && session_.HasDocument())
+    if (page_.Scale() != pageView->devicePixelRatioF() && session_.HasDocument())
         drawPage();
     QPainter painter(pageView);
-    const QImage& page = renderer_.LocalBitmap;
+    const QImage& page = page_.Image();
     const QRect area = pageArea();
     painter.drawImage(area.topLeft(), page);
     // The margins, and while a resize is pending the rest of the view, are
     // the page's colour.
     const QRegion rest =
-        QRegion(pageView->rect()) - QRegion(QRect(area.topLeft(), renderer_.PageSize()));
+        QRegion(pageView->rect()) - QRegion(QRect(area.topLeft(), page_.PageSize()));
     for (const QRect& r : rest)
-        painter.fillRect(r, ColorFromTColor(renderer_.BackColor));
+        painter.fillRect(r, page_.PageColour());
 }

@@ -19,6 +19,7 @@
 
 #include "render/font_set.h"
 #include "render/page_renderer.h"
+#include "render/page_view.h"
 #include "session/page_input.h"
 #include "session/reading_session.h"
 #include "shell/gesture_recognizer.h"
@@ -80,7 +81,7 @@ public:
 
     TReadingSession& session() { return session_; }
     TFontSet& fonts() { return fonts_; }
-    TPageRenderer& renderer() { return renderer_; }
+    TPageRenderer& renderer() { return page_.Renderer(); }
     QString documentFolder() const { return documentFolder_; }
 
     // Opens the document at the full path; true on success. A failure shows
@@ -222,6 +223,7 @@ private:
     void StatusChanged(const TSessionStatus& status) override;
     void RecordNotStored(const std::string& listPath, const std::string& error) override;
     void DocumentLoaded() override;
+    void ViewChanged(const TViewChange& change) override;
 
     // Sizes the status panels to their texts and the bar's width.
     void fitStatusPanels();
@@ -253,7 +255,7 @@ public:
     // or half the configured font's em when it says 自動 (-1).
     int pageMargin() const;
     // The margin setting: pixels, or -1 for half the font's em.
-    int marginSetting() const { return marginSetting_; }
+    int marginSetting() const { return session_.View().margin; }
     void setMarginSetting(int pixels);
     // Where the page is drawn in the page view: inside the margins.
     QRect pageArea() const;
@@ -301,9 +303,6 @@ private:
     // The outer size the settings stored, until the window frame is known and
     // the window can be given exactly that size; empty once done.
     QSize storedFrameSize_;
-    // The font size the zoom returns to.
-    int configuredFontSize_ = 0;
-    int marginSetting_ = -1;
     // Full screen: whether the window was maximised before, for coming back,
     // and its normal frame then, for the settings.
     bool maximizedBeforeFullScreen_ = false;
@@ -323,7 +322,7 @@ private:
 
     TFontSet fonts_;
     TReadingSession session_{fonts_};
-    TPageRenderer renderer_{fonts_, session_.Engine(), session_.Position()};
+    TPageView page_{fonts_, session_};
     TWheelAccumulator wheel_;
     TGestureInterpreter gestures_;
     TGestureRecognizer touch_;

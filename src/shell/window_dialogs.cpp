@@ -33,14 +33,14 @@ void ReaderWindow::showGeneralSettings()
     dlg.rotateLatinBox->setChecked(options.rotateLatin);
     dlg.autoTateChuYokoBox->setChecked(options.autoTateChuYoko);
     dlg.reopenLastBox->setChecked(session_.reopenLast);
-    dlg.marginBox->setValue(marginSetting_);
+    dlg.marginBox->setValue(marginSetting());
     dlg.folderEdit->setText(documentFolder_);
     if (dlg.exec() != QDialog::Accepted)
         return;
     session_.defaultVertical = dlg.defaultVerticalBox->isChecked();
     session_.saveFilePos = dlg.savePositionBox->isChecked();
     session_.reopenLast = dlg.reopenLastBox->isChecked();
-    if (dlg.marginBox->value() != marginSetting_)
+    if (dlg.marginBox->value() != marginSetting())
         setMarginSetting(dlg.marginBox->value());
     // Taken as typed; a missing folder is only replaced at the next start.
     documentFolder_ = dlg.folderEdit->text();
@@ -59,29 +59,15 @@ void ReaderWindow::showGeneralSettings()
 void ReaderWindow::showFontSettings()
 {
     FontSettingsDialog dlg(this);
-    const TFontDesc kept = fonts_.MainFont;
-    const int keptRatio = fonts_.RubyRatio();
-    dlg.setFontParams(kept, keptRatio);
-    if (dlg.exec() != QDialog::Accepted)
-        return;
-    const int ratio = dlg.rubyRatioArrows->position();
-    const TFontDesc& sel = dlg.selectedFont;
-    // Character set and colour do not count: the fonts take ChrColor anyway.
-    const bool changed = sel.Name != kept.Name || sel.Size != kept.Size || sel.Bold != kept.Bold ||
-                         sel.Italic != kept.Italic || sel.Underline != kept.Underline ||
-                         sel.StrikeOut != kept.StrikeOut || ratio != keptRatio;
-    if (!changed)
-        return;
-    TFontDesc font = sel;
-    fonts_.FontChange(font, ratio);
-    configuredFontSize_ = fonts_.MainFont.Size;
-    session_.LayOutAgain();
+    dlg.setView(session_.View());
+    if (dlg.exec() == QDialog::Accepted)
+        session_.SetView(dlg.view());
 }
 
 void ReaderWindow::showLineBreakingSettings()
 {
     LineBreakingSettingsDialog dlg(this);
-    TWdrp_tbl& table = session_.CharClasses().WDRPTBL2;
+    TWdrp_tbl table = session_.KinsokuTable();
     const QString top = QString::fromStdU16String(GetProhibitString(true, table));
     const QString end = QString::fromStdU16String(GetProhibitString(false, table));
     TReadingSession::LayoutOptions options = session_.Options();
@@ -98,27 +84,19 @@ void ReaderWindow::showLineBreakingSettings()
         SetProhibitTable(newTop.toStdU16String(), true, table);
     if (newEnd != end)
         SetProhibitTable(newEnd.toStdU16String(), false, table);
-    const TReadingSession::LayoutOptions before = options;
     options.prohibit = dlg.prohibitBox->isChecked();
     options.prohibitAlp = dlg.prohibitLatinBox->isChecked();
-    if (options != before)
-        session_.SetOptions(options);
-    else if (newTop != top || newEnd != end)
-        session_.LayOutAgain();
+    if (newTop != top || newEnd != end)
+        session_.SetKinsokuTable(table);
+    session_.SetOptions(options);
 }
 
 void ReaderWindow::showColourSettings()
 {
     ColourSettingsDialog dlg(this);
-    dlg.setColours(fonts_.ChrColor, renderer_.BackColor);
-    if (dlg.exec() != QDialog::Accepted)
-        return;
-    fonts_.ChrColor = dlg.textColourBox->selected();
-    renderer_.BackColor = dlg.backgroundColourBox->selected();
-    // Always: the fonts and the emphasis pen take the text colour here.
-    TFontDesc font = fonts_.MainFont;
-    fonts_.FontChange(font, fonts_.RubyRatio());
-    session_.LayOutAgain();
+    dlg.setView(session_.View());
+    if (dlg.exec() == QDialog::Accepted)
+        session_.SetView(dlg.view());
 }
 
 void ReaderWindow::showAbout()

@@ -73,7 +73,7 @@ void ReaderWindow::createReadingActions()
 
 void ReaderWindow::zoomReset()
 {
-    session_.SetZoomSize(configuredFontSize_);
+    session_.ZoomReset();
 }
 
 void ReaderWindow::setBarsShown(bool shown)

@@ -69,8 +69,8 @@ void ReaderWindow::forgetHits()
 {
     hits_.clear();
     currentHit_ = -1;
-    renderer_.marked.clear();
-    renderer_.markedCurrent = -1;
+    page_.Renderer().marked.clear();
+    page_.Renderer().markedCurrent = -1;
 }
 
 void ReaderWindow::restartSearch()
@@ -119,10 +119,10 @@ void ReaderWindow::searchFinished(int generation, std::vector<TSearchHit> hits)
         return;
     searchDone_ = true;
     hits_ = std::move(hits);
-    renderer_.marked.clear();
-    renderer_.marked.reserve(hits_.size());
+    page_.Renderer().marked.clear();
+    page_.Renderer().marked.reserve(hits_.size());
     for (const TSearchHit& h : hits_)
-        renderer_.marked.push_back({h.offset, h.end, h.inRuby});
+        page_.Renderer().marked.push_back({h.offset, h.end, h.inRuby});
     if (hits_.empty()) {
         searchBar->showNothing();
         drawPage();
@@ -180,7 +180,7 @@ void ReaderWindow::findAdjacent(bool forward)
 void ReaderWindow::goToHit(int k)
 {
     currentHit_ = k;
-    renderer_.markedCurrent = k;
+    page_.Renderer().markedCurrent = k;
     showHitCount();
     const TSearchHit& hit = hits_[static_cast<std::size_t>(k)];
     const std::int32_t start = session_.PageStart().offset;

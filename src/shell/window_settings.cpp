@@ -1,6 +1,6 @@
 // The window's settings: read once at start-up, written once at close. The
-// session takes and gives its own part; the window keeps geometry, colours,
-// the tool bar, the fonts and the document folder.
+// session takes and gives its own part (the view among it); the window keeps
+// geometry, the tool bar and the document folder.
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
@@ -65,20 +65,8 @@ void ReaderWindow::loadSettings()
     else if (s.State == TWindowState::wsMaximized)
         setWindowState(Qt::WindowMaximized);
 
-    fonts_.ChrColor = static_cast<std::uint32_t>(s.ChrColor);
-    renderer_.BackColor = static_cast<std::uint32_t>(s.BackColor);
-
     toolBar->setVisible(s.CoolBarVisible);
     showToolBarAction->setChecked(s.CoolBarVisible);
-
-    // A hand-edited file may hold any number: sizes are kept within the zoom
-    // range and the ruby ratio within what the font dialog offers.
-    TFontDesc font;
-    font.Name = FromU16(s.FontName);
-    font.Size = std::clamp(s.Size, TReadingSession::kMinZoomSize, TReadingSession::kMaxZoomSize);
-    fonts_.FontChange(font, std::clamp(s.ruby_mainfntratio, kMinRubyRatio, kMaxRubyRatio));
-    configuredFontSize_ = font.Size;
-    marginSetting_ = s.Margin;
 }
 
 // The frame a window manager draws is known only once the window is on the
@@ -115,12 +103,6 @@ bool ReaderWindow::saveSettings()
     now.Left = frame.left();
     now.Width = frame.width();
     now.Height = frame.height();
-    now.ChrColor = static_cast<std::int32_t>(fonts_.ChrColor);
-    now.BackColor = static_cast<std::int32_t>(renderer_.BackColor);
-    now.FontName = fonts_.MainFont.Name.toStdU16String();
-    now.Size = fonts_.MainFont.Size;
-    now.ruby_mainfntratio = fonts_.RubyRatio();
-    now.Margin = marginSetting_;
 
     std::string error;
     if (SaveSettings(QFile::encodeName(settingsPath()).toStdString(), now, &error))

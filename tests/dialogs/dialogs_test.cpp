@@ -136,7 +136,7 @@ TEST_F(Dialogs, EachCommandOpensItsDialogAndCancelChangesNothing)
 
 TEST_F(Dialogs, KinsokuOkWithoutChangesSetsNothing)
 {
-    const TWdrp_tbl before = Session().CharClasses().WDRPTBL2;
+    const TWdrp_tbl before = Session().KinsokuTable();
     WhenModal<LineBreakingSettingsDialog>([](LineBreakingSettingsDialog& d) {
         EXPECT_EQ(d.lineStartEdit->text().toStdU16String(),
                   GetProhibitString(true, WDRPTBL_DEFAULT));
@@ -147,7 +147,7 @@ TEST_F(Dialogs, KinsokuOkWithoutChangesSetsNothing)
         d.okButton->click();
     });
     window_->lineBreakingSettingsAction->trigger();
-    EXPECT_EQ(Session().CharClasses().WDRPTBL2, before);
+    EXPECT_EQ(Session().KinsokuTable(), before);
     ExpectUntouched();
 }
 
@@ -163,7 +163,7 @@ TEST_F(Dialogs, KinsokuCancelAfterEditsChangesNothing)
     window_->lineBreakingSettingsAction->trigger();
     EXPECT_TRUE(Session().Options().prohibit);
     EXPECT_TRUE(Session().Options().prohibitAlp);
-    EXPECT_EQ(Session().CharClasses().WDRPTBL2, WDRPTBL_DEFAULT);
+    EXPECT_EQ(Session().KinsokuTable(), WDRPTBL_DEFAULT);
     ExpectUntouched();
 }
 
@@ -180,9 +180,7 @@ TEST_F(Dialogs, KinsokuEachChangeAppliesAndRelaysOut)
          [](TReadingSession& s) { return s.Options().prohibit && !s.Options().prohibitAlp; }},
         {"head set",
          [](LineBreakingSettingsDialog& d) { d.lineStartEdit->setText(QStringLiteral("。")); },
-         [](TReadingSession& s) {
-             return GetProhibitString(true, s.CharClasses().WDRPTBL2) == u"。";
-         }},
+         [](TReadingSession& s) { return GetProhibitString(true, s.KinsokuTable()) == u"。"; }},
         // Same characters in another order: a change, though the table ends up the same.
         {"reordered end set",
          [](LineBreakingSettingsDialog& d) {
@@ -190,14 +188,14 @@ TEST_F(Dialogs, KinsokuEachChangeAppliesAndRelaysOut)
              std::reverse(s.begin(), s.end());
              d.lineEndEdit->setText(s);
          },
-         [](TReadingSession& s) { return s.CharClasses().WDRPTBL2 == WDRPTBL_DEFAULT; }},
+         [](TReadingSession& s) { return s.KinsokuTable() == WDRPTBL_DEFAULT; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TReadingSession::LayoutOptions options = Session().Options();
         options.prohibit = options.prohibitAlp = true;
         Session().SetOptions(options);
-        Session().CharClasses().WDRPTBL2 = WDRPTBL_DEFAULT;
+        Session().SetKinsokuTable(WDRPTBL_DEFAULT);
         ResetLayoutMark();
         WhenModal<LineBreakingSettingsDialog>([&c](LineBreakingSettingsDialog& d) {
             c.edit(d);
@@ -217,7 +215,7 @@ TEST_F(Dialogs, KinsokuStringsRoundTripThroughTheTable)
         d.okButton->click();
     });
     window_->lineBreakingSettingsAction->trigger();
-    for (std::uint8_t cls : Session().CharClasses().WDRPTBL2)
+    for (std::uint8_t cls : Session().KinsokuTable())
         EXPECT_EQ(cls & CLS_LINEEND, 0);
 
     // The next opening shows what was kept, in code order.
@@ -233,17 +231,17 @@ TEST_F(Dialogs, KinsokuStringsRoundTripThroughTheTable)
 
 TEST_F(Dialogs, FontOkWithoutChangesDoesNothing)
 {
-    const TFontDesc before = window_->fonts().MainFont;
+    const TFontDesc before = window_->fonts().Desc(FONT_NORMAL);
     WhenModal<FontSettingsDialog>([](FontSettingsDialog& d) { d.okButton->click(); });
     window_->fontSettingsAction->trigger();
-    EXPECT_EQ(window_->fonts().MainFont, before);
+    EXPECT_EQ(window_->fonts().Desc(FONT_NORMAL), before);
     EXPECT_EQ(window_->fonts().RubyRatio(), 50);
     ExpectUntouched();
 }
 
 TEST_F(Dialogs, FontCancelAfterEditsDoesNothing)
 {
-    const TFontDesc before = window_->fonts().MainFont;
+    const TFontDesc before = window_->fonts().Desc(FONT_NORMAL);
     WhenModal<FontSettingsDialog>([](FontSettingsDialog& d) {
         d.rubyRatioArrows->upButton->click();
         TFontDesc bold = d.selectedFont;
@@ -252,28 +250,28 @@ TEST_F(Dialogs, FontCancelAfterEditsDoesNothing)
         d.cancelButton->click();
     });
     window_->fontSettingsAction->trigger();
-    EXPECT_EQ(window_->fonts().MainFont, before);
+    EXPECT_EQ(window_->fonts().Desc(FONT_NORMAL), before);
     EXPECT_EQ(window_->fonts().RubyRatio(), 50);
     ExpectUntouched();
 }
 
 TEST_F(Dialogs, FontChooserConfirmedUnchangedIsNoChange)
 {
-    const TFontDesc before = window_->fonts().MainFont;
+    const TFontDesc before = window_->fonts().Desc(FONT_NORMAL);
     WhenModal<FontSettingsDialog>([](FontSettingsDialog& d) {
         WhenModal<QFontDialog>([](QFontDialog& chooser) { chooser.accept(); });
         d.changeFontButton->click();
         d.okButton->click();
     });
     window_->fontSettingsAction->trigger();
-    EXPECT_EQ(window_->fonts().MainFont, before);
+    EXPECT_EQ(window_->fonts().Desc(FONT_NORMAL), before);
     ExpectUntouched();
 }
 
 TEST_F(Dialogs, FontSampleShowsTheFaceAtSixteenPoints)
 {
     FontSettingsDialog d;
-    TFontDesc f = window_->fonts().MainFont;
+    TFontDesc f = window_->fonts().Desc(FONT_NORMAL);
     f.Size = 30;
     d.setFontParams(f, 55);
     EXPECT_EQ(d.fontSampleLabel->text(), f.Name + QStringLiteral(" 30 ポイント"));
@@ -286,20 +284,21 @@ TEST_F(Dialogs, FontSampleShowsTheFaceAtSixteenPoints)
 TEST_F(Dialogs, RubyArrowsStopAtTheirEnds)
 {
     FontSettingsDialog d;
-    d.setFontParams(window_->fonts().MainFont, 100);
+    d.setFontParams(window_->fonts().Desc(FONT_NORMAL), 100);
     d.rubyRatioArrows->upButton->click();
     EXPECT_EQ(d.rubyRatio, 100);
     d.rubyRatioArrows->downButton->click();
     EXPECT_EQ(d.rubyRatio, 99);
     EXPECT_EQ(d.rubyRatioLabel->text(), QStringLiteral("99"));
-    d.setFontParams(window_->fonts().MainFont, 0);
+    d.setFontParams(window_->fonts().Desc(FONT_NORMAL), 0);
     d.rubyRatioArrows->downButton->click();
     EXPECT_EQ(d.rubyRatio, 0);
 }
 
 TEST_F(Dialogs, FontChangesApplyAndRelayOutAtTheSamePlace)
 {
-    const TFontDesc base = window_->fonts().MainFont;
+    const TFontDesc base = window_->fonts().Desc(FONT_NORMAL);
+    const TViewSettings baseView = Session().View();
     const struct {
         const char* what;
         std::function<void(FontSettingsDialog&)> edit;
@@ -336,8 +335,7 @@ TEST_F(Dialogs, FontChangesApplyAndRelayOutAtTheSamePlace)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        TFontDesc reset = base;
-        window_->fonts().FontChange(reset, 50);
+        Session().SetView(baseView);
         ResetLayoutMark();
         WhenModal<FontSettingsDialog>([&c](FontSettingsDialog& d) {
             c.edit(d);
@@ -345,11 +343,11 @@ TEST_F(Dialogs, FontChangesApplyAndRelayOutAtTheSamePlace)
         });
         window_->fontSettingsAction->trigger();
         EXPECT_EQ(window_->fonts().RubyRatio(), c.ratio);
-        EXPECT_EQ(window_->fonts().MainFont.Name, base.Name);
-        EXPECT_EQ(window_->fonts().MainFont.Size, base.Size);
-        EXPECT_EQ(window_->fonts().MainFont.Bold, c.bold);
-        EXPECT_EQ(window_->fonts().MainFont.Underline, c.underline);
-        EXPECT_EQ(window_->fonts().RubyFont.Size, std::max(8, base.Size * c.ratio / 100));
+        EXPECT_EQ(window_->fonts().Desc(FONT_NORMAL).Name, base.Name);
+        EXPECT_EQ(window_->fonts().Desc(FONT_NORMAL).Size, base.Size);
+        EXPECT_EQ(window_->fonts().Desc(FONT_NORMAL).Bold, c.bold);
+        EXPECT_EQ(window_->fonts().Desc(FONT_NORMAL).Underline, c.underline);
+        EXPECT_EQ(window_->fonts().Desc(FONT_RUBY).Size, std::max(8, base.Size * c.ratio / 100));
         ExpectRelaidAtSamePlace();
     }
 }
@@ -362,28 +360,22 @@ TEST_F(Dialogs, ColourCancelChangesNothing)
         d.cancelButton->click();
     });
     window_->colourSettingsAction->trigger();
-    EXPECT_EQ(window_->fonts().ChrColor, 0u);
-    EXPECT_EQ(window_->renderer().BackColor, 0x00FFFFFFu);
+    EXPECT_EQ(Session().View().textColour, 0u);
+    EXPECT_EQ(Session().View().pageColour, 0x00FFFFFFu);
     ExpectUntouched();
 }
 
-TEST_F(Dialogs, ColourOkAlwaysRebuildsAndRedrawsOnTheNewBackground)
+TEST_F(Dialogs, ColourOkRedrawsOnTheNewBackgroundAtTheSamePlace)
 {
-    // Unchanged colours: fonts rebuilt and page redrawn all the same.
-    bool fontsRebuilt = false;
-    const auto previous = window_->fonts().OnLocalBitmapFontChange;
-    window_->fonts().OnLocalBitmapFontChange = [&] {
-        fontsRebuilt = true;
-        if (previous)
-            previous();
-    };
+    // Unchanged colours: the fonts stay as they are.
+    const int generation = window_->fonts().Generation();
     WhenModal<ColourSettingsDialog>([](ColourSettingsDialog& d) {
         EXPECT_EQ(d.textColourBox->selected(), 0u);
         EXPECT_EQ(d.backgroundColourBox->selected(), 0x00FFFFFFu);
         d.okButton->click();
     });
     window_->colourSettingsAction->trigger();
-    EXPECT_TRUE(fontsRebuilt);
+    EXPECT_EQ(window_->fonts().Generation(), generation);
     EXPECT_EQ(Offset(), start_);
 
     // A custom background from the colour chooser, a listed text colour.
@@ -397,9 +389,10 @@ TEST_F(Dialogs, ColourOkAlwaysRebuildsAndRedrawsOnTheNewBackground)
         d.okButton->click();
     });
     window_->colourSettingsAction->trigger();
-    EXPECT_EQ(window_->fonts().ChrColor, 0x800000u);
-    EXPECT_EQ(window_->fonts().MainFont.Color, 0x800000u);
-    EXPECT_EQ(window_->renderer().BackColor, 0x563412u);
+    EXPECT_EQ(Session().View().textColour, 0x800000u);
+    EXPECT_EQ(window_->fonts().Desc(FONT_NORMAL).Color, 0x800000u);
+    EXPECT_EQ(window_->fonts().EmphasisPen()->color(), ColorFromTColor(0x800000u));
+    EXPECT_EQ(Session().View().pageColour, 0x563412u);
     EXPECT_EQ(window_->renderer().LocalBitmap.pixelColor(0, 0), QColor(0x12, 0x34, 0x56));
     EXPECT_EQ(Offset(), start_);
 }
@@ -590,7 +583,7 @@ TEST_F(Dialogs, NoCaptionIsClipped)
     std::vector<std::unique_ptr<QDialog>> dialogs;
     dialogs.push_back(std::make_unique<LineBreakingSettingsDialog>(window_.get()));
     auto font = std::make_unique<FontSettingsDialog>(window_.get());
-    font->setFontParams(window_->fonts().MainFont, 50);
+    font->setFontParams(window_->fonts().Desc(FONT_NORMAL), 50);
     dialogs.push_back(std::move(font));
     dialogs.push_back(std::make_unique<ColourSettingsDialog>(window_.get()));
     dialogs.push_back(std::make_unique<GeneralSettingsDialog>(window_.get()));

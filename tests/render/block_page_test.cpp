@@ -38,12 +38,10 @@ protected:
     // logical line idx.
     void Draw(std::initializer_list<const char*> lines, bool vertical, int idx = 0, int line = 0)
     {
-        TFontDesc desc;
-        desc.Name = QStringLiteral("ＭＳ 明朝");
-        desc.Size = 16;
-        fonts_.FontChange(desc, 50);
+        view_.size = 16;
+        fonts_.Configure(view_, false);
         engine_.isvertwrite = vertical;
-        fonts_.RefreshFontPitch(vertical);
+        fonts_.Configure(view_, vertical);
         engine_.SetPaintArea(400, 400);
         renderer_.RebuildBitmap(400, 400);
         std::vector<std::u16string> text;
@@ -96,7 +94,8 @@ protected:
     TFontSet fonts_{96};
     TLayoutEngine engine_{fonts_};
     TPositionModel position_{engine_};
-    TPageRenderer renderer_{fonts_, engine_, position_};
+    TViewSettings view_; // ＭＳ 明朝, ruby at half size
+    TPageRenderer renderer_{fonts_, engine_, position_, view_};
     TOrvelList doc_;
 };
 
@@ -148,7 +147,7 @@ TEST_F(BlockPage, HeadingTypeIsLargerAndTakesTheFeedsItNeeds)
         const auto [rAlong, rAcross] = InkIn(baseFrom - R, baseFrom);
         EXPECT_TRUE(InkIn(0, baseFrom - R).first.Empty());
         // The body line after it, with its ruby, in the third feed.
-        const int bodyFrom = 3 * Feed() - fonts_.Fontpitch;
+        const int bodyFrom = 3 * Feed() - fonts_.BasePitch();
         const auto [bAlong, bAcross] = InkIn(bodyFrom, 3 * Feed());
         const auto [brAlong, brAcross] = InkIn(2 * Feed(), bodyFrom);
         ASSERT_FALSE(hAlong.Empty());

@@ -26,6 +26,16 @@ TFontDesc Face(const QString& name, int size)
     return desc;
 }
 
+// The default view at size points with a ruby ratio and a face.
+TViewSettings View(int size, int ratio = 50, const QString& face = kMincho)
+{
+    TViewSettings view;
+    view.face = face.toStdU16String();
+    view.size = size;
+    view.rubyRatio = ratio;
+    return view;
+}
+
 // The face the default setting is drawn with, built by hand at a pixel size.
 int IpaCellHeight(int pixels)
 {
@@ -42,13 +52,11 @@ protected:
     // "ＭＳ 明朝" at size points with ratio, measured for one direction, 96 dpi.
     static void Build(TFontSet& set, int size, int ratio = 50, bool vertical = false)
     {
-        TFontDesc desc = Face(kMincho, size);
-        set.RefreshFontPitch(vertical);
-        set.FontChange(desc, ratio);
+        set.Configure(View(size, ratio), vertical);
     }
 };
 
-TEST_F(FontSetTest, FontChangeSizesRubyFontAndEmphasisPen)
+TEST_F(FontSetTest, ViewSizesRubyFontAndEmphasisPen)
 {
     struct Case {
         int size, ratio, ruby, penWidth, addofs;
@@ -62,40 +70,41 @@ TEST_F(FontSetTest, FontChangeSizesRubyFontAndEmphasisPen)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "size " << c.size << " ratio " << c.ratio);
         Build(set, c.size, c.ratio);
-        EXPECT_EQ(set.MainFont.Size, c.size);
-        EXPECT_EQ(set.RubyFont.Size, c.ruby);
-        EXPECT_EQ(set.ARubyFont.Size, c.ruby);
-        ASSERT_TRUE(set.LocalPen.has_value());
-        EXPECT_EQ(set.LocalPen->width(), c.penWidth);
-        EXPECT_EQ(set.LocalPen->style(), Qt::SolidLine);
-        EXPECT_EQ(set.PointAddofs, c.addofs);
+        EXPECT_EQ(set.Desc(FONT_NORMAL).Size, c.size);
+        EXPECT_EQ(set.Desc(FONT_RUBY).Size, c.ruby);
+        EXPECT_EQ(set.Desc(FONT_ARUBY).Size, c.ruby);
+        ASSERT_TRUE(set.EmphasisPen().has_value());
+        EXPECT_EQ(set.EmphasisPen()->width(), c.penWidth);
+        EXPECT_EQ(set.EmphasisPen()->style(), Qt::SolidLine);
+        EXPECT_EQ(set.EmphasisOffset(), c.addofs);
     }
 }
 
-TEST_F(FontSetTest, FontChangeCopiesTheFontIntoAllFourWithTheTextColour)
+TEST_F(FontSetTest, ViewTypeGoesIntoAllFourFontsWithTheTextColour)
 {
     TFontSet set(96);
-    set.ChrColor = 0x000000FF; // red
-    TFontDesc desc = Face(kMincho, 20);
-    desc.Bold = true;
-    desc.Color = 0x00FF0000;
-    set.FontChange(desc, 50);
+    TViewSettings view = View(20);
+    view.bold = true;
+    view.textColour = 0x000000FF; // red
+    set.Configure(view, false);
 
-    EXPECT_EQ(desc.Color, 0x000000FFu) << "the given font takes the text colour";
-    EXPECT_EQ(set.MainFont, desc);
-    for (const TFontDesc* f : {&set.RubyFont, &set.AMainFont, &set.ARubyFont}) {
-        EXPECT_TRUE(f->Bold);
-        EXPECT_EQ(f->Color, 0x000000FFu);
+    TFontDesc main = Face(kMincho, 20);
+    main.Bold = true;
+    main.Color = 0x000000FF;
+    EXPECT_EQ(set.Desc(FONT_NORMAL), main);
+    for (const TFontMode mode : {FONT_RUBY, FONT_ANORMAL, FONT_ARUBY}) {
+        EXPECT_TRUE(set.Desc(mode).Bold);
+        EXPECT_EQ(set.Desc(mode).Color, 0x000000FFu);
     }
-    EXPECT_EQ(set.RubyFont.Name, kMincho);
-    EXPECT_EQ(set.RubyFont.Orientation, 0);
-    EXPECT_EQ(set.AMainFont.Name, QStringLiteral("@") + kMincho);
-    EXPECT_EQ(set.AMainFont.Size, 20);
-    EXPECT_EQ(set.ARubyFont.Name, QStringLiteral("@") + kMincho);
-    EXPECT_TRUE(set.AMainFont.IsVertical());
-    EXPECT_TRUE(set.ARubyFont.IsVertical());
-    EXPECT_FALSE(set.MainFont.IsVertical());
-    EXPECT_EQ(set.LocalPen->color(), QColor(255, 0, 0));
+    EXPECT_EQ(set.Desc(FONT_RUBY).Name, kMincho);
+    EXPECT_EQ(set.Desc(FONT_RUBY).Orientation, 0);
+    EXPECT_EQ(set.Desc(FONT_ANORMAL).Name, QStringLiteral("@") + kMincho);
+    EXPECT_EQ(set.Desc(FONT_ANORMAL).Size, 20);
+    EXPECT_EQ(set.Desc(FONT_ARUBY).Name, QStringLiteral("@") + kMincho);
+    EXPECT_TRUE(set.Desc(FONT_ANORMAL).IsVertical());
+    EXPECT_TRUE(set.Desc(FONT_ARUBY).IsVertical());
+    EXPECT_FALSE(set.Desc(FONT_NORMAL).IsVertical());
+    EXPECT_EQ(set.EmphasisPen()->color(), QColor(255, 0, 0));
 }
 
 TEST_F(FontSetTest, AMakeFontChangesOnlyFaceAndOrientation)
@@ -110,37 +119,34 @@ TEST_F(FontSetTest, AMakeFontChangesOnlyFaceAndOrientation)
     EXPECT_EQ(desc, expected);
 }
 
-TEST_F(FontSetTest, FontChangeReachesPageBitmapWithNewPenAndMeasuresPitches)
+TEST_F(FontSetTest, FontsAreMadeAnewOnlyForANewTypeAndPitchesAlwaysMeasured)
 {
     TFontSet set(96);
     Build(set, 16);
-    set.write_rubyfontmode = FONT_RUBY;
-    int penWidthSeen = -1;
-    int bitmapCalls = 0;
-    set.OnLocalBitmapFontChange = [&] {
-        ++bitmapCalls;
-        penWidthSeen = set.LocalPen->width();
-    };
+    const int made = set.Generation();
 
-    TFontDesc desc = Face(kMincho, 40);
-    set.FontChange(desc, 50);
-    EXPECT_EQ(bitmapCalls, 1);
-    EXPECT_EQ(penWidthSeen, 8);
-    EXPECT_EQ(set.write_rubyfontmode, FONT_NORMAL);
-    EXPECT_EQ(set.Fontpitch, IpaCellHeight(53) + 1); // 40 pt at 96 dpi
+    TViewSettings view = View(40);
+    set.Configure(view, false);
+    EXPECT_EQ(set.Generation(), made + 1);
+    EXPECT_EQ(set.EmphasisPen()->width(), 8);
+    EXPECT_EQ(set.BasePitch(), IpaCellHeight(53) + 1); // 40 pt at 96 dpi
     EXPECT_EQ(set.RubyRatio(), 50);
 
-    set.SetWritingDirection(true);
-    EXPECT_TRUE(set.IsVertWrite());
-    EXPECT_EQ(bitmapCalls, 1) << "a direction switch leaves the fonts and the pen";
+    set.Configure(view, true);
+    EXPECT_TRUE(set.IsVertical());
+    EXPECT_EQ(set.Generation(), made + 1) << "a direction switch leaves the fonts and the pen";
+    view.pageColour = 0x000000;
+    view.margin = 30;
+    set.Configure(view, true);
+    EXPECT_EQ(set.Generation(), made + 1) << "the page's colour and margin are not type";
 
     // A zoom keeps the face and the ruby ratio and measures again.
-    set.SetFontSize(20);
-    EXPECT_EQ(set.FontSize(), 20);
-    EXPECT_EQ(set.MainFont.Name, desc.Name);
-    EXPECT_EQ(set.RubyFont.Size, 10);
-    EXPECT_EQ(bitmapCalls, 2);
-    EXPECT_TRUE(set.IsVertWrite()) << "the direction stays";
+    view.size = 20;
+    set.Configure(view, true);
+    EXPECT_EQ(set.Desc(FONT_NORMAL).Name, kMincho);
+    EXPECT_EQ(set.Desc(FONT_RUBY).Size, 10);
+    EXPECT_EQ(set.Generation(), made + 2);
+    EXPECT_EQ(set.BasePitch(), set.TextWidth(FONT_NORMAL, u"あ") + 1) << "measured as columns";
 }
 
 TEST_F(FontSetTest, AttributeWordSelectsTheFont)
@@ -166,11 +172,8 @@ TEST_F(FontSetTest, AttributeWordSelectsTheFont)
     Build(set, 16);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "vertical " << c.vertical << " attr " << c.attr);
-        set.RefreshFontPitch(c.vertical);
-        set.GetFontWidth(u"っ", c.attr);
-        EXPECT_EQ(set.rubyfontmode, c.mode);
-        set.GetConvWidth(u"っ", c.attr);
-        EXPECT_EQ(set.rubyfontmode, c.mode);
+        set.Configure(View(16), c.vertical);
+        EXPECT_EQ(set.GetConvWidth(u"っ", c.attr), set.ConvWidthIn(c.mode, u"っ"));
         EXPECT_EQ(TFontSet::SelectFontMode(c.attr, c.vertical), c.mode);
     }
 }
@@ -224,35 +227,31 @@ TEST_F(FontSetTest, PitchesFollowTheWritingDirection)
 {
     TFontSet set(96);
     Build(set, 16);
-    EXPECT_EQ(set.Fontpitch, IpaCellHeight(21) + 1);
-    EXPECT_EQ(set.RubyFontPitch, IpaCellHeight(11) + 1);
-    EXPECT_EQ(set.GetRubyFeedPixels(), set.RubyFontPitch);
-    EXPECT_EQ(set.GetFeedPixels(), set.Fontpitch + set.RubyFontPitch);
+    EXPECT_EQ(set.BasePitch(), IpaCellHeight(21) + 1);
+    EXPECT_EQ(set.RubyPitch(), IpaCellHeight(11) + 1);
+    EXPECT_EQ(set.GetRubyFeedPixels(), set.RubyPitch());
+    EXPECT_EQ(set.GetFeedPixels(), set.BasePitch() + set.RubyPitch());
 
     // Columns are as wide as an upright "あ".
-    set.RefreshFontPitch(true);
+    set.Configure(View(16), true);
     const auto width = [](const QFont& f) {
         return QFontMetrics(f).horizontalAdvance(QStringLiteral("あ"));
     };
-    EXPECT_EQ(set.Fontpitch, width(set.QtFont(FONT_NORMAL)) + 1);
-    EXPECT_EQ(set.RubyFontPitch, width(set.QtFont(FONT_RUBY)) + 1);
-    EXPECT_EQ(set.GetFeedPixels(), set.Fontpitch + set.RubyFontPitch);
+    EXPECT_EQ(set.BasePitch(), width(set.QtFont(FONT_NORMAL)) + 1);
+    EXPECT_EQ(set.RubyPitch(), width(set.QtFont(FONT_RUBY)) + 1);
+    EXPECT_EQ(set.GetFeedPixels(), set.BasePitch() + set.RubyPitch());
 }
 
-TEST_F(FontSetTest, RubyMeasuredAfterFontChangeUsesTheNewRubyFont)
+TEST_F(FontSetTest, RubyMeasuredAfterANewTypeUsesTheNewRubyFont)
 {
     TFontSet set(96);
     Build(set, 16);
     const int mainBefore = set.GetFontWidth(u"あ", 0);
     const int before = set.GetFontWidth(u"あ", ATTR_RUBY);
-    EXPECT_EQ(set.rubyfontmode, FONT_RUBY);
 
-    TFontDesc desc = Face(kMincho, 40);
-    set.FontChange(desc, 50);
-    EXPECT_EQ(set.rubyfontmode, FONT_NORMAL);
+    set.Configure(View(40), false);
     set.GetFontWidth(u"漢", 0);
     set.GetFontWidth(u"か", ATTR_RUBY);
-    EXPECT_EQ(set.rubyfontmode, FONT_RUBY);
     EXPECT_GT(set.GetFontWidth(u"あ", ATTR_RUBY), before);
     EXPECT_GT(set.GetFontWidth(u"あ", 0), mainBefore);
 }
@@ -260,8 +259,8 @@ TEST_F(FontSetTest, RubyMeasuredAfterFontChangeUsesTheNewRubyFont)
 TEST_F(FontSetTest, YLinesCountsWholeLinesOnly)
 {
     TFontSet unset(96);
-    EXPECT_EQ(unset.GetYLines(600), 0) << "no pitches before the first FontChange";
-    EXPECT_FALSE(unset.LocalPen.has_value());
+    EXPECT_EQ(unset.GetYLines(600), 0) << "no pitches before the first Configure";
+    EXPECT_FALSE(unset.EmphasisPen().has_value());
 
     for (const bool vertical : {false, true}) {
         TFontSet set(96);
@@ -281,17 +280,15 @@ TEST_F(FontSetTest, FaceWithoutJapaneseFallsBackToIpaMincho)
                              QStringLiteral("DejaVu Sans")};
     for (const QString& face : faces) {
         TFontSet set(96);
-        TFontDesc desc = Face(face, 16);
-        set.FontChange(desc, 50);
-        EXPECT_EQ(set.MainFont.Name, face) << "the stored face stays as set";
+        set.Configure(View(16, 50, face), false);
+        EXPECT_EQ(set.Desc(FONT_NORMAL).Name, face) << "the stored face stays as set";
         for (const TFontMode mode : {FONT_NORMAL, FONT_RUBY, FONT_ANORMAL, FONT_ARUBY})
             EXPECT_TRUE(QFontInfo(set.QtFont(mode)).family().startsWith(QStringLiteral("IPA")))
                 << face.toStdString() << " mode " << mode << " -> "
                 << QFontInfo(set.QtFont(mode)).family().toStdString();
     }
     TFontSet gothic(96);
-    TFontDesc desc = Face(QStringLiteral("IPAGothic"), 16);
-    gothic.FontChange(desc, 50);
+    gothic.Configure(View(16, 50, QStringLiteral("IPAGothic")), false);
     EXPECT_EQ(QFontInfo(gothic.QtFont(FONT_NORMAL)).family(), QStringLiteral("IPAGothic"));
     EXPECT_EQ(QFontInfo(gothic.QtFont(FONT_ANORMAL)).family(), QStringLiteral("IPAGothic"));
 }
@@ -308,8 +305,7 @@ TEST_F(FontSetTest, PointSizeBecomesRoundedEmHeightAtTheResolution)
         TFontSet set(c.dpi);
         EXPECT_EQ(set.PixelHeight(c.size), c.pixels);
         EXPECT_EQ(set.PointSize(c.pixels), c.size);
-        TFontDesc desc = Face(kMincho, c.size);
-        set.FontChange(desc, 100);
+        set.Configure(View(c.size, 100), false);
         EXPECT_EQ(set.QtFont(FONT_NORMAL).pixelSize(), c.pixels);
         EXPECT_EQ(set.QtFont(FONT_ARUBY).pixelSize(), c.pixels);
     }
@@ -393,7 +389,7 @@ TEST_F(FontSetTest, HeadingTypeIsLargerGothicInBothDirections)
         SCOPED_TRACE(vertical ? "vertical" : "horizontal");
         Build(set, 16, 50, vertical);
         EXPECT_EQ(set.CellPixels(), set.GetFontWidth(u"あ", 0));
-        EXPECT_EQ(set.GetBasePixels(0), set.Fontpitch);
+        EXPECT_EQ(set.GetBasePixels(0), set.BasePitch());
         const int body = set.QtFont(FONT_NORMAL).pixelSize();
         for (int level = 1; level <= 3; ++level) {
             SCOPED_TRACE(level);
@@ -408,7 +404,7 @@ TEST_F(FontSetTest, HeadingTypeIsLargerGothicInBothDirections)
             const double scale = HeadingPercent(level) / 100.0;
             EXPECT_NEAR(set.GetHeadingWidth(u"漢", 0, level), set.GetFontWidth(u"漢", 0) * scale,
                         2);
-            EXPECT_NEAR(set.GetBasePixels(level), set.Fontpitch * scale, 2);
+            EXPECT_NEAR(set.GetBasePixels(level), set.BasePitch() * scale, 2);
         }
         if (vertical) {
             const TVertGlyph g = set.VerticalGlyph(FONT_AHEADING1, u"「");
@@ -431,7 +427,7 @@ TEST_F(FontSetTest, ScaledTypeIsTheBodyFaceAtItsPercent)
         Build(set, 16, 50, vertical);
         const int body = set.QtFont(FONT_NORMAL).pixelSize();
         EXPECT_EQ(set.GetScaledWidth(u"漢", 0, 100), set.GetFontWidth(u"漢", 0));
-        EXPECT_EQ(set.GetScaledBasePixels(100), set.Fontpitch);
+        EXPECT_EQ(set.GetScaledBasePixels(100), set.BasePitch());
         EXPECT_EQ(set.GetScaledWidth(u"か", ATTR_RUBY, 200), set.GetFontWidth(u"か", ATTR_RUBY))
             << "ruby keeps its size";
         for (const int percent : {60, 75, 85, 120, 150, 200, 325}) {
@@ -449,7 +445,7 @@ TEST_F(FontSetTest, ScaledTypeIsTheBodyFaceAtItsPercent)
             EXPECT_NEAR(set.GetScaledWidth(u"漢", 0, percent), scaled(set.GetFontWidth(u"漢", 0)),
                         2);
             EXPECT_NEAR(set.GetScaledWidth(u"a", 0, percent), scaled(set.GetFontWidth(u"a", 0)), 2);
-            EXPECT_NEAR(set.GetScaledBasePixels(percent), scaled(set.Fontpitch), 2);
+            EXPECT_NEAR(set.GetScaledBasePixels(percent), scaled(set.BasePitch()), 2);
             EXPECT_EQ(set.FontModeOf(0, unit_style::WithSizeStep(0, 0)), FONT_NORMAL);
         }
         // The unit style's step picks the mode; heading type and ruby win.
@@ -468,8 +464,7 @@ TEST_F(FontSetTest, ScaledTypeIsTheBodyFaceAtItsPercent)
         }
     }
     // Zooming realises them anew at the new size.
-    TFontDesc desc = Face(kMincho, 32);
-    set.FontChange(desc, 50);
+    set.Configure(View(32), set.IsVertical());
     EXPECT_EQ(set.QtFont(set.ScaledMode(FONT_NORMAL, 200)).pixelSize(),
               2 * set.QtFont(FONT_NORMAL).pixelSize());
 }
@@ -488,14 +483,13 @@ TEST_F(FontSetTest, TurnedGlyphsAdvanceByTheirWidthInColumns)
         const QString q = QString::fromUtf16(s);
         EXPECT_EQ(set.GetFontWidth(s, ATTR_TURNED), main.horizontalAdvance(q) + 1);
         EXPECT_EQ(set.GetFontWidth(s, ATTR_TURNED | ATTR_VERTFORM), main.horizontalAdvance(q) + 1);
-        EXPECT_EQ(set.rubyfontmode, FONT_NORMAL);
         EXPECT_EQ(set.GetFontWidth(s, ATTR_TURNED | ATTR_RUBY), ruby.horizontalAdvance(q) + 1);
         EXPECT_EQ(set.GetFontWidth(s, 0), cell);
         EXPECT_NEAR(set.GetScaledWidth(s, ATTR_TURNED, 200), 2 * main.horizontalAdvance(q) + 1, 2);
     }
     EXPECT_LT(2 * set.GetFontWidth(u"a", ATTR_TURNED), set.GetFontWidth(u"漢", ATTR_TURNED) + 3);
     // Horizontal writing has nothing to turn.
-    set.RefreshFontPitch(false);
+    set.Configure(View(16), false);
     EXPECT_EQ(set.GetFontWidth(u"a", ATTR_TURNED), set.GetFontWidth(u"a", 0));
 }
 

@@ -93,10 +93,8 @@ class FormsPage : public testing::Test {
 protected:
     void SetUp() override
     {
-        TFontDesc desc;
-        desc.Name = QStringLiteral("ＭＳ 明朝");
-        desc.Size = 16;
-        fonts_.FontChange(desc, 50);
+        view_.size = 16;
+        fonts_.Configure(view_, false);
         renderer_.joinDashRuns = true;
     }
 
@@ -106,7 +104,7 @@ protected:
               std::vector<TPictureCell> pictures = {}, int feeds = 1)
     {
         engine_.isvertwrite = vertical;
-        fonts_.RefreshFontPitch(vertical);
+        fonts_.Configure(view_, vertical);
         engine_.SetPaintArea(kWidth, kHeight);
         renderer_.RebuildBitmap(kWidth, kHeight);
         feeds_ = feeds;
@@ -183,9 +181,9 @@ protected:
     // and the ruby band of its last feed.
     int Base() const
     {
-        return (feeds_ - 1) * fonts_.GetFeedPixels() + fonts_.Room().markGap + fonts_.RubyFontPitch;
+        return (feeds_ - 1) * fonts_.GetFeedPixels() + fonts_.Room().markGap + fonts_.RubyPitch();
     }
-    int Pitch() const { return fonts_.Fontpitch; }
+    int Pitch() const { return fonts_.BasePitch(); }
 
     bool Ink(int along, int across) const
     {
@@ -220,7 +218,8 @@ protected:
     TFontSet fonts_{96};
     TLayoutEngine engine_{fonts_};
     TPositionModel position_{engine_};
-    TPageRenderer renderer_{fonts_, engine_, position_};
+    TViewSettings view_; // ＭＳ 明朝, ruby at half size
+    TPageRenderer renderer_{fonts_, engine_, position_, view_};
     TOrvelList doc_;
     std::vector<TOrvelList::TPicture> names_;
 };
@@ -295,7 +294,7 @@ TEST_F(FormsPage, CombinedRunStandsAcrossTheColumnInsideItsOneCell)
     for (const std::u16string_view run : runs) {
         SCOPED_TRACE(QString::fromStdU16String(std::u16string(run)).toStdString());
         engine_.isvertwrite = true;
-        fonts_.RefreshFontPitch(true);
+        fonts_.Configure(view_, true);
         const int cell = fonts_.GetFontWidth(u"漢", 0);
         Draw(true, {{u"漢"},
                     {run.substr(0, 1), ATTR_COMBINED, kTateChuYoko | kRunStart, cell},
@@ -324,7 +323,7 @@ TEST_F(FormsPage, CombinedRunStandsAcrossTheColumnInsideItsOneCell)
 TEST_F(FormsPage, CombinedRunsNextToEachOtherStayInTheirCells)
 {
     engine_.isvertwrite = true;
-    fonts_.RefreshFontPitch(true);
+    fonts_.Configure(view_, true);
     const int cell = fonts_.GetFontWidth(u"漢", 0);
     const TUnitStyle marked = kTateChuYoko;
     Draw(true, {{u"1", ATTR_COMBINED, marked | kRunStart, cell},
@@ -423,13 +422,13 @@ TEST_F(FormsPage, KanbunSitsBesideTheKanjiBeforeIt)
     ASSERT_FALSE(left.Empty());
     EXPECT_GE(right.alongFrom, middle);
     EXPECT_LT(right.alongTo, End(0) + Pitch() / 2);
-    EXPECT_GE(right.Across(), fonts_.RubyFontPitch / 3);
+    EXPECT_GE(right.Across(), fonts_.RubyPitch() / 3);
     // 一 over レ: together longer along than one of them, from past the
     // kanji's middle into the next kanji's cell.
     EXPECT_GT(left.alongFrom, middle);
-    EXPECT_GT(left.Along(), fonts_.RubyFontPitch);
-    EXPECT_GT(left.alongTo, End(0) + fonts_.RubyFontPitch / 2);
-    EXPECT_GE(left.Across(), fonts_.RubyFontPitch / 3);
+    EXPECT_GT(left.Along(), fonts_.RubyPitch());
+    EXPECT_GT(left.alongTo, End(0) + fonts_.RubyPitch() / 2);
+    EXPECT_GE(left.Across(), fonts_.RubyPitch() / 3);
 
     // Horizontal: marks lowered and okurigana raised in their own cells.
     Draw(false, {{u"謂"},
@@ -472,7 +471,7 @@ TEST_F(FormsPage, DashesJoinAndLeadersSpreadEvenly)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.vertical << " " << c.run.size());
         engine_.isvertwrite = c.vertical;
-        fonts_.RefreshFontPitch(c.vertical);
+        fonts_.Configure(view_, c.vertical);
         // Justified: every cell a quarter em wider than its glyph.
         const int wide = fonts_.GetFontWidth(u"―", ATTR_VERTFORM) + fonts_.CellPixels() / 4;
         const int last = static_cast<int>(c.run.size());
@@ -499,7 +498,7 @@ TEST_F(FormsPage, DashesJoinAndLeadersSpreadEvenly)
     for (const bool vertical : {true, false}) {
         SCOPED_TRACE(vertical ? "leaders vertical" : "leaders horizontal");
         engine_.isvertwrite = vertical;
-        fonts_.RefreshFontPitch(vertical);
+        fonts_.Configure(view_, vertical);
         const int wide = fonts_.GetFontWidth(u"…", ATTR_VERTFORM) + 7;
         Draw(vertical, {{u"漢"}, {u"……", ATTR_VERTFORM, 0, wide}, {u"漢"}});
         // The dots' middles along the run.
@@ -530,7 +529,7 @@ TEST_F(FormsPage, InlinePictureIsScaledIntoItsCellAndFigureCentredOverItsFeeds)
     for (const bool vertical : {true, false}) {
         SCOPED_TRACE(vertical ? "vertical" : "horizontal");
         engine_.isvertwrite = vertical;
-        fonts_.RefreshFontPitch(vertical);
+        fonts_.Configure(view_, vertical);
         const int cell = fonts_.CellPixels();
         Draw(vertical, {{u"漢"}, {u"\uFFFC", 0, kPicture, cell}, {u"漢"}},
              {TPictureCell{1, 25, 36, false}});
@@ -561,7 +560,7 @@ TEST_F(FormsPage, InlinePictureIsScaledIntoItsCellAndFigureCentredOverItsFeeds)
     for (const bool vertical : {true, false}) {
         SCOPED_TRACE(vertical ? "figure vertical" : "figure horizontal");
         engine_.isvertwrite = vertical;
-        fonts_.RefreshFontPitch(vertical);
+        fonts_.Configure(view_, vertical);
         const int along = vertical ? 120 : 300;
         Draw(vertical, {{u"\uFFFC", 0, kPicture, along}}, {TPictureCell{0, 200, 100, true}}, 8);
         const QImage& page = renderer_.LocalBitmap;
@@ -635,7 +634,7 @@ TEST_F(FormsPage, PictureThatCannotBeShownDrawsItsDescription)
                 EXPECT_GE(ink.acrossFrom, Base());
                 EXPECT_LT(ink.acrossTo, Base() + Pitch());
             } else {
-                EXPECT_GT(ink.Along(), 3 * fonts_.RubyFontPitch);
+                EXPECT_GT(ink.Along(), 3 * fonts_.RubyPitch());
             }
         }
     }

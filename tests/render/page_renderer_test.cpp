@@ -60,12 +60,10 @@ protected:
     // width x height pixels.
     void Page(int size, bool vertical, int width, int height)
     {
-        TFontDesc desc;
-        desc.Name = QStringLiteral("ＭＳ 明朝");
-        desc.Size = size;
-        fonts_.FontChange(desc, 50);
+        view_.size = size;
+        fonts_.Configure(view_, false);
         engine_.isvertwrite = vertical;
-        fonts_.RefreshFontPitch(vertical);
+        fonts_.Configure(view_, vertical);
         engine_.SetPaintArea(width, height);
         renderer_.RebuildBitmap(width, height);
     }
@@ -109,7 +107,8 @@ protected:
     TFontSet fonts_{96};
     TLayoutEngine engine_{fonts_};
     TPositionModel position_{engine_};
-    TPageRenderer renderer_{fonts_, engine_, position_};
+    TViewSettings view_; // ＭＳ 明朝, ruby at half size
+    TPageRenderer renderer_{fonts_, engine_, position_, view_};
     TOrvelList doc_;
 };
 
@@ -158,11 +157,11 @@ TEST_F(PageRendererTest, HorizontalRubyIsCentredAboveItsBaseInTheRubyBand)
     Draw(0);
     const int base = 2 * (fonts_.TextWidth(FONT_NORMAL, u"漢") + 1); // 漢字
     const QRect ruby = InkBox(Bitmap(), QRect(0, 0, base, R()));
-    const QRect bases = InkBox(Bitmap(), QRect(0, R(), base, fonts_.Fontpitch));
+    const QRect bases = InkBox(Bitmap(), QRect(0, R(), base, fonts_.BasePitch()));
     ASSERT_FALSE(ruby.isEmpty());
     ASSERT_FALSE(bases.isEmpty());
     // Base text without ruby: in the base band, nothing of it in the ruby band.
-    EXPECT_FALSE(InkBox(Bitmap(), QRect(base, R(), 600, fonts_.Fontpitch)).isEmpty());
+    EXPECT_FALSE(InkBox(Bitmap(), QRect(base, R(), 600, fonts_.BasePitch())).isEmpty());
     EXPECT_TRUE(InkBox(Bitmap(), QRect(base, 0, 600, R())).isEmpty());
     EXPECT_NEAR(ruby.center().x(), bases.center().x(), 2);
 }
@@ -309,12 +308,12 @@ TEST_F(PageRendererTest, PageNarrowerThanOneColumnIsCleared)
         Page(16, vertical, vertical ? 20 : 300, vertical ? 300 : 20);
         Load({"漢字かな交じり文", "二行目"});
         ASSERT_EQ(fonts_.GetYLines(engine_.GetAreaHeight()), 0);
-        renderer_.BackColor = 0x00FF8040; // BGR: a blue
+        view_.pageColour = 0x00FF8040; // BGR: a blue
         Draw(9);
         EXPECT_TRUE(AllPixelsAre(Bitmap(), QColor(0x40, 0x80, 0xFF)));
         EXPECT_EQ(position_.dispstartchar, 9);
         EXPECT_EQ(position_.displstartidx, 1);
-        renderer_.BackColor = 0x00FFFFFF;
+        view_.pageColour = 0x00FFFFFF;
     }
 }
 
@@ -487,16 +486,17 @@ TEST_F(PageRendererTest, BitmapIsRemadeOnlyForANewSize)
     Page(16, true, 200, 100);
     const qint64 made = Bitmap().cacheKey() >> 32;
     renderer_.LocalBitmap.fill(Qt::red);
-    fonts_.write_rubyfontmode = FONT_RUBY;
+    renderer_.PutChar(0, 0, u"あ", ATTR_RUBY);
+    ASSERT_EQ(renderer_.CanvasFontMode(), FONT_RUBY);
     renderer_.RebuildBitmap(200, 100);
     EXPECT_EQ(Bitmap().cacheKey() >> 32, made);
-    EXPECT_EQ(fonts_.write_rubyfontmode, FONT_RUBY);
+    EXPECT_EQ(renderer_.CanvasFontMode(), FONT_RUBY);
 
     renderer_.RebuildBitmap(201, 100);
     EXPECT_NE(Bitmap().cacheKey() >> 32, made);
     EXPECT_EQ(Bitmap().size(), QSize(201, 100));
     EXPECT_TRUE(AllPixelsAre(Bitmap(), Qt::white));
-    EXPECT_EQ(fonts_.write_rubyfontmode, FONT_NORMAL); // a new canvas holds MainFont
+    EXPECT_EQ(renderer_.CanvasFontMode(), FONT_NORMAL); // a new canvas holds body type
 }
 
 // On a HiDPI screen the page is drawn at the screen's pixel ratio: the

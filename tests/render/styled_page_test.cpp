@@ -53,12 +53,10 @@ class StyledPage : public testing::Test {
 protected:
     void Draw(const CutLine& line, bool vertical)
     {
-        TFontDesc desc;
-        desc.Name = QStringLiteral("ＭＳ 明朝");
-        desc.Size = 16;
-        fonts_.FontChange(desc, 50);
+        view_.size = 16;
+        fonts_.Configure(view_, false);
         engine_.isvertwrite = vertical;
-        fonts_.RefreshFontPitch(vertical);
+        fonts_.Configure(view_, vertical);
         engine_.SetPaintArea(400, 400);
         renderer_.RebuildBitmap(400, 400);
         doc_ = TOrvelList();
@@ -79,8 +77,8 @@ protected:
     // band, the left band, each as [from, from + size).
     int Gap() const { return fonts_.Room().markGap; }
     int RubyBand() const { return Gap(); }
-    int BaseBand() const { return Gap() + fonts_.RubyFontPitch; }
-    int LeftBand() const { return BaseBand() + fonts_.Fontpitch; }
+    int BaseBand() const { return Gap() + fonts_.RubyPitch(); }
+    int LeftBand() const { return BaseBand() + fonts_.BasePitch(); }
     // The page area size pixels across from `from`, along the cells first..last.
     QRect Area(int from, int size, int first, int last)
     {
@@ -107,7 +105,8 @@ protected:
     TFontSet fonts_{96};
     TLayoutEngine engine_{fonts_};
     TPositionModel position_{engine_};
-    TPageRenderer renderer_{fonts_, engine_, position_};
+    TViewSettings view_; // ＭＳ 明朝, ruby at half size
+    TPageRenderer renderer_{fonts_, engine_, position_, view_};
     TOrvelList doc_;
 };
 
@@ -121,7 +120,7 @@ TEST_F(StyledPage, MarksStandBesideTheirCharactersButNotBesidePunctuation)
             CutLine line;
             line.Atom(u"漢「字」、　あ", WithMark(0, TEmphasisMark::Sesame, left));
             Draw(line, vertical);
-            const int R = fonts_.RubyFontPitch;
+            const int R = fonts_.RubyPitch();
             const int band = left ? LeftBand() : RubyBand();
             const int other = left ? RubyBand() : LeftBand();
             for (int k = 0; k < 7; ++k) {
@@ -132,7 +131,7 @@ TEST_F(StyledPage, MarksStandBesideTheirCharactersButNotBesidePunctuation)
                 EXPECT_EQ(InkCount(Bitmap(), Area(0, Gap(), k, k)), 0);
             }
             // Centred on the character along the line.
-            const QRect glyph = InkBox(Bitmap(), Area(BaseBand(), fonts_.Fontpitch, 2, 2));
+            const QRect glyph = InkBox(Bitmap(), Area(BaseBand(), fonts_.BasePitch(), 2, 2));
             const QRect mark = InkBox(Bitmap(), Area(band, R, 2, 2));
             EXPECT_NEAR(vertical ? mark.center().y() : mark.center().x(),
                         vertical ? glyph.center().y() : glyph.center().x(), 2);
@@ -185,8 +184,8 @@ TEST_F(StyledPage, RubyOnBothSidesAndMarksOutsideTheRuby)
             .Ruby(u"ニホン", true)
             .Atom(u"い", WithMark(0, TEmphasisMark::BlackCircle, false));
         Draw(line, vertical);
-        const int R = fonts_.RubyFontPitch;
-        ASSERT_EQ(fonts_.GetFeedPixels(), fonts_.Fontpitch + 2 * R + Gap());
+        const int R = fonts_.RubyPitch();
+        ASSERT_EQ(fonts_.GetFeedPixels(), fonts_.BasePitch() + 2 * R + Gap());
         ASSERT_GT(Gap(), 0);
         // The group 漢字 is cells 1-2 (its strings follow); い is cell 9.
         EXPECT_GT(InkCount(Bitmap(), Area(RubyBand(), R, 1, 2)), 0) << "right ruby";
@@ -196,7 +195,7 @@ TEST_F(StyledPage, RubyOnBothSidesAndMarksOutsideTheRuby)
         EXPECT_EQ(InkCount(Bitmap(), Area(0, Gap(), 9, 9)), 0);
         EXPECT_GT(InkCount(Bitmap(), Area(RubyBand(), R, 9, 9)), 0);
         EXPECT_EQ(InkCount(Bitmap(), Area(0, LeftBand() + R, 0, 0)),
-                  InkCount(Bitmap(), Area(BaseBand(), fonts_.Fontpitch, 0, 0)));
+                  InkCount(Bitmap(), Area(BaseBand(), fonts_.BasePitch(), 0, 0)));
     }
 }
 
@@ -218,7 +217,7 @@ TEST_F(StyledPage, GlyphStylesKeepTheGlyphInItsCell)
         CutLine line;
         Draw(line.Atom(u"あ"), c.vertical); // an empty page of this direction
         const int y = BaseBand();
-        const QRect cell = Area(y, fonts_.Fontpitch, 0, 0);
+        const QRect cell = Area(y, fonts_.BasePitch(), 0, 0);
         renderer_.LocalBitmap.fill(Qt::white);
         renderer_.PutChar(0, y, c.s, 0);
         const QRect plain = InkBox(Bitmap(), Bitmap().rect());

@@ -49,6 +49,17 @@ struct RecordingListener : TReadingSessionListener {
     {
         events.push_back(vertical ? "vertical" : "horizontal");
     }
+    void ViewChanged(const TViewChange& change) override
+    {
+        std::string e = "view";
+        if (change.type)
+            e += " type";
+        if (change.colours)
+            e += " colours";
+        if (change.margin)
+            e += " margin";
+        events.push_back(e);
+    }
     void StatusChanged(const TSessionStatus& s) override
     {
         status = s;
@@ -487,7 +498,8 @@ TEST_F(Session, DirectionZoomAndAreaKeepTheReadingPlace)
     EXPECT_EQ(session_.Position().Layouts()[5].DrawWidth, 300);
 
     EXPECT_TRUE(session_.ZoomIn());
-    EXPECT_EQ(metrics_.FontSize(), 17);
+    EXPECT_EQ(metrics_.FontSize(), 17) << "the metrics measure the view's size";
+    EXPECT_EQ(session_.View().size, 17);
     EXPECT_EQ(session_.Position().Layouts()[0].DrawWidth, -1) << "every layout made anew";
     EXPECT_EQ(session_.PageStart().offset, 137);
 }
@@ -496,11 +508,50 @@ TEST_F(Session, ZoomStaysWithinItsBounds)
 {
     for (const auto& [size, in, out] : {std::tuple{65, false, true}, std::tuple{64, true, true},
                                         std::tuple{8, true, false}, std::tuple{100, false, true}}) {
-        metrics_.SetFontSize(size);
+        TViewSettings view = session_.View();
+        view.size = size;
+        session_.SetView(view);
         EXPECT_EQ(session_.ZoomIn(), in) << size;
-        metrics_.SetFontSize(size);
+        session_.SetView(view);
         EXPECT_EQ(session_.ZoomOut(), out) << size;
     }
+}
+
+TEST_F(Session, ViewChangesAreToldAndOnlyANewTypeLaysOutAgain)
+{
+    const std::string book = Document("book.txt");
+    ASSERT_TRUE(Open(book).ok);
+    session_.JumpTo(137);
+    const struct {
+        void (*change)(TViewSettings&);
+        const char* event;
+        bool laidOut;
+    } cases[] = {
+        {[](TViewSettings& v) { v.pageColour = 0x000000; }, "view colours", false},
+        {[](TViewSettings& v) { v.margin = 12; }, "view margin", false},
+        {[](TViewSettings& v) { v.rubyRatio = 60; }, "view type", true},
+        {[](TViewSettings& v) { v.textColour = 0x0000FF; }, "view type colours", true},
+        {[](TViewSettings& v) { v.resetSize = 30; }, "view", false},
+        {[](TViewSettings&) {}, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        TViewSettings view = session_.View();
+        c.change(view);
+        listener_.events.clear();
+        session_.SetView(view);
+        EXPECT_EQ(session_.View(), view);
+        if (!c.event) {
+            EXPECT_TRUE(listener_.events.empty()) << "no change, no event";
+            continue;
+        }
+        ASSERT_FALSE(listener_.events.empty());
+        EXPECT_EQ(listener_.events.back(), c.event);
+        EXPECT_EQ(listener_.events.size() > 1, c.laidOut) << c.event;
+        EXPECT_EQ(session_.PageStart().offset, 137) << c.event;
+    }
+    session_.SetZoomSize(20);
+    EXPECT_TRUE(session_.ZoomReset());
+    EXPECT_EQ(session_.View().size, 30) << "back to the size the settings give";
 }
 
 TEST_F(Session, OptionsLayTheDocumentOutAgainOnlyWhenTheyChange)
@@ -599,9 +650,23 @@ TEST_F(Session, SettingsGoInAndComeBack)
     in.is_defaultvert = true;
     in.Proh_LineTop = std::u16string(2, u'x'); // never applied: the table starts as the default
     in.FileHist = {u"/a/B.txt", u"/a/b.TXT", u"/c.txt", u"/d.txt", u"/e.txt", u"/f.txt", u"/g.txt"};
-    session_.CharClasses().WDRPTBL2[1] ^= CLS_LINETOP;
+    in.FontName = u"IPAGothic";
+    in.Size = 200; // a hand-edited size is held to the zoom range
+    in.ruby_mainfntratio = -5;
+    in.ChrColor = 0x123456;
+    in.BackColor = -16777211; // a system colour
+    in.Margin = -7;           // kept as written: any negative margin means 自動
+    TWdrp_tbl changed = WDRPTBL_DEFAULT;
+    changed[1] ^= CLS_LINETOP;
+    session_.SetKinsokuTable(changed);
     session_.ApplySettings(in);
-    EXPECT_EQ(session_.CharClasses().WDRPTBL2, WDRPTBL_DEFAULT);
+    EXPECT_EQ(session_.KinsokuTable(), WDRPTBL_DEFAULT);
+    const TViewSettings& view = session_.View();
+    EXPECT_EQ(view.face, u"IPAGothic");
+    EXPECT_EQ(view.size, TViewSettings::kMaxSize);
+    EXPECT_EQ(view.resetSize, TViewSettings::kMaxSize);
+    EXPECT_EQ(view.rubyRatio, 0);
+    EXPECT_EQ(metrics_.FontSize(), TViewSettings::kMaxSize);
     EXPECT_EQ(
         session_.RecentFiles().Entries(),
         (std::vector<std::u16string>{u"/a/B.txt", u"/c.txt", u"/d.txt", u"/e.txt", u"/f.txt"}))
@@ -620,6 +685,12 @@ TEST_F(Session, SettingsGoInAndComeBack)
     EXPECT_TRUE(out.is_defaultvert);
     EXPECT_EQ(out.Proh_LineTop, GetProhibitString(true, WDRPTBL_DEFAULT));
     EXPECT_EQ(out.FileHist, session_.RecentFiles().Entries());
+    EXPECT_EQ(out.FontName, u"IPAGothic");
+    EXPECT_EQ(out.Size, TViewSettings::kMaxSize);
+    EXPECT_EQ(out.ruby_mainfntratio, 0);
+    EXPECT_EQ(out.ChrColor, 0x123456);
+    EXPECT_EQ(out.BackColor, -16777211);
+    EXPECT_EQ(out.Margin, -7);
 }
 
 TEST(RecentFiles, NewestFirstFiveKeptSameNameMovesUp)

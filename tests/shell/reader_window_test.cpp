@@ -97,7 +97,7 @@ TEST_F(ReaderWindowTest, StartsWithoutADocumentAndWithTheDesignedControls)
     EXPECT_TRUE(session.saveFilePos);
     EXPECT_FALSE(session.Options().rotateLatin);
     EXPECT_TRUE(session.Options().autoTateChuYoko);
-    EXPECT_EQ(session.CharClasses().WDRPTBL2, WDRPTBL_DEFAULT);
+    EXPECT_EQ(session.KinsokuTable(), WDRPTBL_DEFAULT);
     EXPECT_TRUE(window.acceptDrops());
 
     const QString texts[] = {"ファイル名", "表示位置", "表示行", "全行数"};
@@ -186,11 +186,11 @@ TEST_F(ReaderWindowTest, PageAreaFillsTheWindowBesideTheVisibleBar)
 TEST_F(ReaderWindowTest, StartsWithTheDefaultFontAndABlankPageOfThePageViewSize)
 {
     RecordingWindow window(config_.qPath());
-    EXPECT_EQ(window.fonts().MainFont.Name, "ＭＳ 明朝");
-    EXPECT_EQ(window.fonts().MainFont.Size, 16);
+    EXPECT_EQ(window.fonts().Desc(FONT_NORMAL).Name, "ＭＳ 明朝");
+    EXPECT_EQ(window.fonts().Desc(FONT_NORMAL).Size, 16);
     EXPECT_EQ(window.fonts().RubyRatio(), 50);
-    EXPECT_EQ(window.fonts().RubyFont.Size, 8);
-    EXPECT_TRUE(window.fonts().LocalPen.has_value());
+    EXPECT_EQ(window.fonts().Desc(FONT_RUBY).Size, 8);
+    EXPECT_TRUE(window.fonts().EmphasisPen().has_value());
     WindowDriver(window).show();
     const QImage& page = window.renderer().LocalBitmap;
     EXPECT_EQ(page.size(), window.pageArea().size());
@@ -209,7 +209,7 @@ TEST_F(ReaderWindowTest, OpenedDocumentIsDrawnAndShownAsItsPageBitmap)
         ASSERT_TRUE(driver.open(SamplePath()));
         EXPECT_EQ(window.session().Vertical(), vertical);
         EXPECT_EQ(window.session().Engine().isvertwrite, vertical);
-        EXPECT_EQ(window.fonts().IsVertWrite(), vertical);
+        EXPECT_EQ(window.fonts().IsVertical(), vertical);
 
         const QImage& page = window.renderer().LocalBitmap;
         ASSERT_EQ(page.size(), window.pageArea().size());
@@ -1023,7 +1023,7 @@ TEST_F(ReaderWindowTest, HostileSettingsAreBroughtWithinWhatTheWindowCanUse)
                         "[Font]\r\nSize=") +
                 c.size + "\r\nRubyRatio=" + c.ratio + "\r\n");
         RecordingWindow window(config_.qPath());
-        EXPECT_EQ(window.fonts().MainFont.Size, c.expectedSize);
+        EXPECT_EQ(window.fonts().Desc(FONT_NORMAL).Size, c.expectedSize);
         EXPECT_EQ(window.fonts().RubyRatio(), c.expectedRatio);
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         EXPECT_TRUE(screen.contains(window.geometry()))

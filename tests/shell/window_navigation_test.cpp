@@ -336,7 +336,7 @@ TEST_F(Navigation, PinchZoomsAtTheSamePlace)
     RecordingWindow& window = Open(false);
     ToTheMiddle();
     const std::int32_t offset = D().offset();
-    const int size = window.fonts().MainFont.Size;
+    const int size = window.fonts().Desc(FONT_NORMAL).Size;
     const QPoint centre(window.pageView->width() / 2, window.pageView->height() / 2);
     auto [a, b] = PairApart(centre, 200);
     QTest::touchEvent(window.pageView, TouchScreen()).press(0, a).press(1, b);
@@ -345,7 +345,7 @@ TEST_F(Navigation, PinchZoomsAtTheSamePlace)
         QTest::touchEvent(window.pageView, TouchScreen()).move(0, a).move(1, b);
     }
     QTest::touchEvent(window.pageView, TouchScreen()).release(0, a).release(1, b);
-    EXPECT_EQ(window.fonts().MainFont.Size, size + 1);
+    EXPECT_EQ(window.fonts().Desc(FONT_NORMAL).Size, size + 1);
     EXPECT_EQ(D().offset(), offset);
 }
 
@@ -376,14 +376,14 @@ TEST_F(Navigation, TouchGesturesWithoutADocumentChangeNothing)
     RecordingWindow window(config_.qPath());
     WindowDriver driver(window);
     driver.show();
-    const int size = window.fonts().MainFont.Size;
+    const int size = window.fonts().Desc(FONT_NORMAL).Size;
     const QPoint centre(window.pageView->width() / 2, window.pageView->height() / 2);
     auto [a, b] = PairApart(centre, 100);
     QTest::touchEvent(window.pageView, TouchScreen()).press(0, a).press(1, b);
     std::tie(a, b) = PairApart(centre, 200);
     QTest::touchEvent(window.pageView, TouchScreen()).move(0, a).move(1, b);
     QTest::touchEvent(window.pageView, TouchScreen()).release(0, a).release(1, b);
-    EXPECT_EQ(window.fonts().MainFont.Size, size);
+    EXPECT_EQ(window.fonts().Desc(FONT_NORMAL).Size, size);
 
     std::tie(a, b) = PairAt(centre, 150, 0.0);
     QTest::touchEvent(window.pageView, TouchScreen()).press(0, a).press(1, b);
@@ -454,10 +454,10 @@ TEST_F(Navigation, DirectionSwitchAndZoomKeepTheReadingPlace)
     EXPECT_EQ(D().offset(), start);
 
     window.zoomInAction->trigger();
-    EXPECT_EQ(window.fonts().MainFont.Size, 17);
+    EXPECT_EQ(window.fonts().Desc(FONT_NORMAL).Size, 17);
     EXPECT_EQ(D().offset(), start);
     window.zoomOutAction->trigger();
-    EXPECT_EQ(window.fonts().MainFont.Size, 16);
+    EXPECT_EQ(window.fonts().Desc(FONT_NORMAL).Size, 16);
     EXPECT_EQ(D().start(), line);
 }
 
@@ -472,11 +472,11 @@ TEST_F(Navigation, ZoomStopsAtItsLimits)
                  {8, false, 8},  {70, false, 69}, {5, true, 6}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.from);
-        TFontDesc font = window.fonts().MainFont;
-        font.Size = c.from;
-        window.fonts().FontChange(font, window.fonts().RubyRatio());
+        TViewSettings view = window.session().View();
+        view.size = c.from;
+        window.session().SetView(view);
         (c.in ? window.zoomInAction : window.zoomOutAction)->trigger();
-        EXPECT_EQ(window.fonts().MainFont.Size, c.to);
+        EXPECT_EQ(window.fonts().Desc(FONT_NORMAL).Size, c.to);
     }
 }
 
@@ -494,7 +494,7 @@ TEST_F(Navigation, SettingsComeBackAtTheNextStart)
         window_.reset();
     }
     RecordingWindow again(config_.qPath());
-    EXPECT_EQ(again.fonts().MainFont.Size, 17);
+    EXPECT_EQ(again.fonts().Desc(FONT_NORMAL).Size, 17);
     WindowDriver driver(again);
     driver.show();
     ASSERT_TRUE(driver.open(path_));

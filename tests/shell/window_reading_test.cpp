@@ -135,14 +135,14 @@ TEST_F(Reading, ZoomKeysStepAndComeBackToTheConfiguredSize)
     RecordingWindow& window = Open(true);
     ToTheMiddle();
     const std::int32_t place = D().offset();
-    const int configured = window.fonts().MainFont.Size;
+    const int configured = window.fonts().Desc(FONT_NORMAL).Size;
     QTest::keyClick(window.pageView, Qt::Key_Plus, Qt::ControlModifier);
     QTest::keyClick(window.pageView, Qt::Key_Equal, Qt::ControlModifier);
-    EXPECT_EQ(window.fonts().MainFont.Size, configured + 2);
+    EXPECT_EQ(window.fonts().Desc(FONT_NORMAL).Size, configured + 2);
     QTest::keyClick(window.pageView, Qt::Key_Minus, Qt::ControlModifier);
-    EXPECT_EQ(window.fonts().MainFont.Size, configured + 1);
+    EXPECT_EQ(window.fonts().Desc(FONT_NORMAL).Size, configured + 1);
     QTest::keyClick(window.pageView, Qt::Key_0, Qt::ControlModifier);
-    EXPECT_EQ(window.fonts().MainFont.Size, configured);
+    EXPECT_EQ(window.fonts().Desc(FONT_NORMAL).Size, configured);
     // The page keeps its place: it still shows the same character.
     EXPECT_LE(D().offset(), place);
     EXPECT_GT(window.session().PageEndOffset(), place);
@@ -466,7 +466,8 @@ TEST_F(Reading, MarginComesOffThePageBeforeLayout)
 {
     RecordingWindow& window = Open(false);
     EXPECT_EQ(window.marginSetting(), -1);
-    EXPECT_EQ(window.pageMargin(), window.fonts().PixelHeight(window.fonts().MainFont.Size) / 2);
+    EXPECT_EQ(window.pageMargin(),
+              window.fonts().PixelHeight(window.fonts().Desc(FONT_NORMAL).Size) / 2);
 
     window.setMarginSetting(0);
     D().settle();

@@ -482,11 +482,10 @@ int main(int argc, char** argv)
         QGuiApplication app(argc, argv);
         InstallFontSubstitutions();
         TFontSet fonts;
-        TFontDesc desc;
-        desc.Name = QString::fromStdString(face);
-        desc.Size = size;
-        fonts.FontChange(desc, 50);
-        fonts.RefreshFontPitch(vertical);
+        TViewSettings view;
+        view.face = QString::fromStdString(face).toStdU16String();
+        view.size = size;
+        fonts.Configure(view, vertical);
         engine.SetMetrics(fonts);
         return PrintLayout(doc, engine, width, mode);
 #else

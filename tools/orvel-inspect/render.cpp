@@ -18,9 +18,9 @@
 #include "layout/paginator.h"
 #include "layout/position_model.h"
 #include "layout/vram_info.h"
-#include "platform/archive_reader.h"
 #include "render/font_set.h"
-#include "render/page_renderer.h"
+#include "render/page_view.h"
+#include "session/reading_session.h"
 #endif
 
 namespace {
@@ -125,49 +125,41 @@ bool ParseOptions(int argc, char** argv, bool render, TPageOptions& o)
 }
 
 #if ORVEL_WITH_GUI
-// The document loaded and the reader's page machinery wired as the window
-// wires it: the same fonts, layout, positions and renderer.
+// The reader's page machinery as the window has it: a reading session
+// measuring in the fonts, its page shown through a page view.
 struct TPageSetup {
-    TLoadedDocument doc;
     TFontSet fonts;
-    TLayoutEngine engine{fonts};
-    TPositionModel position{engine};
-    TPageRenderer renderer{fonts, engine, position};
+    TReadingSession session{fonts};
+    TPageView page{fonts, session};
 
-    void Wire(const TPageOptions& o, const char* path)
+    // Sets the session up as o says and opens the document at path; false
+    // (with a message) when it cannot be read.
+    bool Open(const TPageOptions& o, const char* path)
     {
-        const bool full = o.mode == TNotationMode::Full;
-        engine.is_justify = o.justify;
-        engine.isvertwrite = o.vertical;
-        engine.is_rotate_latin = o.rotateLatin;
-        engine.is_auto_tcy = o.autoTcy && full;
-        renderer.joinDashRuns = full;
-        // Pictures from where the text came from, as the window takes them.
-        if (IsArchivePath(path))
-            renderer.SetPictureSource(std::make_shared<TArchivePictureSource>(path));
-        else
-            renderer.SetPictureSource(std::make_shared<TFolderPictureSource>(
-                QFileInfo(QFile::decodeName(path)).absolutePath()));
-        TFontDesc desc;
-        desc.Name = QString::fromStdString(o.face);
-        desc.Size = o.size;
-        fonts.FontChange(desc, o.ratio);
-        fonts.RefreshFontPitch(o.vertical);
-        fonts.SetDocumentStyles(doc.lines.styleSummary);
-        position.SetDocument(&doc.lines);
-        engine.SetPaintArea(o.width, o.height);
+        session.backgroundLoadBytes = UINTMAX_MAX; // the whole text at once
+        session.defaultVertical = o.vertical;
+        session.SetNotationMode(o.mode);
+        TReadingSession::LayoutOptions options = session.Options();
+        options.justify = o.justify;
+        options.rotateLatin = o.rotateLatin;
+        options.autoTateChuYoko = o.autoTcy;
+        session.SetOptions(options);
+        TViewSettings view = session.View();
+        view.face = QString::fromStdString(o.face).toStdU16String();
+        view.size = view.resetSize = o.size;
+        view.rubyRatio = o.ratio;
+        session.SetView(view);
+        session.SetPageArea(o.width, o.height);
+        const TReadingSession::OpenResult opened =
+            session.Open(path, QFile::decodeName(path).toStdU16String());
+        if (!opened.ok) {
+            std::fprintf(stderr, "orvel-inspect: cannot read %s: %s\n", path, opened.error.c_str());
+            return false;
+        }
+        page.DocumentLoaded();
+        return true;
     }
 };
-
-bool Load(const char* path, const TPageOptions& o, TLoadedDocument& doc)
-{
-    TCharClasses classes;
-    std::string error;
-    if (LoadDocumentInMode(path, classes, o.mode, doc, &error))
-        return true;
-    std::fprintf(stderr, "orvel-inspect: cannot read %s: %s\n", path, error.c_str());
-    return false;
-}
 
 // Measuring and drawing need a GUI application, not a display.
 void UseOffscreenIfHeadless()
@@ -176,19 +168,16 @@ void UseOffscreenIfHeadless()
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
-// Loads the document, wires the page as o sets it and runs use(setup) on it;
+// Opens the document with the page set as o says and runs use(setup) on it;
 // the exit status.
 template <class Use> int WithPage(int argc, char** argv, const TPageOptions& o, Use use)
 {
-    TLoadedDocument doc;
-    if (!Load(argv[2], o, doc))
-        return 1;
     UseOffscreenIfHeadless();
     QGuiApplication app(argc, argv);
     InstallFontSubstitutions();
     TPageSetup setup;
-    setup.doc = std::move(doc);
-    setup.Wire(o, argv[2]);
+    if (!setup.Open(o, argv[2]))
+        return 1;
     return use(setup);
 }
 
@@ -226,10 +215,10 @@ int RunRender(int argc, char** argv)
         return RenderUsage();
 #if ORVEL_WITH_GUI
     return WithPage(argc, argv, o, [&o](TPageSetup& setup) {
-        setup.renderer.RebuildBitmap(o.width, o.height, o.scale);
-        setup.position.SetPageStartAtOffset(o.offset);
-        setup.renderer.DrawPage(setup.position.displstartidx, setup.position.displstartline);
-        if (!setup.renderer.LocalBitmap.save(QString::fromStdString(o.out), "PNG")) {
+        setup.page.Resize(o.width, o.height, o.scale);
+        setup.session.JumpTo(o.offset);
+        setup.page.Draw();
+        if (!setup.page.Image().save(QString::fromStdString(o.out), "PNG")) {
             std::fprintf(stderr, "orvel-inspect: cannot write %s\n", o.out.c_str());
             return 1;
         }
@@ -251,22 +240,23 @@ int RunPages(int argc, char** argv)
 #if ORVEL_WITH_GUI
     return WithPage(argc, argv, o, [](TPageSetup& setup) {
         // [{"first": O1, "last": O2, "head": "…"}, …], paginated from the start.
-        const int feeds = setup.fonts.GetYLines(setup.engine.GetAreaHeight());
-        const std::int32_t all = setup.doc.FileAllChars;
+        TPositionModel& position = setup.session.Position();
+        const int feeds = setup.session.PageLines();
+        const std::int32_t all = setup.session.FileAllChars();
         std::string out = "[";
         std::int32_t idx = 0, line = 0;
         for (bool first = true; all > 0; first = false) {
-            const TPagePlan plan = setup.position.PlanPage(idx, line, feeds);
+            const TPagePlan plan = position.PlanPage(idx, line, feeds);
             if (plan.lines.empty())
                 break;
             const std::int32_t from =
-                setup.position.GetCharOffset(plan.lines.front().idx, plan.lines.front().line);
+                position.GetCharOffset(plan.lines.front().idx, plan.lines.front().line);
             const std::int32_t to =
-                plan.last ? all : setup.position.GetCharOffset(plan.nextIdx, plan.nextLine);
+                plan.last ? all : position.GetCharOffset(plan.nextIdx, plan.nextLine);
             out += first ? "\n" : ",\n";
             out += "{\"first\": " + std::to_string(from) + ", \"last\": " + std::to_string(to - 1) +
                    ", \"head\": ";
-            AppendJsonString(out, PageHead(setup.position, plan, 8));
+            AppendJsonString(out, PageHead(position, plan, 8));
             out += '}';
             if (plan.last)
                 break;

@@ -1,0 +1,43 @@
+#include "render/page_view.h"
+
+#include <QFile>
+#include <memory>
+
+#include "platform/archive_reader.h"
+#include "render/picture_source.h"
+
+TPageView::TPageView(TFontSet& fonts, const TReadingSession& session)
+    : fonts_(fonts), session_(session),
+      renderer_(fonts, session.Engine(), session.PageLayouts(), session.View())
+{
+}
+
+void TPageView::DocumentLoaded()
+{
+    // Read anew for every document loaded.
+    if (const std::string path = session_.DocumentPath(); IsArchivePath(path))
+        renderer_.SetPictureSource(std::make_shared<TArchivePictureSource>(path));
+    else
+        renderer_.SetPictureSource(std::make_shared<TFolderPictureSource>(
+            QFile::decodeName(session_.DocumentFolder().c_str())));
+    renderer_.joinDashRuns = session_.NotationMode() == TNotationMode::Full;
+}
+
+void TPageView::Resize(int width, int height, qreal scale)
+{
+    renderer_.RebuildBitmap(width, height, scale);
+}
+
+void TPageView::Draw()
+{
+    const TPageStart start = session_.PageStart();
+    renderer_.DrawPage(start.line, start.displayLine);
+}
+
+int TPageView::Margin() const
+{
+    const TViewSettings& view = session_.View();
+    if (view.margin >= 0)
+        return view.margin;
+    return fonts_.PixelHeight(view.resetSize) / 2;
+}
