@@ -34,8 +34,8 @@ struct TViewSettings {
     bool SameType(const TViewSettings& o) const
     {
         return face == o.face && size == o.size && bold == o.bold && italic == o.italic &&
-               underline == o.underline && strikeOut == o.strikeOut &&
-               rubyRatio == o.rubyRatio && textColour == o.textColour;
+               underline == o.underline && strikeOut == o.strikeOut && rubyRatio == o.rubyRatio &&
+               textColour == o.textColour;
     }
     bool operator==(const TViewSettings&) const = default;
 };

@@ -27,7 +27,6 @@ TReadingSession::TReadingSession(TPageMetrics& metrics) : metrics_(metrics), eng
 }
 
 struct TReadingSession::TBackgroundLoad {
-    std::atomic<bool> done{false};
     bool ok = false;
     TLoadedDocument doc;
     std::string error;
@@ -126,7 +125,7 @@ TReadingSession::OpenResult TReadingSession::Open(const std::string& path,
     result.ok = LoadFirstStep(path, loaded, result.error, complete);
     if (!result.ok)
         return result;
-    background_.reset();
+    backgroundLoad_.Cancel();
 
     // The document left keeps its place before the new one is looked up, so
     // reopening the same document finds where it was just left.
@@ -186,33 +185,32 @@ bool TReadingSession::LoadFirstStep(const std::string& path, TLoadedDocument& lo
 
 void TReadingSession::LoadInBackground(TTextEncoding encoding)
 {
-    auto load = std::make_shared<TBackgroundLoad>();
-    background_ = load;
-    // The worker has its own copies of what it reads with.
-    std::thread([load, path = document_->path, classes = classes_, mode = notationMode_, encoding] {
-        try {
-            load->ok = LoadDocumentInMode(path, classes, mode, load->doc, &load->error, encoding);
-        } catch (const std::exception& e) {
-            load->error = e.what();
-        }
-        load->done.store(true, std::memory_order_release);
-    }).detach();
+    // The worker has its own copies of what it reads with; the load cannot
+    // stop half-way, its result is only dropped when the document is left.
+    backgroundLoad_.Start(
+        [path = document_->path, classes = classes_, mode = notationMode_,
+         encoding](const std::atomic<bool>&) {
+            TBackgroundLoad load;
+            try {
+                load.ok = LoadDocumentInMode(path, classes, mode, load.doc, &load.error, encoding);
+            } catch (const std::exception& e) {
+                load.error = e.what();
+            }
+            return load;
+        },
+        [this](TBackgroundLoad&& load) { FinishBackgroundLoad(std::move(load)); });
 }
 
-bool TReadingSession::FinishBackgroundLoad()
+void TReadingSession::FinishBackgroundLoad(TBackgroundLoad&& load)
 {
-    if (!background_ || !background_->done.load(std::memory_order_acquire))
-        return false;
-    const std::shared_ptr<TBackgroundLoad> load = std::move(background_);
     // A file changed since the first step stays as first read.
-    if (!document_ || !load->ok || load->doc.checksum != record_.filecrc)
-        return true;
+    if (!document_ || !load.ok || load.doc.checksum != record_.filecrc)
+        return;
     const std::int32_t offset = position_.dispstartchar;
-    Install(std::move(load->doc), document_->path, document_->fileName, offset, document_->choice);
+    Install(std::move(load.doc), document_->path, document_->fileName, offset, document_->choice);
     if (listener_)
         listener_->ScrollRangeChanged(document_->FileAllChars);
     SetPageStartAtOffset(offset);
-    return true;
 }
 
 bool TReadingSession::SetNotationMode(TNotationMode mode, std::string* error)
@@ -255,7 +253,7 @@ bool TReadingSession::SetEncoding(TTextEncoding choice, std::string* error)
 
 bool TReadingSession::Reload(std::string* error)
 {
-    background_.reset(); // read whole here
+    backgroundLoad_.Cancel(); // read whole here
     TLoadedDocument loaded;
     std::string why;
     if (!Load(document_->path, loaded, why, document_->choice)) {
@@ -302,7 +300,7 @@ void TReadingSession::StoreRecord()
 
 void TReadingSession::CloseDocument()
 {
-    background_.reset();
+    backgroundLoad_.Cancel();
     paginator_.Reset();
     position_.SetDocument(nullptr);
     position_.SetPageStartAtTop();

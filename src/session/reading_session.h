@@ -17,6 +17,7 @@
 #include "layout/paginator.h"
 #include "layout/position_model.h"
 #include "notation/notation_loader.h"
+#include "session/background_job.h"
 #include "session/recent_files.h"
 #include "storage/bookmarks.h"
 #include "storage/reading_positions.h"
@@ -133,12 +134,16 @@ public:
     // needs (up to its reading record's place and a good stretch after it),
     // at once; the whole document is read meanwhile on a worker. True until
     // it is in.
-    bool LoadingInBackground() const { return background_ != nullptr; }
-    // Takes the whole document once the worker has read it: the page stays at
-    // the same character, the scroll range and the page count grow, and the
-    // listener hears of it as of a document loaded. False while it is still
-    // being read (and when nothing is).
-    bool FinishBackgroundLoad();
+    // Once the worker has read it, the whole document is taken in on the
+    // session's thread (posted through ResultPoster): the page stays at the
+    // same character, the scroll range and the page count grow, and the
+    // listener hears of it as of a document loaded.
+    bool LoadingInBackground() const { return backgroundLoad_.Pending(); }
+    // Where the session's jobs, and the shell's, hand their results back:
+    // the shell gives it a queued call onto the session's thread (without
+    // one, RunPending delivers them) and closes it before the session goes.
+    TResultPoster& Results() { return *poster_; }
+    const std::shared_ptr<TResultPoster>& ResultPoster() const { return poster_; }
     // Texts of at least this many bytes open in two steps.
     std::uintmax_t backgroundLoadBytes = 2 * 1024 * 1024;
     // Characters the first step reads past the page's place.
@@ -349,7 +354,9 @@ private:
     // The whole document being read on a worker; the worker holds it too, so
     // a document left meanwhile just lets the result go.
     struct TBackgroundLoad;
-    std::shared_ptr<TBackgroundLoad> background_;
+    std::shared_ptr<TResultPoster> poster_ = std::make_shared<TResultPoster>();
+    TBackgroundJob backgroundLoad_{poster_};
+    void FinishBackgroundLoad(TBackgroundLoad&& load);
     // Starts reading the whole of the open document on a worker.
     void LoadInBackground(TTextEncoding encoding);
     // Loads path for opening: a large text only as far as its page needs

@@ -174,17 +174,16 @@ ReaderWindow::ReaderWindow(const QString& configDir, QWidget* parent)
     paginationTimer = new QTimer(this);
     paginationTimer->setInterval(0);
     connect(paginationTimer, &QTimer::timeout, this, &ReaderWindow::paginateSome);
-    backgroundLoadTimer = new QTimer(this);
-    backgroundLoadTimer->setInterval(30);
-    connect(backgroundLoadTimer, &QTimer::timeout, this, [this] {
-        if (session_.FinishBackgroundLoad() || !session_.LoadingInBackground())
-            backgroundLoadTimer->stop();
-    });
     resize(kDesignClientWidth, kDesignClientHeight + menuBar()->sizeHint().height());
 
     // The settings need the fonts, and the first page bitmap the settings'
     // fonts and pen.
     session_.SetListener(this);
+    // Work done on workers (the rest of a large document, search counts)
+    // reports back through the window's event queue.
+    session_.Results().SetPost([this](std::function<void()> done) {
+        QMetaObject::invokeMethod(this, std::move(done), Qt::QueuedConnection);
+    });
     session_.SetRecordList(LocalPath(readingPositionsPath()));
     session_.SetBookmarkList(LocalPath(bookmarksPath()));
     // Saves killed half-way (a crash, a power cut) leave temporary files.
@@ -201,6 +200,8 @@ ReaderWindow::ReaderWindow(const QString& configDir, QWidget* parent)
 
 ReaderWindow::~ReaderWindow()
 {
+    // No worker reports to the window from here on.
+    session_.Results().Close();
     stopSearch();
     session_.SetListener(nullptr);
 }
@@ -611,8 +612,6 @@ void ReaderWindow::PageChanged(const TPageStart& start)
     pageView->repaint();
     if (session_.PaginationPending() && !paginationTimer->isActive())
         paginationTimer->start();
-    if (session_.LoadingInBackground() && !backgroundLoadTimer->isActive())
-        backgroundLoadTimer->start();
 }
 
 void ReaderWindow::paginateSome()

@@ -112,8 +112,6 @@ public:
     QWidget* statusRow = nullptr; // holds the panels
     // Counts the pages a slice at a time while the window is idle.
     QTimer* paginationTimer = nullptr;
-    // Asks, while a large document is read in the background, whether it is in.
-    QTimer* backgroundLoadTimer = nullptr;
 
     QMenu* fileMenu = nullptr;
     QAction* openAction = nullptr;
@@ -189,7 +187,7 @@ public:
     // page was last moved to (-1: none yet); nothing while counting.
     const std::vector<TSearchHit>& searchHits() const { return hits_; }
     int currentSearchHit() const { return currentHit_; }
-    bool searchPending() const { return searchThread_.joinable() && !searchDone_; }
+    bool searchPending() const { return search_.Pending(); }
     void toggleWritingDirection();
     void chooseWritingDirection(QAction* action);
     void syncEncodingMenu();
@@ -275,7 +273,7 @@ private:
     void forgetHits();
     // findNext and findPrevious: round at the ends, with a note.
     void findAdjacent(bool forward);
-    void searchFinished(int generation, std::vector<TSearchHit> hits);
+    void searchFinished(std::vector<TSearchHit> hits);
     void goToHit(int k);
     void showHitCount();
     // The hit after or before the current one when it is on the page; else
@@ -311,12 +309,6 @@ private:
     // cleared once it drags the text.
     std::optional<QPoint> clickCandidate_;
 
-    // The search running on a worker: the flag that stops it, which search
-    // it is (a result of an older one is dropped), whether it has reported.
-    std::thread searchThread_;
-    std::shared_ptr<std::atomic<bool>> searchCancel_;
-    int searchGeneration_ = 0;
-    bool searchDone_ = true;
     std::vector<TSearchHit> hits_;
     int currentHit_ = -1;
 
@@ -326,4 +318,7 @@ private:
     TWheelAccumulator wheel_;
     TGestureInterpreter gestures_;
     TGestureRecognizer touch_;
+    // The search counting its hits on a worker (declared last: it goes first,
+    // dropping a count in progress).
+    TBackgroundJob search_{session_.ResultPoster()};
 };

@@ -56,13 +56,7 @@ void ReaderWindow::closeSearch()
 
 void ReaderWindow::stopSearch()
 {
-    if (searchCancel_)
-        searchCancel_->store(true);
-    if (searchThread_.joinable())
-        searchThread_.join();
-    searchCancel_.reset();
-    ++searchGeneration_;
-    searchDone_ = true;
+    search_.Cancel();
 }
 
 void ReaderWindow::forgetHits()
@@ -93,31 +87,17 @@ void ReaderWindow::restartSearch()
     options.foldKana = searchBar->kanaOption->isChecked();
     options.foldCase = searchBar->caseOption->isChecked();
     searchBar->showCounting();
-    searchDone_ = false;
-    const int generation = searchGeneration_;
-    auto cancel = std::make_shared<std::atomic<bool>>(false);
-    searchCancel_ = cancel;
-    // The worker holds the document and its own stop flag; the window waits
-    // for it to stop before it searches again or goes away, so it reports to
-    // a live window, and a report of a search since replaced is dropped.
-    searchThread_ = std::thread([this, document, query, options, cancel, generation] {
-        std::vector<TSearchHit> hits = FindAll(*document, query, options, cancel.get());
-        if (cancel->load())
-            return;
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, found = std::move(hits)]() mutable {
-                searchFinished(generation, std::move(found));
-            },
-            Qt::QueuedConnection);
-    });
+    // The worker holds the document; a count of a search since replaced or
+    // stopped is dropped.
+    search_.Start(
+        [document, query, options](const std::atomic<bool>& cancelled) {
+            return FindAll(*document, query, options, &cancelled);
+        },
+        [this](std::vector<TSearchHit>&& hits) { searchFinished(std::move(hits)); });
 }
 
-void ReaderWindow::searchFinished(int generation, std::vector<TSearchHit> hits)
+void ReaderWindow::searchFinished(std::vector<TSearchHit> hits)
 {
-    if (generation != searchGeneration_)
-        return;
-    searchDone_ = true;
     hits_ = std::move(hits);
     page_.Renderer().marked.clear();
     page_.Renderer().marked.reserve(hits_.size());

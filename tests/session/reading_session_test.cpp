@@ -140,8 +140,10 @@ TEST_F(Session, LargeDocumentsOpenWithTheirPageFirstAndTheRestAfter)
     session_.backgroundLoadBytes = 0;
     session_.firstStepLead = 300;
     const auto waitForTheRest = [this] {
-        for (int i = 0; i < 2000 && !session_.FinishBackgroundLoad(); ++i)
+        for (int i = 0; i < 2000 && session_.LoadingInBackground(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            session_.Results().RunPending();
+        }
     };
     ASSERT_TRUE(Open(book).ok);
     EXPECT_TRUE(session_.LoadingInBackground());
@@ -174,7 +176,9 @@ TEST_F(Session, LargeDocumentsOpenWithTheirPageFirstAndTheRestAfter)
     ASSERT_TRUE(Open(book).ok);
     session_.CloseDocument();
     EXPECT_FALSE(session_.LoadingInBackground());
-    EXPECT_FALSE(session_.FinishBackgroundLoad());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    session_.Results().RunPending();
+    EXPECT_FALSE(session_.HasDocument()) << "a result arriving late is dropped";
 }
 
 TEST_F(Session, ReadingPlaceAndDirectionComeBackWithTheRecord)

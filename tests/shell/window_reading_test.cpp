@@ -18,9 +18,12 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -533,7 +536,8 @@ TEST_F(Reading, StatusPanelsFitTheBarAtEveryWidth)
 }
 
 // A document read in two steps: the search over the first part starts over
-// when the whole document is in, and finds every hit.
+// when the whole document is in, and finds every hit. What workers report is
+// held here and handed to the window in the order the test needs.
 TEST_F(Reading, SearchStartsOverWhenTheWholeDocumentIsIn)
 {
     window_ = std::make_unique<RecordingWindow>(config_.qPath());
@@ -541,18 +545,47 @@ TEST_F(Reading, SearchStartsOverWhenTheWholeDocumentIsIn)
     RecordingWindow& window = *window_;
     window.session().backgroundLoadBytes = 0;
     window.session().firstStepLead = 500;
+    std::mutex mutex;
+    std::deque<std::function<void()>> reported;
+    window.session().Results().SetPost([&](std::function<void()> done) {
+        std::lock_guard lock(mutex);
+        reported.push_back(std::move(done));
+    });
+    const auto nextReport = [&] {
+        for (int i = 0; i < 400; ++i) {
+            {
+                std::lock_guard lock(mutex);
+                if (!reported.empty()) {
+                    std::function<void()> done = std::move(reported.front());
+                    reported.pop_front();
+                    return done;
+                }
+            }
+            QTest::qWait(5);
+        }
+        return std::function<void()>();
+    };
     D().show();
     ASSERT_TRUE(D().open(path_));
     ASSERT_TRUE(window.session().LoadingInBackground());
+    const std::function<void()> wholeDocument = nextReport();
+    ASSERT_TRUE(wholeDocument);
+
     window.findAction->trigger();
     window.searchBar->field->setText(QStringLiteral("吾輩"));
-    WaitForSearch();
+    const std::function<void()> firstCount = nextReport();
+    ASSERT_TRUE(firstCount);
+    firstCount();
+    D().settle();
     const std::size_t inFirstPart = window.searchHits().size();
-    for (int i = 0; i < 400 && window.session().LoadingInBackground(); ++i)
-        QTest::qWait(5);
+
+    wholeDocument();
     ASSERT_FALSE(window.session().LoadingInBackground());
-    QTest::qWait(20);
-    WaitForSearch();
+    QTest::qWait(20); // the search starts over from the window's own queue
+    const std::function<void()> secondCount = nextReport();
+    ASSERT_TRUE(secondCount);
+    secondCount();
+    D().settle();
     const std::vector<TSearchHit> all =
         FindAll(*window.session().Document(), u"吾輩", TSearchOptions());
     EXPECT_GT(all.size(), inFirstPart);
