@@ -176,125 +176,6 @@ TUnitStyle ApplyStyle(TUnitStyle style, TNotationOp op, bool left, char32_t c)
     return style;
 }
 
-TPageBreak BreakOf(std::u16string_view name)
-{
-    if (name == u"改ページ")
-        return TPageBreak::Page;
-    if (name == u"改丁")
-        return TPageBreak::Recto;
-    if (name == u"改見開き")
-        return TPageBreak::Spread;
-    if (name == u"改段")
-        return TPageBreak::Column;
-    return TPageBreak::None;
-}
-
-// A number in full-width or ASCII digits at the start of s, consumed; -1 if
-// none. Numbers beyond most (by default any line length) are held at most.
-int TakeNumber(std::u16string_view& s, int most = 255)
-{
-    int n = -1;
-    std::size_t i = 0;
-    for (; i < s.size(); ++i) {
-        int d = -1;
-        if (s[i] >= u'0' && s[i] <= u'9')
-            d = s[i] - u'0';
-        else if (s[i] >= u'０' && s[i] <= u'９')
-            d = s[i] - u'０';
-        if (d < 0)
-            break;
-        n = std::min((n < 0 ? 0 : n) * 10 + d, most);
-    }
-    s.remove_prefix(i);
-    return n;
-}
-
-// A picture's side in pixels, up to 65535, at the start of s (full-width or
-// ASCII digits), consumed; -1 if none, 0 when it is larger.
-int TakePixelCount(std::u16string_view& s)
-{
-    const int n = TakeNumber(s, 65536);
-    return n > 65535 ? 0 : n;
-}
-
-bool TakePrefix(std::u16string_view& s, std::u16string_view prefix)
-{
-    if (s.substr(0, prefix.size()) != prefix)
-        return false;
-    s.remove_prefix(prefix.size());
-    return true;
-}
-
-// What a block or line directive says of indentation and alignment.
-struct TDirective {
-    enum Kind : std::uint8_t { None, Indent, EndAlign, LineLimit, Box, Heading } kind = None;
-    int first = 0; // indent of the first line, the cells kept at the end, the limit, the level
-    int rest = 0;  // indent of the continuation lines
-};
-
-// The heading level a name gives (大見出し 1, 中 2, 小 3; 同行 and 窓 forms
-// too, which set *runIn), 0 for any other name.
-int HeadingLevel(std::u16string_view name, bool* runIn = nullptr)
-{
-    bool inLine = TakePrefix(name, u"同行") || TakePrefix(name, u"窓");
-    if (runIn)
-        *runIn = inLine;
-    if (name == u"大見出し")
-        return 1;
-    if (name == u"中見出し")
-        return 2;
-    if (name == u"小見出し")
-        return 3;
-    return 0;
-}
-
-// N字下げ, 天からN字下げ, N字下げ、折り返してM字下げ, 改行天付き、折り返してM字下げ,
-// 地付き, 地からN字上げ, N字詰め, 罫囲み and the heading names.
-TDirective ParseDirective(std::u16string_view name)
-{
-    TDirective d;
-    if (name == u"地付き") {
-        d.kind = TDirective::EndAlign;
-        return d;
-    }
-    if (name == u"罫囲み") {
-        d.kind = TDirective::Box;
-        return d;
-    }
-    if (const int level = HeadingLevel(name)) {
-        d.kind = TDirective::Heading;
-        d.first = level;
-        return d;
-    }
-    std::u16string_view s = name;
-    if (TakePrefix(s, u"地から")) {
-        const int n = TakeNumber(s);
-        if (n >= 0 && s == u"字上げ")
-            return {TDirective::EndAlign, n, 0};
-        return d;
-    }
-    TakePrefix(s, u"天から");
-    int first = 0;
-    if (!TakePrefix(s, u"改行天付き")) {
-        first = TakeNumber(s);
-        if (first < 0)
-            return d;
-        if (TakePrefix(s, u"字詰め"))
-            return s.empty() ? TDirective{TDirective::LineLimit, first, 0} : d;
-        if (!TakePrefix(s, u"字下げ"))
-            return d;
-    }
-    int rest = first;
-    if (TakePrefix(s, u"、折り返して")) {
-        rest = TakeNumber(s);
-        if (rest < 0 || !TakePrefix(s, u"字下げ"))
-            return d;
-    }
-    if (!s.empty())
-        return d;
-    return {TDirective::Indent, first, rest};
-}
-
 bool IsBlank(std::u16string_view s)
 {
     return std::all_of(s.begin(), s.end(),
@@ -392,125 +273,38 @@ struct TInlineStyle {
 // steps below the body, so it takes less room along the line too.
 constexpr TInlineStyle kSmallType{unit_style::WithSizeStep(0, -2), unit_style::kSizeMask, false};
 
-std::optional<TInlineStyle> InlineStyleOf(std::u16string_view name)
+TInlineStyle InlineStyleOf(const TAnnotationForm& form)
 {
     using namespace unit_style;
-    if (name == u"縦中横")
-        return TInlineStyle{kTateChuYoko, kTateChuYoko, true};
-    if (name == u"横組み")
-        return TInlineStyle{kSideways, kSideways, false};
-    if (name == u"罫囲み")
-        return TInlineStyle{kRuledBox, kRuledBox, false};
-    if (name == u"上付き小文字" || name == u"行右小書き")
-        return TInlineStyle{kScriptRaised << kScriptShift, kScriptMask, false};
-    if (name == u"下付き小文字" || name == u"行左小書き")
-        return TInlineStyle{kScriptLowered << kScriptShift, kScriptMask, false};
-    if (name == u"キャプション")
+    switch (form.style) {
+    case TInlineForm::TateChuYoko:
+        return {kTateChuYoko, kTateChuYoko, true};
+    case TInlineForm::Sideways:
+        return {kSideways, kSideways, false};
+    case TInlineForm::RuledBox:
+        return {kRuledBox, kRuledBox, false};
+    case TInlineForm::Raised:
+        return {kScriptRaised << kScriptShift, kScriptMask, false};
+    case TInlineForm::Lowered:
+        return {kScriptLowered << kScriptShift, kScriptMask, false};
+    case TInlineForm::Caption:
         return kSmallType;
-    if (name == u"小書き")
-        return TInlineStyle{kSmall, kSmall, false};
-    if (name == u"イタリック体")
-        return TInlineStyle{kItalic, kItalic, false};
-    if (name == u"割り注")
-        return TInlineStyle{kWarichu << kInsetShift, kInsetMask, true};
-    // A size without its step only ends one.
-    if (name == u"大きな文字" || name == u"小さな文字")
-        return TInlineStyle{0, kSizeMask, false};
-    std::u16string_view rest = name;
-    const int steps = TakeNumber(rest);
-    if (steps > 0 && TakePrefix(rest, u"段階")) {
-        if (rest == u"大きな文字")
-            return TInlineStyle{WithSizeStep(0, steps), kSizeMask, false};
-        if (rest == u"小さな文字")
-            return TInlineStyle{WithSizeStep(0, -steps), kSizeMask, false};
+    case TInlineForm::Small:
+        return {kSmall, kSmall, false};
+    case TInlineForm::Italic:
+        return {kItalic, kItalic, false};
+    case TInlineForm::Warichu:
+        return {kWarichu << kInsetShift, kInsetMask, true};
+    case TInlineForm::Size:
+        // A size without its step only ends one.
+        return {form.steps ? WithSizeStep(0, form.steps) : TUnitStyle(0), kSizeMask, false};
     }
-    return std::nullopt;
+    return {};
 }
 
 TUnitStyle WithInlineStyle(TUnitStyle style, const TInlineStyle& on)
 {
     return (style & ~on.mask) | on.bits;
-}
-
-// A kanbun reading mark (返り点): レ, one of 一二三四 上中下 甲乙丙丁 天地人, or
-// one of those followed by レ.
-bool IsKanbunMark(std::u16string_view name)
-{
-    constexpr std::u16string_view kOrder = u"一二三四上中下甲乙丙丁天地人";
-    if (name == u"レ")
-        return true;
-    if (name.size() == 2 && name[1] == u'レ')
-        name.remove_suffix(1);
-    return name.size() == 1 && kOrder.find(name[0]) != std::u16string_view::npos;
-}
-
-// A note about kanbun marks typed as plain text: it names 返り点 and is no
-// mark itself.
-bool IsKanbunNote(std::u16string_view body)
-{
-    return body.find(u"返り点") != std::u16string_view::npos;
-}
-
-// Kanbun okurigana (訓点送り仮名): （ノ）, （ラシメバ）, （弖）; the text inside, or
-// nothing.
-std::optional<std::u16string_view> KanbunOkurigana(std::u16string_view name)
-{
-    if (name.size() < 3 || name.front() != u'（' || name.back() != u'）')
-        return std::nullopt;
-    const std::u16string_view inner = name.substr(1, name.size() - 2);
-    if (inner.size() > 8 || inner.find_first_of(u"（）「」［］") != std::u16string_view::npos)
-        return std::nullopt;
-    return inner;
-}
-
-// What a picture annotation names: 説明（fig….png、横W×縦H）入る, the size
-// optional, or 「caption」のキャプション付きの図（…）入る.
-struct TPictureNote {
-    std::string file;
-    std::u16string_view description;
-    std::u16string_view caption; // of the captioned form
-    int width = 0;
-    int height = 0;
-};
-
-std::optional<TPictureNote> ParsePictureNote(std::u16string_view name)
-{
-    if (name.size() < 4 || name.substr(name.size() - 3) != u"）入る")
-        return std::nullopt;
-    const std::u16string_view head = name.substr(0, name.size() - 3);
-    const std::size_t open = head.rfind(u'（');
-    if (open == std::u16string_view::npos)
-        return std::nullopt;
-    std::u16string_view inside = head.substr(open + 1);
-    TPictureNote note;
-    note.description = head.substr(0, open);
-    const std::size_t comma = inside.find(u'、');
-    const std::u16string_view file = inside.substr(0, comma);
-    for (const char16_t c : file) {
-        if (c >= 0x80)
-            return std::nullopt;
-        note.file.push_back(static_cast<char>(c));
-    }
-    if (!IsPictureFileName(note.file))
-        return std::nullopt;
-    if (comma != std::u16string_view::npos) {
-        std::u16string_view size = inside.substr(comma + 1);
-        if (!TakePrefix(size, u"横"))
-            return std::nullopt;
-        note.width = TakePixelCount(size);
-        if (note.width <= 0 || !TakePrefix(size, u"×") || !TakePrefix(size, u"縦"))
-            return std::nullopt;
-        note.height = TakePixelCount(size);
-        if (note.height <= 0 || !size.empty())
-            return std::nullopt;
-    }
-    if (!note.description.empty() && note.description[0] == u'「') {
-        const std::size_t close = MatchQuote(note.description, 0);
-        if (close != std::u16string_view::npos &&
-            note.description.substr(close + 1) == u"のキャプション付きの図")
-            note.caption = note.description.substr(1, close - 1);
-    }
-    return note;
 }
 
 // Text with its ruby readings left out (｜ and 《…》 go, the bases stay):
@@ -535,32 +329,37 @@ struct TBlocks : TBlockState {
     // Takes a block start or end, a break or a line directive standing on a
     // line of its own; false when it is none the reader knows.
     bool Apply(const TAnnotationBody& b);
+
+private:
+    bool OpenBlock(const TAnnotationBody& b);
+    bool CloseBlock(TFormKind kind);
 };
 
 bool TBlocks::Apply(const TAnnotationBody& b)
 {
+    const TAnnotationForm& f = b.form;
     if (b.shape == TAnnotationShape::Point) {
-        if (const TPageBreak kind = BreakOf(b.name); kind != TPageBreak::None) {
-            pendingBreak = kind;
+        if (f.kind == TFormKind::PageBreak) {
+            pendingBreak = f.pageBreak;
             pageCentre = false;
             return true;
         }
-        if (b.name == u"ページの左右中央") {
+        if (f.kind == TFormKind::PageCentre) {
             pageCentre = true;
             return true;
         }
-        const TDirective d = ParseDirective(b.name);
-        return d.kind == TDirective::Indent || d.kind == TDirective::EndAlign;
+        return f.kind == TFormKind::Indent || f.kind == TFormKind::EndAlign;
     }
     // A caption or a sideways run opened and closed on lines of their own
     // covers the lines between them.
     const bool lineRange =
         (b.shape == TAnnotationShape::RangeStart || b.shape == TAnnotationShape::RangeEnd) &&
-        (b.name == u"キャプション" || b.name == u"横組み");
+        f.kind == TFormKind::InlineStyle &&
+        (f.style == TInlineForm::Caption || f.style == TInlineForm::Sideways);
     if (lineRange) {
-        const std::optional<TInlineStyle> on = InlineStyleOf(b.name);
-        style = b.shape == TAnnotationShape::RangeStart ? WithInlineStyle(style, *on)
-                                                        : style & ~on->mask;
+        const TInlineStyle on = InlineStyleOf(f);
+        style = b.shape == TAnnotationShape::RangeStart ? WithInlineStyle(style, on)
+                                                        : style & ~on.mask;
         return true;
     }
     if (b.shape != TAnnotationShape::BlockStart && b.shape != TAnnotationShape::BlockEnd)
@@ -571,71 +370,77 @@ bool TBlocks::Apply(const TAnnotationBody& b)
         style = open ? style | on : style & ~on;
         return true;
     }
-    // Inline styles over whole lines (ここから横組み, ここから１段階小さな文字 …);
-    // a ruled box of whole lines is a box block below.
-    if (b.name != u"罫囲み")
-        if (const std::optional<TInlineStyle> on = InlineStyleOf(b.name)) {
-            if (open && !on->bits)
-                return false;
-            style = open ? WithInlineStyle(style, *on) : style & ~on->mask;
-            return true;
-        }
-    if (!open) {
-        // An end with no block of its kind open is taken and changes nothing.
-        // A closed block keeps none of its settings, so the states of two
-        // builders meet as soon as their blocks do.
-        if (b.name == u"字下げ") {
-            indent = false;
-            indentFirst = 0;
-            indentRest = 0;
-        } else if (b.name == u"地付き" || b.name == u"字上げ")
-            endAlign = TLineBlock::kNoEndAlign;
-        else if (b.name == u"字詰め")
-            lineLimit = 0;
-        else if (b.name == u"罫囲み")
-            box = false;
-        else if (HeadingLevel(b.name)) {
-            // Whether a heading goes on matters only inside a heading block.
-            heading = 0;
-            headingGoesOn = false;
-        } else
+    // Inline styles over whole lines (ここから横組み, ここから１段階小さな文字 …).
+    if (f.kind == TFormKind::InlineStyle) {
+        const TInlineStyle on = InlineStyleOf(f);
+        if (open && !on.bits)
             return false;
+        style = open ? WithInlineStyle(style, on) : style & ~on.mask;
         return true;
     }
-    TDirective d = ParseDirective(b.name);
-    if (d.kind == TDirective::None) {
-        // A directive the reader knows followed by free text.
-        const std::size_t comma = b.name.find(u'、');
-        if (comma != std::u16string_view::npos) {
-            d = ParseDirective(b.name.substr(0, comma));
-            // A note on kanbun marks typed as text goes with the directive.
-            noteLeft = d.kind != TDirective::None && !IsKanbunNote(b.name.substr(comma));
-        }
-    }
-    switch (d.kind) {
-    case TDirective::Indent:
+    return open ? OpenBlock(b) : CloseBlock(f.kind);
+}
+
+bool TBlocks::OpenBlock(const TAnnotationBody& b)
+{
+    const TAnnotationForm& f = b.form;
+    // A directive followed by free text: the text stays as a note unless it
+    // is about kanbun marks typed as text.
+    if (f.noteFollows)
+        noteLeft = !b.namesKanbunMarks;
+    switch (f.kind) {
+    case TFormKind::Indent:
         // A new indent block takes the place of the one open.
         indent = true;
-        indentFirst = d.first;
-        indentRest = d.rest;
+        indentFirst = f.first;
+        indentRest = f.rest;
         return true;
-    case TDirective::EndAlign:
-        endAlign = d.first;
+    case TFormKind::EndAlign:
+        endAlign = f.first;
         return true;
-    case TDirective::LineLimit:
-        lineLimit = d.first;
+    case TFormKind::LineLimit:
+        lineLimit = f.first;
         return true;
-    case TDirective::Box:
+    case TFormKind::Box:
         box = true;
         return true;
-    case TDirective::Heading:
-        heading = d.first;
+    case TFormKind::Heading:
+        heading = f.first;
         headingGoesOn = false;
         return true;
-    case TDirective::None:
-        break;
+    default:
+        return false;
     }
-    return false;
+}
+
+bool TBlocks::CloseBlock(TFormKind kind)
+{
+    // An end with no block of its kind open is taken and changes nothing.
+    // A closed block keeps none of its settings, so the states of two
+    // builders meet as soon as their blocks do.
+    switch (kind) {
+    case TFormKind::Indent:
+        indent = false;
+        indentFirst = 0;
+        indentRest = 0;
+        return true;
+    case TFormKind::EndAlign:
+        endAlign = TLineBlock::kNoEndAlign;
+        return true;
+    case TFormKind::LineLimit:
+        lineLimit = 0;
+        return true;
+    case TFormKind::Box:
+        box = false;
+        return true;
+    case TFormKind::Heading:
+        // Whether a heading goes on matters only inside a heading block.
+        heading = 0;
+        headingGoesOn = false;
+        return true;
+    default:
+        return false;
+    }
 }
 
 // Appends text to out with its characters' attribute bytes and no style.
@@ -1057,17 +862,15 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
     std::vector<std::int32_t>& pictureOfToken = st.pictureOfToken;
     pictureOfToken.clear();
     for (const TResolvedAnnotation& a : resolved.annotations) {
-        if (a.body.shape != TAnnotationShape::Point || a.body.op != TNotationOp::Other)
-            continue;
-        const std::optional<TPictureNote> note = ParsePictureNote(a.body.name);
-        if (!note)
+        const TAnnotationForm& note = a.body.form;
+        if (note.kind != TFormKind::Picture)
             continue;
         TState::TPictureShown p;
-        p.file = note->file;
-        p.width = note->width;
-        p.height = note->height;
-        p.caption = WithoutRuby(InlineNotationText(note->caption));
-        p.description = note->caption.empty() ? InlineNotationText(note->description) : p.caption;
+        p.file.assign(note.file.begin(), note.file.end()); // ASCII
+        p.width = note.width;
+        p.height = note.height;
+        p.caption = WithoutRuby(InlineNotationText(note.caption));
+        p.description = note.caption.empty() ? InlineNotationText(note.text) : p.caption;
         p.figure = st.units.empty();
         std::optional<TPictureSize> size = st.probe ? st.probe(p.file) : std::nullopt;
         if (size && (size->width <= 0 || size->height <= 0) && p.width > 0)
@@ -1243,22 +1046,20 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
     auto applyInline = [&](std::size_t i, const TResolvedAnnotation& a, bool found) {
         const TAnnotationBody& body = a.body;
         const TToken& t = tokens[a.token];
+        const bool inlineStyle = body.form.kind == TFormKind::InlineStyle;
         if (body.shape == TAnnotationShape::Reference && found) {
-            const std::optional<TInlineStyle> on = InlineStyleOf(body.name);
-            if (!on || !on->bits)
+            if (!inlineStyle || !InlineStyleOf(body.form).bits)
                 return false;
-            styleRun(a.targetBegin, a.targetEnd, *on);
+            styleRun(a.targetBegin, a.targetEnd, InlineStyleOf(body.form));
             hidden[i] = true;
             return true;
         }
         if (body.shape == TAnnotationShape::RangeStart &&
             a.partner != TResolvedAnnotation::kUnpaired && a.partner > i) {
-            // A size range keeps its step in the words before its name.
-            const std::u16string_view words = AnnotationBody(line, t);
-            const std::optional<TInlineStyle> on = InlineStyleOf(words);
-            if (!on || !on->bits)
+            if (!inlineStyle || !InlineStyleOf(body.form).bits)
                 return false;
-            styleRun(a.position, resolved.annotations[a.partner].position, *on);
+            styleRun(a.position, resolved.annotations[a.partner].position,
+                     InlineStyleOf(body.form));
             hidden[i] = hidden[a.partner] = true;
             return true;
         }
@@ -1266,11 +1067,11 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
             return false;
         TState::TRaw r{t.begin, t.end};
         r.replaced = true;
-        if (IsKanbunMark(body.name)) {
-            r.text = body.name;
+        if (body.form.kind == TFormKind::KanbunMark) {
+            r.text = body.form.text;
             r.style = (unit_style::kKanbunMark << unit_style::kInsetShift) | unit_style::kRunStart;
-        } else if (const std::optional<std::u16string_view> kana = KanbunOkurigana(body.name)) {
-            r.text = InlineNotationText(*kana);
+        } else if (body.form.kind == TFormKind::Okurigana) {
+            r.text = InlineNotationText(body.form.text);
             r.style = (unit_style::kOkurigana << unit_style::kInsetShift) | unit_style::kRunStart;
         } else if (const std::int32_t p = pictureAt(a.token); p >= 0) {
             r.picture = p;
@@ -1292,7 +1093,7 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
                            a.rule != TResolveRule::NoTarget && a.targetEnd > a.targetBegin;
         // Marks typed as text, which a note names (「レ一二」は返り点, 「」内の
         // 「一二」は返り点, 返り点の「レ」あり …): they stay as they are.
-        if (IsKanbunNote(AnnotationBody(line, tokens[a.token]))) {
+        if (body.namesKanbunMarks) {
             hidden[i] = true;
             continue;
         }
@@ -1301,8 +1102,8 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
         // Indents, alignment and headings belong to the body; the footer
         // keeps them as written.
         if (part == TLinePart::Body && body.op == TNotationOp::Other) {
-            bool runIn = false;
-            const int level = HeadingLevel(body.name, &runIn);
+            const bool runIn = body.form.runIn;
+            const int level = body.form.kind == TFormKind::Heading ? body.form.first : 0;
             std::uint32_t from = 0, to = 0;
             if (level && body.shape == TAnnotationShape::Reference && found) {
                 from = a.targetBegin;
@@ -1321,11 +1122,11 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
                 continue;
             }
             if (body.shape == TAnnotationShape::Point) {
-                const TDirective d = ParseDirective(body.name);
-                if (d.kind == TDirective::Indent) {
+                const TAnnotationForm& d = body.form;
+                if (d.kind == TFormKind::Indent) {
                     lineIndent = {d.first, d.rest};
                     hidden[i] = true;
-                } else if (d.kind == TDirective::EndAlign) {
+                } else if (d.kind == TFormKind::EndAlign) {
                     lineEndAlign = d.first;
                     endAlignAt = a.position;
                     hidden[i] = true;
