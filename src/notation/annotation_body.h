@@ -71,19 +71,28 @@ constexpr bool IsRubyNote(TNotationOp op)
 // is noted; the same words may be another kind in another shape (罫囲み is
 // a box of whole lines as a block, an inline style otherwise).
 enum class TFormKind : std::uint8_t {
-    None,        // nothing the reader knows
-    PageBreak,   // 改ページ, 改丁, 改見開き, 改段 (point)
-    PageCentre,  // ページの左右中央 (point)
-    Indent,      // N字下げ, 天からN字下げ, …、折り返してM字下げ (point, block start);
-                 // 字下げ (block end)
-    EndAlign,    // 地付き, 地からN字上げ (point, block start); 地付き, 字上げ (block end)
-    LineLimit,   // N字詰め (point, block start); 字詰め (block end)
-    Box,         // 罫囲み (block start or end)
-    Heading,     // 大見出し, 同行中見出し, 窓小見出し … (reference, range, block)
-    InlineStyle, // 縦中横, 割り注, N段階大きな文字 … (reference, range, block)
-    KanbunMark,  // a reading mark: レ, one of 一二三四 上中下 甲乙丙丁 天地人, or one with レ (point)
-    Okurigana,   // kanbun okurigana: （ノ）, （ラシメバ） (point)
-    Picture,     // 説明（fig….png、横W×縦H）入る, 「caption」のキャプション付きの図（…）入る (point)
+    None, // nothing the reader knows
+    // Points: 改ページ, 改丁, 改見開き, 改段; ページの左右中央.
+    PageBreak,
+    PageCentre,
+    // N字下げ, 天からN字下げ, …、折り返してM字下げ (point, block start); 字下げ (block end).
+    Indent,
+    // 地付き, 地からN字上げ (point, block start); 地付き, 字上げ (block end).
+    EndAlign,
+    // N字詰め (point, block start); 字詰め (block end).
+    LineLimit,
+    // 罫囲み of whole lines (block start or end).
+    Box,
+    // 大見出し, 同行中見出し, 窓小見出し … (reference, range, block).
+    Heading,
+    // 縦中横, 割り注, N段階大きな文字 … (reference, range, block).
+    InlineStyle,
+    // Points: a kanbun reading mark (レ, one of 一二三四 上中下 甲乙丙丁 天地人,
+    // or one with レ); kanbun okurigana (（ノ）, （ラシメバ）); a picture
+    // (説明（fig….png、横W×縦H）入る, 「caption」のキャプション付きの図（…）入る).
+    KanbunMark,
+    Okurigana,
+    Picture,
 };
 
 // The inline styles an InlineStyle form names.
@@ -103,12 +112,12 @@ enum class TInlineForm : std::uint8_t {
 // A form with its parameters; the views point into the classified body.
 struct TAnnotationForm {
     TFormKind kind = TFormKind::None;
-    TPageBreak pageBreak = TPageBreak::None; // PageBreak
+    TPageBreak pageBreak = TPageBreak::None;      // PageBreak
     TInlineForm style = TInlineForm::TateChuYoko; // InlineStyle
-    int steps = 0;   // InlineStyle Size: steps larger, negative smaller, 0 without a number
-    int first = 0;   // Indent: of the first line; EndAlign: cells kept at the end;
-                     // LineLimit: the limit; Heading: the level (大 1, 中 2, 小 3)
-    int rest = 0;    // Indent: of the continuation lines
+    int steps = 0;      // InlineStyle Size: steps larger, negative smaller, 0 without a number
+    int first = 0;      // Indent: of the first line; EndAlign: cells kept at the end;
+                        // LineLimit: the limit; Heading: the level (大 1, 中 2, 小 3)
+    int rest = 0;       // Indent: of the continuation lines
     bool runIn = false; // Heading: 同行 or 窓
     // A block start: the directive is followed by free text after 、.
     bool noteFollows = false;

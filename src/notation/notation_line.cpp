@@ -259,10 +259,9 @@ std::u16string InlineNotationText(std::u16string_view s)
 
 namespace {
 
-// What an inline style annotation names (縦中横, 横組み, 罫囲み, the raised and
-// lowered small type, キャプション, 割り注, N段階大きな文字 / 小さな文字): the
-// bits it sets in the mask it owns, and whether each run it covers is set
-// as one piece (kRunStart on its first unit).
+// What an inline style sets in the units it covers: the bits it sets in the
+// mask it owns, and whether each run it covers is set as one piece
+// (kRunStart on its first unit).
 struct TInlineStyle {
     TUnitStyle bits = 0;
     TUnitStyle mask = 0;
@@ -273,6 +272,7 @@ struct TInlineStyle {
 // steps below the body, so it takes less room along the line too.
 constexpr TInlineStyle kSmallType{unit_style::WithSizeStep(0, -2), unit_style::kSizeMask, false};
 
+// The unit style of an inline style form (縦中横, 割り注, N段階大きな文字 …).
 TInlineStyle InlineStyleOf(const TAnnotationForm& form)
 {
     using namespace unit_style;
@@ -358,8 +358,8 @@ bool TBlocks::Apply(const TAnnotationBody& b)
         (f.style == TInlineForm::Caption || f.style == TInlineForm::Sideways);
     if (lineRange) {
         const TInlineStyle on = InlineStyleOf(f);
-        style = b.shape == TAnnotationShape::RangeStart ? WithInlineStyle(style, on)
-                                                        : style & ~on.mask;
+        style =
+            b.shape == TAnnotationShape::RangeStart ? WithInlineStyle(style, on) : style & ~on.mask;
         return true;
     }
     if (b.shape != TAnnotationShape::BlockStart && b.shape != TAnnotationShape::BlockEnd)
@@ -483,7 +483,8 @@ void AppendEntry(TLineText& out, const TUnitClasses& classes, TTextList& list,
                                             (letter ? kWordCharacter : 0) | (extra ? extra[i] : 0));
     }
     if (styles)
-        std::copy(styles, styles + text.size(), out.style.begin() + static_cast<std::ptrdiff_t>(at));
+        std::copy(styles, styles + text.size(),
+                  out.style.begin() + static_cast<std::ptrdiff_t>(at));
     list.push_back(e);
 }
 
@@ -689,8 +690,7 @@ struct TNotationLineBuilder::TState {
     void StyleUnits(std::uint32_t from, std::uint32_t to, TNotationOp op, bool left);
     void StyleRun(std::uint32_t from, std::uint32_t to, const TInlineStyle& on);
     bool AttachSide(std::uint32_t from, std::uint32_t to, std::u16string text, bool left);
-    std::uint32_t WriteUnitRun(TRunWriter& run, std::uint32_t k, std::size_t raw,
-                               bool needOffsets);
+    std::uint32_t WriteUnitRun(TRunWriter& run, std::uint32_t k, std::size_t raw, bool needOffsets);
     bool WriteGroup(TLineWork& w, TRunWriter& run, const TGroup& g, bool needOffsets);
     void WriteRawsBefore(TLineWork& w, TRunWriter& run, std::size_t& raw, std::uint32_t pos);
     void WriteRaw(TLineWork& w, TRunWriter& run, const TRaw& r);
@@ -1147,10 +1147,9 @@ void TNotationLineBuilder::TState::CutRuby(TLineWork& w)
         while (passed < units.size() && units[passed].begin < t.begin)
             ++passed;
         const std::uint32_t before = passed;
-        const std::uint32_t first =
-            RubyBaseStart(floor, before,
-                          bar != kNone ? std::optional<std::uint32_t>(tokens[bar].end)
-                                       : std::nullopt);
+        const std::uint32_t first = RubyBaseStart(
+            floor, before,
+            bar != kNone ? std::optional<std::uint32_t>(tokens[bar].end) : std::nullopt);
         bar = kNone;
         if (first == before) {
             literalRuby.push_back({t.begin, tokens[j].end});
@@ -1182,8 +1181,8 @@ void TNotationLineBuilder::TState::StyleRun(std::uint32_t from, std::uint32_t to
                                             const TInlineStyle& on)
 {
     for (std::uint32_t k = from; k < to && k < units.size(); ++k)
-        units[k].style = WithInlineStyle(units[k].style, on) |
-                         (on.run && k == from ? unit_style::kRunStart : 0);
+        units[k].style =
+            WithInlineStyle(units[k].style, on) | (on.run && k == from ? unit_style::kRunStart : 0);
 }
 
 // Sets text beside units [from, to): on a base of its own, or joined to the
@@ -1592,8 +1591,9 @@ bool TNotationLineBuilder::TState::WriteGroup(TLineWork& w, TRunWriter& run, con
         }
     };
     const bool inNote =
-        std::any_of(units.begin() + g.first, units.begin() + g.last,
-                    [](const TUnit& b) { return unit_style::Inset(b.style) == unit_style::kWarichu; });
+        std::any_of(units.begin() + g.first, units.begin() + g.last, [](const TUnit& b) {
+            return unit_style::Inset(b.style) == unit_style::kWarichu;
+        });
     if (inNote) {
         // Ruby inside a 割り注 note, whose type is ruby-sized already: the
         // reading follows its base in brackets.

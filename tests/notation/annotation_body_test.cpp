@@ -173,8 +173,8 @@ TEST(AnnotationBody, EveryStyleNameInEveryForm)
 std::string DescribeForm(const TAnnotationBody& b)
 {
     static const char* const kKinds[] = {
-        "None",     "PageBreak", "PageCentre",  "Indent",     "EndAlign",  "LineLimit",
-        "Box",      "Heading",   "InlineStyle", "KanbunMark", "Okurigana", "Picture",
+        "None", "PageBreak", "PageCentre",  "Indent",     "EndAlign",  "LineLimit",
+        "Box",  "Heading",   "InlineStyle", "KanbunMark", "Okurigana", "Picture",
     };
     static const char* const kStyles[] = {
         "TateChuYoko", "Sideways", "RuledBox", "Raised",  "Lowered",
