@@ -1,8 +1,12 @@
 #include "notation/annotation_body.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
+#include <string>
 #include <utility>
+
+#include "notation/picture_probe.h"
 
 namespace {
 
@@ -79,12 +83,33 @@ std::optional<u16string_view> SizeName(u16string_view name)
     return std::nullopt;
 }
 
-// 大見出し, 同行中見出し, 窓小見出し …
+bool TakePrefix(u16string_view& s, u16string_view prefix)
+{
+    if (!StartsWith(s, prefix))
+        return false;
+    s.remove_prefix(prefix.size());
+    return true;
+}
+
+// The heading level a name gives (大見出し 1, 中 2, 小 3; 同行 and 窓 forms
+// too, which set runIn), 0 for any other name.
+int HeadingLevel(u16string_view name, bool* runIn = nullptr)
+{
+    const bool inLine = TakePrefix(name, u"同行") || TakePrefix(name, u"窓");
+    if (runIn)
+        *runIn = inLine;
+    if (name == u"大見出し")
+        return 1;
+    if (name == u"中見出し")
+        return 2;
+    if (name == u"小見出し")
+        return 3;
+    return 0;
+}
+
 bool IsHeadingName(u16string_view name)
 {
-    if (StartsWith(name, u"同行") || StartsWith(name, u"窓"))
-        name = name.substr(name[0] == u'窓' ? 1 : 2);
-    return name == u"大見出し" || name == u"中見出し" || name == u"小見出し";
+    return HeadingLevel(name) != 0;
 }
 
 bool IsOtherRangeName(u16string_view name)
@@ -256,6 +281,308 @@ TAnnotationBody ClassifyStart(u16string_view body)
     return r;
 }
 
+// A number in full-width or ASCII digits at the start of s, consumed; -1 if
+// none. Numbers beyond most (by default any line length) are held at most.
+int TakeNumber(u16string_view& s, int most = 255)
+{
+    int n = -1;
+    std::size_t i = 0;
+    for (; i < s.size(); ++i) {
+        int d = -1;
+        if (s[i] >= u'0' && s[i] <= u'9')
+            d = s[i] - u'0';
+        else if (s[i] >= u'０' && s[i] <= u'９')
+            d = s[i] - u'０';
+        if (d < 0)
+            break;
+        n = std::min((n < 0 ? 0 : n) * 10 + d, most);
+    }
+    s.remove_prefix(i);
+    return n;
+}
+
+// A picture's side in pixels, up to 65535, at the start of s (full-width or
+// ASCII digits), consumed; -1 if none, 0 when it is larger.
+int TakePixelCount(u16string_view& s)
+{
+    const int n = TakeNumber(s, 65536);
+    return n > 65535 ? 0 : n;
+}
+
+TAnnotationForm Form(TFormKind kind, int first = 0, int rest = 0)
+{
+    TAnnotationForm f;
+    f.kind = kind;
+    f.first = first;
+    f.rest = rest;
+    return f;
+}
+
+// N字下げ, 天からN字下げ, N字下げ、折り返してM字下げ, 改行天付き、折り返してM字下げ,
+// 地付き, 地からN字上げ, N字詰め, 罫囲み and the heading names.
+TAnnotationForm DirectiveForm(u16string_view name)
+{
+    if (name == u"地付き")
+        return Form(TFormKind::EndAlign);
+    if (name == u"罫囲み")
+        return Form(TFormKind::Box);
+    bool runIn = false;
+    if (const int level = HeadingLevel(name, &runIn)) {
+        TAnnotationForm f = Form(TFormKind::Heading, level);
+        f.runIn = runIn;
+        return f;
+    }
+    u16string_view s = name;
+    if (TakePrefix(s, u"地から")) {
+        const int n = TakeNumber(s);
+        if (n >= 0 && s == u"字上げ")
+            return Form(TFormKind::EndAlign, n);
+        return {};
+    }
+    TakePrefix(s, u"天から");
+    int first = 0;
+    if (!TakePrefix(s, u"改行天付き")) {
+        first = TakeNumber(s);
+        if (first < 0)
+            return {};
+        if (TakePrefix(s, u"字詰め"))
+            return s.empty() ? Form(TFormKind::LineLimit, first) : TAnnotationForm{};
+        if (!TakePrefix(s, u"字下げ"))
+            return {};
+    }
+    int rest = first;
+    if (TakePrefix(s, u"、折り返して")) {
+        rest = TakeNumber(s);
+        if (rest < 0 || !TakePrefix(s, u"字下げ"))
+            return {};
+    }
+    if (!s.empty())
+        return {};
+    return Form(TFormKind::Indent, first, rest);
+}
+
+struct TNamedInline {
+    u16string_view name;
+    TInlineForm style;
+};
+
+constexpr std::array<TNamedInline, 13> kInlineForms = {{
+    {u"縦中横", TInlineForm::TateChuYoko},
+    {u"横組み", TInlineForm::Sideways},
+    {u"罫囲み", TInlineForm::RuledBox},
+    {u"上付き小文字", TInlineForm::Raised},
+    {u"行右小書き", TInlineForm::Raised},
+    {u"下付き小文字", TInlineForm::Lowered},
+    {u"行左小書き", TInlineForm::Lowered},
+    {u"キャプション", TInlineForm::Caption},
+    {u"小書き", TInlineForm::Small},
+    {u"イタリック体", TInlineForm::Italic},
+    {u"割り注", TInlineForm::Warichu},
+    // A size without its step only ends one.
+    {u"大きな文字", TInlineForm::Size},
+    {u"小さな文字", TInlineForm::Size},
+}};
+
+// 縦中横, 横組み, 罫囲み, the raised and lowered small type, キャプション, 小書き,
+// イタリック体, 割り注, N段階大きな文字 / 小さな文字.
+std::optional<TAnnotationForm> InlineForm(u16string_view name)
+{
+    TAnnotationForm f = Form(TFormKind::InlineStyle);
+    for (const TNamedInline& n : kInlineForms) {
+        if (n.name == name) {
+            f.style = n.style;
+            return f;
+        }
+    }
+    u16string_view rest = name;
+    const int steps = TakeNumber(rest);
+    if (steps > 0 && TakePrefix(rest, u"段階") &&
+        (rest == u"大きな文字" || rest == u"小さな文字")) {
+        f.style = TInlineForm::Size;
+        f.steps = rest == u"大きな文字" ? steps : -steps;
+        return f;
+    }
+    return std::nullopt;
+}
+
+// What the words of a reference or an inline range name.
+TAnnotationForm InlineOrHeadingForm(u16string_view words)
+{
+    if (std::optional<TAnnotationForm> f = InlineForm(words))
+        return *f;
+    bool runIn = false;
+    if (const int level = HeadingLevel(words, &runIn)) {
+        TAnnotationForm f = Form(TFormKind::Heading, level);
+        f.runIn = runIn;
+        return f;
+    }
+    return {};
+}
+
+// Inline styles over whole lines (ここから横組み, ここから１段階小さな文字 …),
+// then a directive, whole or followed by free text after 、; a ruled box of
+// whole lines is a box block.
+TAnnotationForm BlockStartForm(u16string_view name)
+{
+    if (name != u"罫囲み")
+        if (std::optional<TAnnotationForm> f = InlineForm(name))
+            return *f;
+    TAnnotationForm f = DirectiveForm(name);
+    if (f.kind == TFormKind::None) {
+        const std::size_t comma = name.find(u'、');
+        if (comma != u16string_view::npos) {
+            f = DirectiveForm(name.substr(0, comma));
+            f.noteFollows = f.kind != TFormKind::None;
+        }
+    }
+    return f;
+}
+
+TAnnotationForm BlockEndForm(u16string_view name)
+{
+    if (name != u"罫囲み")
+        if (std::optional<TAnnotationForm> f = InlineForm(name))
+            return *f;
+    if (name == u"字下げ")
+        return Form(TFormKind::Indent);
+    if (name == u"地付き" || name == u"字上げ")
+        return Form(TFormKind::EndAlign);
+    if (name == u"字詰め")
+        return Form(TFormKind::LineLimit);
+    if (name == u"罫囲み")
+        return Form(TFormKind::Box);
+    if (const int level = HeadingLevel(name))
+        return Form(TFormKind::Heading, level);
+    return {};
+}
+
+// A kanbun reading mark (返り点): レ, one of 一二三四 上中下 甲乙丙丁 天地人, or
+// one of those followed by レ.
+bool IsKanbunMark(u16string_view name)
+{
+    constexpr u16string_view kOrder = u"一二三四上中下甲乙丙丁天地人";
+    if (name == u"レ")
+        return true;
+    if (name.size() == 2 && name[1] == u'レ')
+        name.remove_suffix(1);
+    return name.size() == 1 && kOrder.find(name[0]) != u16string_view::npos;
+}
+
+// Kanbun okurigana (訓点送り仮名): （ノ）, （ラシメバ）, （弖）; the text inside, or
+// nothing.
+std::optional<u16string_view> KanbunOkurigana(u16string_view name)
+{
+    if (name.size() < 3 || name.front() != u'（' || name.back() != u'）')
+        return std::nullopt;
+    const u16string_view inner = name.substr(1, name.size() - 2);
+    if (inner.size() > 8 || inner.find_first_of(u"（）「」［］") != u16string_view::npos)
+        return std::nullopt;
+    return inner;
+}
+
+// 説明（fig….png、横W×縦H）入る, the size optional, or
+// 「caption」のキャプション付きの図（…）入る.
+std::optional<TAnnotationForm> PictureForm(u16string_view name)
+{
+    if (name.size() < 4 || name.substr(name.size() - 3) != u"）入る")
+        return std::nullopt;
+    const u16string_view head = name.substr(0, name.size() - 3);
+    const std::size_t open = head.rfind(u'（');
+    if (open == u16string_view::npos)
+        return std::nullopt;
+    const u16string_view inside = head.substr(open + 1);
+    TAnnotationForm f = Form(TFormKind::Picture);
+    f.text = head.substr(0, open);
+    const std::size_t comma = inside.find(u'、');
+    f.file = inside.substr(0, comma);
+    std::string file;
+    for (const char16_t c : f.file) {
+        if (c >= 0x80)
+            return std::nullopt;
+        file.push_back(static_cast<char>(c));
+    }
+    if (!IsPictureFileName(file))
+        return std::nullopt;
+    if (comma != u16string_view::npos) {
+        u16string_view size = inside.substr(comma + 1);
+        if (!TakePrefix(size, u"横"))
+            return std::nullopt;
+        f.width = TakePixelCount(size);
+        if (f.width <= 0 || !TakePrefix(size, u"×") || !TakePrefix(size, u"縦"))
+            return std::nullopt;
+        f.height = TakePixelCount(size);
+        if (f.height <= 0 || !size.empty())
+            return std::nullopt;
+    }
+    if (!f.text.empty() && f.text[0] == u'「') {
+        const std::size_t close = MatchQuote(f.text, 0);
+        if (close != u16string_view::npos && f.text.substr(close + 1) == u"のキャプション付きの図")
+            f.caption = f.text.substr(1, close - 1);
+    }
+    return f;
+}
+
+TPageBreak BreakOf(u16string_view name)
+{
+    if (name == u"改ページ")
+        return TPageBreak::Page;
+    if (name == u"改丁")
+        return TPageBreak::Recto;
+    if (name == u"改見開き")
+        return TPageBreak::Spread;
+    if (name == u"改段")
+        return TPageBreak::Column;
+    return TPageBreak::None;
+}
+
+TAnnotationForm PointForm(u16string_view name)
+{
+    if (const TPageBreak kind = BreakOf(name); kind != TPageBreak::None) {
+        TAnnotationForm f = Form(TFormKind::PageBreak);
+        f.pageBreak = kind;
+        return f;
+    }
+    if (name == u"ページの左右中央")
+        return Form(TFormKind::PageCentre);
+    if (TAnnotationForm f = DirectiveForm(name); f.kind != TFormKind::None)
+        return f;
+    if (IsKanbunMark(name)) {
+        TAnnotationForm f = Form(TFormKind::KanbunMark);
+        f.text = name;
+        return f;
+    }
+    if (const std::optional<u16string_view> kana = KanbunOkurigana(name)) {
+        TAnnotationForm f = Form(TFormKind::Okurigana);
+        f.text = *kana;
+        return f;
+    }
+    if (std::optional<TAnnotationForm> f = PictureForm(name))
+        return *f;
+    return {};
+}
+
+// What a form of a later stage is, by its shape: a range start is read
+// from its whole words, as a size range keeps its step before its name.
+TAnnotationForm FormOf(const TAnnotationBody& b, u16string_view body)
+{
+    switch (b.shape) {
+    case TAnnotationShape::Point:
+        return PointForm(b.name);
+    case TAnnotationShape::Reference:
+    case TAnnotationShape::RangeEnd:
+        return InlineOrHeadingForm(b.name);
+    case TAnnotationShape::RangeStart:
+        return InlineOrHeadingForm(body);
+    case TAnnotationShape::BlockStart:
+        return BlockStartForm(b.name);
+    case TAnnotationShape::BlockEnd:
+        return BlockEndForm(b.name);
+    case TAnnotationShape::Unknown:
+        break;
+    }
+    return {};
+}
+
 } // namespace
 
 std::size_t MatchQuote(std::u16string_view s, std::size_t open)
@@ -272,7 +599,9 @@ std::size_t MatchQuote(std::u16string_view s, std::size_t open)
     return std::u16string_view::npos;
 }
 
-TAnnotationBody ClassifyAnnotationBody(std::u16string_view body)
+namespace {
+
+TAnnotationBody ClassifyShape(u16string_view body)
 {
     if (body.empty())
         return Unknown();
@@ -303,4 +632,15 @@ TAnnotationBody ClassifyAnnotationBody(std::u16string_view body)
         return r;
     }
     return ClassifyStart(body);
+}
+
+} // namespace
+
+TAnnotationBody ClassifyAnnotationBody(std::u16string_view body)
+{
+    TAnnotationBody r = ClassifyShape(body);
+    if (r.op == TNotationOp::Other)
+        r.form = FormOf(r, body);
+    r.namesKanbunMarks = body.find(u"返り点") != u16string_view::npos;
+    return r;
 }

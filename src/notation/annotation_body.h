@@ -1,10 +1,13 @@
 // Annotation bodies: what one ［＃…］ says — its shape (reference to the text
 // before it, inline range start or end, block start or end, point), the
-// operation it names, its side, and the quoted text and parameter it carries.
+// operation it names, its side, the quoted text and parameter it carries,
+// and for the forms of later stages what they are with their parameters.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
+
+#include "document/document_model.h"
 
 enum class TAnnotationShape : std::uint8_t {
     Reference,  // 「X」に…: applies to the text X that ends just before it
@@ -64,6 +67,68 @@ constexpr bool IsRubyNote(TNotationOp op)
     return op == TNotationOp::RubyCorrectionNote || op == TNotationOp::RubyAsPrintedNote;
 }
 
+// What a form of a later stage (op Other) is. Which shapes a kind comes in
+// is noted; the same words may be another kind in another shape (罫囲み is
+// a box of whole lines as a block, an inline style otherwise).
+enum class TFormKind : std::uint8_t {
+    None, // nothing the reader knows
+    // Points: 改ページ, 改丁, 改見開き, 改段; ページの左右中央.
+    PageBreak,
+    PageCentre,
+    // N字下げ, 天からN字下げ, …、折り返してM字下げ (point, block start); 字下げ (block end).
+    Indent,
+    // 地付き, 地からN字上げ (point, block start); 地付き, 字上げ (block end).
+    EndAlign,
+    // N字詰め (point, block start); 字詰め (block end).
+    LineLimit,
+    // 罫囲み of whole lines (block start or end).
+    Box,
+    // 大見出し, 同行中見出し, 窓小見出し … (reference, range, block).
+    Heading,
+    // 縦中横, 割り注, N段階大きな文字 … (reference, range, block).
+    InlineStyle,
+    // Points: a kanbun reading mark (レ, one of 一二三四 上中下 甲乙丙丁 天地人,
+    // or one with レ); kanbun okurigana (（ノ）, （ラシメバ）); a picture
+    // (説明（fig….png、横W×縦H）入る, 「caption」のキャプション付きの図（…）入る).
+    KanbunMark,
+    Okurigana,
+    Picture,
+};
+
+// The inline styles an InlineStyle form names.
+enum class TInlineForm : std::uint8_t {
+    TateChuYoko, // 縦中横
+    Sideways,    // 横組み
+    RuledBox,    // 罫囲み
+    Raised,      // 上付き小文字, 行右小書き
+    Lowered,     // 下付き小文字, 行左小書き
+    Caption,     // キャプション
+    Small,       // 小書き
+    Italic,      // イタリック体
+    Warichu,     // 割り注
+    Size,        // N段階大きな文字 / 小さな文字; without N only an end's name
+};
+
+// A form with its parameters; the views point into the classified body.
+struct TAnnotationForm {
+    TFormKind kind = TFormKind::None;
+    TPageBreak pageBreak = TPageBreak::None;      // PageBreak
+    TInlineForm style = TInlineForm::TateChuYoko; // InlineStyle
+    int steps = 0;      // InlineStyle Size: steps larger, negative smaller, 0 without a number
+    int first = 0;      // Indent: of the first line; EndAlign: cells kept at the end;
+                        // LineLimit: the limit; Heading: the level (大 1, 中 2, 小 3)
+    int rest = 0;       // Indent: of the continuation lines
+    bool runIn = false; // Heading: 同行 or 窓
+    // A block start: the directive is followed by free text after 、.
+    bool noteFollows = false;
+    std::u16string_view text;    // KanbunMark: the mark; Okurigana: the kana inside the brackets;
+                                 // Picture: the description before the brackets
+    std::u16string_view caption; // Picture: the quoted caption of the captioned form
+    std::u16string_view file;    // Picture: the file name, ASCII
+    int width = 0;               // Picture: the size given, or 0
+    int height = 0;
+};
+
 // The views point into the body that was classified.
 struct TAnnotationBody {
     TAnnotationShape shape = TAnnotationShape::Unknown;
@@ -75,11 +140,18 @@ struct TAnnotationBody {
     // (傍点, 縦中横, 大きな文字 for ２段階大きな文字 …); for a point or block,
     // the body after ここから / ここで.
     std::u16string_view name;
+    // What a form of op Other is.
+    TAnnotationForm form;
+    // The body names 返り点: a note on kanbun marks typed as text (「レ」は
+    // 返り点, 「」内の「一二」は返り点 …), or a directive followed by one.
+    bool namesKanbunMarks = false;
 };
 
 // Classifies the text between ［＃ and ］. Both ASCII and full-width digits
 // count in step numbers, 字下げ終わり without ここで closes a block, and
 // emphasis, side lines, bold and italic take either に or は after the quote.
+// Numbers of indents, limits and steps are held at 255; a picture with a side
+// beyond 65535 pixels is no picture.
 TAnnotationBody ClassifyAnnotationBody(std::u16string_view body);
 
 // Position of the 」 that closes the 「 at open, counting nested quotes;

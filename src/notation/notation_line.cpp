@@ -176,125 +176,6 @@ TUnitStyle ApplyStyle(TUnitStyle style, TNotationOp op, bool left, char32_t c)
     return style;
 }
 
-TPageBreak BreakOf(std::u16string_view name)
-{
-    if (name == u"改ページ")
-        return TPageBreak::Page;
-    if (name == u"改丁")
-        return TPageBreak::Recto;
-    if (name == u"改見開き")
-        return TPageBreak::Spread;
-    if (name == u"改段")
-        return TPageBreak::Column;
-    return TPageBreak::None;
-}
-
-// A number in full-width or ASCII digits at the start of s, consumed; -1 if
-// none. Numbers beyond most (by default any line length) are held at most.
-int TakeNumber(std::u16string_view& s, int most = 255)
-{
-    int n = -1;
-    std::size_t i = 0;
-    for (; i < s.size(); ++i) {
-        int d = -1;
-        if (s[i] >= u'0' && s[i] <= u'9')
-            d = s[i] - u'0';
-        else if (s[i] >= u'０' && s[i] <= u'９')
-            d = s[i] - u'０';
-        if (d < 0)
-            break;
-        n = std::min((n < 0 ? 0 : n) * 10 + d, most);
-    }
-    s.remove_prefix(i);
-    return n;
-}
-
-// A picture's side in pixels, up to 65535, at the start of s (full-width or
-// ASCII digits), consumed; -1 if none, 0 when it is larger.
-int TakePixelCount(std::u16string_view& s)
-{
-    const int n = TakeNumber(s, 65536);
-    return n > 65535 ? 0 : n;
-}
-
-bool TakePrefix(std::u16string_view& s, std::u16string_view prefix)
-{
-    if (s.substr(0, prefix.size()) != prefix)
-        return false;
-    s.remove_prefix(prefix.size());
-    return true;
-}
-
-// What a block or line directive says of indentation and alignment.
-struct TDirective {
-    enum Kind : std::uint8_t { None, Indent, EndAlign, LineLimit, Box, Heading } kind = None;
-    int first = 0; // indent of the first line, the cells kept at the end, the limit, the level
-    int rest = 0;  // indent of the continuation lines
-};
-
-// The heading level a name gives (大見出し 1, 中 2, 小 3; 同行 and 窓 forms
-// too, which set *runIn), 0 for any other name.
-int HeadingLevel(std::u16string_view name, bool* runIn = nullptr)
-{
-    bool inLine = TakePrefix(name, u"同行") || TakePrefix(name, u"窓");
-    if (runIn)
-        *runIn = inLine;
-    if (name == u"大見出し")
-        return 1;
-    if (name == u"中見出し")
-        return 2;
-    if (name == u"小見出し")
-        return 3;
-    return 0;
-}
-
-// N字下げ, 天からN字下げ, N字下げ、折り返してM字下げ, 改行天付き、折り返してM字下げ,
-// 地付き, 地からN字上げ, N字詰め, 罫囲み and the heading names.
-TDirective ParseDirective(std::u16string_view name)
-{
-    TDirective d;
-    if (name == u"地付き") {
-        d.kind = TDirective::EndAlign;
-        return d;
-    }
-    if (name == u"罫囲み") {
-        d.kind = TDirective::Box;
-        return d;
-    }
-    if (const int level = HeadingLevel(name)) {
-        d.kind = TDirective::Heading;
-        d.first = level;
-        return d;
-    }
-    std::u16string_view s = name;
-    if (TakePrefix(s, u"地から")) {
-        const int n = TakeNumber(s);
-        if (n >= 0 && s == u"字上げ")
-            return {TDirective::EndAlign, n, 0};
-        return d;
-    }
-    TakePrefix(s, u"天から");
-    int first = 0;
-    if (!TakePrefix(s, u"改行天付き")) {
-        first = TakeNumber(s);
-        if (first < 0)
-            return d;
-        if (TakePrefix(s, u"字詰め"))
-            return s.empty() ? TDirective{TDirective::LineLimit, first, 0} : d;
-        if (!TakePrefix(s, u"字下げ"))
-            return d;
-    }
-    int rest = first;
-    if (TakePrefix(s, u"、折り返して")) {
-        rest = TakeNumber(s);
-        if (rest < 0 || !TakePrefix(s, u"字下げ"))
-            return d;
-    }
-    if (!s.empty())
-        return d;
-    return {TDirective::Indent, first, rest};
-}
-
 bool IsBlank(std::u16string_view s)
 {
     return std::all_of(s.begin(), s.end(),
@@ -378,10 +259,9 @@ std::u16string InlineNotationText(std::u16string_view s)
 
 namespace {
 
-// What an inline style annotation names (縦中横, 横組み, 罫囲み, the raised and
-// lowered small type, キャプション, 割り注, N段階大きな文字 / 小さな文字): the
-// bits it sets in the mask it owns, and whether each run it covers is set
-// as one piece (kRunStart on its first unit).
+// What an inline style sets in the units it covers: the bits it sets in the
+// mask it owns, and whether each run it covers is set as one piece
+// (kRunStart on its first unit).
 struct TInlineStyle {
     TUnitStyle bits = 0;
     TUnitStyle mask = 0;
@@ -392,125 +272,39 @@ struct TInlineStyle {
 // steps below the body, so it takes less room along the line too.
 constexpr TInlineStyle kSmallType{unit_style::WithSizeStep(0, -2), unit_style::kSizeMask, false};
 
-std::optional<TInlineStyle> InlineStyleOf(std::u16string_view name)
+// The unit style of an inline style form (縦中横, 割り注, N段階大きな文字 …).
+TInlineStyle InlineStyleOf(const TAnnotationForm& form)
 {
     using namespace unit_style;
-    if (name == u"縦中横")
-        return TInlineStyle{kTateChuYoko, kTateChuYoko, true};
-    if (name == u"横組み")
-        return TInlineStyle{kSideways, kSideways, false};
-    if (name == u"罫囲み")
-        return TInlineStyle{kRuledBox, kRuledBox, false};
-    if (name == u"上付き小文字" || name == u"行右小書き")
-        return TInlineStyle{kScriptRaised << kScriptShift, kScriptMask, false};
-    if (name == u"下付き小文字" || name == u"行左小書き")
-        return TInlineStyle{kScriptLowered << kScriptShift, kScriptMask, false};
-    if (name == u"キャプション")
+    switch (form.style) {
+    case TInlineForm::TateChuYoko:
+        return {kTateChuYoko, kTateChuYoko, true};
+    case TInlineForm::Sideways:
+        return {kSideways, kSideways, false};
+    case TInlineForm::RuledBox:
+        return {kRuledBox, kRuledBox, false};
+    case TInlineForm::Raised:
+        return {kScriptRaised << kScriptShift, kScriptMask, false};
+    case TInlineForm::Lowered:
+        return {kScriptLowered << kScriptShift, kScriptMask, false};
+    case TInlineForm::Caption:
         return kSmallType;
-    if (name == u"小書き")
-        return TInlineStyle{kSmall, kSmall, false};
-    if (name == u"イタリック体")
-        return TInlineStyle{kItalic, kItalic, false};
-    if (name == u"割り注")
-        return TInlineStyle{kWarichu << kInsetShift, kInsetMask, true};
-    // A size without its step only ends one.
-    if (name == u"大きな文字" || name == u"小さな文字")
-        return TInlineStyle{0, kSizeMask, false};
-    std::u16string_view rest = name;
-    const int steps = TakeNumber(rest);
-    if (steps > 0 && TakePrefix(rest, u"段階")) {
-        if (rest == u"大きな文字")
-            return TInlineStyle{WithSizeStep(0, steps), kSizeMask, false};
-        if (rest == u"小さな文字")
-            return TInlineStyle{WithSizeStep(0, -steps), kSizeMask, false};
+    case TInlineForm::Small:
+        return {kSmall, kSmall, false};
+    case TInlineForm::Italic:
+        return {kItalic, kItalic, false};
+    case TInlineForm::Warichu:
+        return {kWarichu << kInsetShift, kInsetMask, true};
+    case TInlineForm::Size:
+        // A size without its step only ends one.
+        return {form.steps ? WithSizeStep(0, form.steps) : TUnitStyle(0), kSizeMask, false};
     }
-    return std::nullopt;
+    return {};
 }
 
 TUnitStyle WithInlineStyle(TUnitStyle style, const TInlineStyle& on)
 {
     return (style & ~on.mask) | on.bits;
-}
-
-// A kanbun reading mark (返り点): レ, one of 一二三四 上中下 甲乙丙丁 天地人, or
-// one of those followed by レ.
-bool IsKanbunMark(std::u16string_view name)
-{
-    constexpr std::u16string_view kOrder = u"一二三四上中下甲乙丙丁天地人";
-    if (name == u"レ")
-        return true;
-    if (name.size() == 2 && name[1] == u'レ')
-        name.remove_suffix(1);
-    return name.size() == 1 && kOrder.find(name[0]) != std::u16string_view::npos;
-}
-
-// A note about kanbun marks typed as plain text: it names 返り点 and is no
-// mark itself.
-bool IsKanbunNote(std::u16string_view body)
-{
-    return body.find(u"返り点") != std::u16string_view::npos;
-}
-
-// Kanbun okurigana (訓点送り仮名): （ノ）, （ラシメバ）, （弖）; the text inside, or
-// nothing.
-std::optional<std::u16string_view> KanbunOkurigana(std::u16string_view name)
-{
-    if (name.size() < 3 || name.front() != u'（' || name.back() != u'）')
-        return std::nullopt;
-    const std::u16string_view inner = name.substr(1, name.size() - 2);
-    if (inner.size() > 8 || inner.find_first_of(u"（）「」［］") != std::u16string_view::npos)
-        return std::nullopt;
-    return inner;
-}
-
-// What a picture annotation names: 説明（fig….png、横W×縦H）入る, the size
-// optional, or 「caption」のキャプション付きの図（…）入る.
-struct TPictureNote {
-    std::string file;
-    std::u16string_view description;
-    std::u16string_view caption; // of the captioned form
-    int width = 0;
-    int height = 0;
-};
-
-std::optional<TPictureNote> ParsePictureNote(std::u16string_view name)
-{
-    if (name.size() < 4 || name.substr(name.size() - 3) != u"）入る")
-        return std::nullopt;
-    const std::u16string_view head = name.substr(0, name.size() - 3);
-    const std::size_t open = head.rfind(u'（');
-    if (open == std::u16string_view::npos)
-        return std::nullopt;
-    std::u16string_view inside = head.substr(open + 1);
-    TPictureNote note;
-    note.description = head.substr(0, open);
-    const std::size_t comma = inside.find(u'、');
-    const std::u16string_view file = inside.substr(0, comma);
-    for (const char16_t c : file) {
-        if (c >= 0x80)
-            return std::nullopt;
-        note.file.push_back(static_cast<char>(c));
-    }
-    if (!IsPictureFileName(note.file))
-        return std::nullopt;
-    if (comma != std::u16string_view::npos) {
-        std::u16string_view size = inside.substr(comma + 1);
-        if (!TakePrefix(size, u"横"))
-            return std::nullopt;
-        note.width = TakePixelCount(size);
-        if (note.width <= 0 || !TakePrefix(size, u"×") || !TakePrefix(size, u"縦"))
-            return std::nullopt;
-        note.height = TakePixelCount(size);
-        if (note.height <= 0 || !size.empty())
-            return std::nullopt;
-    }
-    if (!note.description.empty() && note.description[0] == u'「') {
-        const std::size_t close = MatchQuote(note.description, 0);
-        if (close != std::u16string_view::npos &&
-            note.description.substr(close + 1) == u"のキャプション付きの図")
-            note.caption = note.description.substr(1, close - 1);
-    }
-    return note;
 }
 
 // Text with its ruby readings left out (｜ and 《…》 go, the bases stay):
@@ -535,32 +329,37 @@ struct TBlocks : TBlockState {
     // Takes a block start or end, a break or a line directive standing on a
     // line of its own; false when it is none the reader knows.
     bool Apply(const TAnnotationBody& b);
+
+private:
+    bool OpenBlock(const TAnnotationBody& b);
+    bool CloseBlock(TFormKind kind);
 };
 
 bool TBlocks::Apply(const TAnnotationBody& b)
 {
+    const TAnnotationForm& f = b.form;
     if (b.shape == TAnnotationShape::Point) {
-        if (const TPageBreak kind = BreakOf(b.name); kind != TPageBreak::None) {
-            pendingBreak = kind;
+        if (f.kind == TFormKind::PageBreak) {
+            pendingBreak = f.pageBreak;
             pageCentre = false;
             return true;
         }
-        if (b.name == u"ページの左右中央") {
+        if (f.kind == TFormKind::PageCentre) {
             pageCentre = true;
             return true;
         }
-        const TDirective d = ParseDirective(b.name);
-        return d.kind == TDirective::Indent || d.kind == TDirective::EndAlign;
+        return f.kind == TFormKind::Indent || f.kind == TFormKind::EndAlign;
     }
     // A caption or a sideways run opened and closed on lines of their own
     // covers the lines between them.
     const bool lineRange =
         (b.shape == TAnnotationShape::RangeStart || b.shape == TAnnotationShape::RangeEnd) &&
-        (b.name == u"キャプション" || b.name == u"横組み");
+        f.kind == TFormKind::InlineStyle &&
+        (f.style == TInlineForm::Caption || f.style == TInlineForm::Sideways);
     if (lineRange) {
-        const std::optional<TInlineStyle> on = InlineStyleOf(b.name);
-        style = b.shape == TAnnotationShape::RangeStart ? WithInlineStyle(style, *on)
-                                                        : style & ~on->mask;
+        const TInlineStyle on = InlineStyleOf(f);
+        style =
+            b.shape == TAnnotationShape::RangeStart ? WithInlineStyle(style, on) : style & ~on.mask;
         return true;
     }
     if (b.shape != TAnnotationShape::BlockStart && b.shape != TAnnotationShape::BlockEnd)
@@ -571,71 +370,77 @@ bool TBlocks::Apply(const TAnnotationBody& b)
         style = open ? style | on : style & ~on;
         return true;
     }
-    // Inline styles over whole lines (ここから横組み, ここから１段階小さな文字 …);
-    // a ruled box of whole lines is a box block below.
-    if (b.name != u"罫囲み")
-        if (const std::optional<TInlineStyle> on = InlineStyleOf(b.name)) {
-            if (open && !on->bits)
-                return false;
-            style = open ? WithInlineStyle(style, *on) : style & ~on->mask;
-            return true;
-        }
-    if (!open) {
-        // An end with no block of its kind open is taken and changes nothing.
-        // A closed block keeps none of its settings, so the states of two
-        // builders meet as soon as their blocks do.
-        if (b.name == u"字下げ") {
-            indent = false;
-            indentFirst = 0;
-            indentRest = 0;
-        } else if (b.name == u"地付き" || b.name == u"字上げ")
-            endAlign = TLineBlock::kNoEndAlign;
-        else if (b.name == u"字詰め")
-            lineLimit = 0;
-        else if (b.name == u"罫囲み")
-            box = false;
-        else if (HeadingLevel(b.name)) {
-            // Whether a heading goes on matters only inside a heading block.
-            heading = 0;
-            headingGoesOn = false;
-        } else
+    // Inline styles over whole lines (ここから横組み, ここから１段階小さな文字 …).
+    if (f.kind == TFormKind::InlineStyle) {
+        const TInlineStyle on = InlineStyleOf(f);
+        if (open && !on.bits)
             return false;
+        style = open ? WithInlineStyle(style, on) : style & ~on.mask;
         return true;
     }
-    TDirective d = ParseDirective(b.name);
-    if (d.kind == TDirective::None) {
-        // A directive the reader knows followed by free text.
-        const std::size_t comma = b.name.find(u'、');
-        if (comma != std::u16string_view::npos) {
-            d = ParseDirective(b.name.substr(0, comma));
-            // A note on kanbun marks typed as text goes with the directive.
-            noteLeft = d.kind != TDirective::None && !IsKanbunNote(b.name.substr(comma));
-        }
-    }
-    switch (d.kind) {
-    case TDirective::Indent:
+    return open ? OpenBlock(b) : CloseBlock(f.kind);
+}
+
+bool TBlocks::OpenBlock(const TAnnotationBody& b)
+{
+    const TAnnotationForm& f = b.form;
+    // A directive followed by free text: the text stays as a note unless it
+    // is about kanbun marks typed as text.
+    if (f.noteFollows)
+        noteLeft = !b.namesKanbunMarks;
+    switch (f.kind) {
+    case TFormKind::Indent:
         // A new indent block takes the place of the one open.
         indent = true;
-        indentFirst = d.first;
-        indentRest = d.rest;
+        indentFirst = f.first;
+        indentRest = f.rest;
         return true;
-    case TDirective::EndAlign:
-        endAlign = d.first;
+    case TFormKind::EndAlign:
+        endAlign = f.first;
         return true;
-    case TDirective::LineLimit:
-        lineLimit = d.first;
+    case TFormKind::LineLimit:
+        lineLimit = f.first;
         return true;
-    case TDirective::Box:
+    case TFormKind::Box:
         box = true;
         return true;
-    case TDirective::Heading:
-        heading = d.first;
+    case TFormKind::Heading:
+        heading = f.first;
         headingGoesOn = false;
         return true;
-    case TDirective::None:
-        break;
+    default:
+        return false;
     }
-    return false;
+}
+
+bool TBlocks::CloseBlock(TFormKind kind)
+{
+    // An end with no block of its kind open is taken and changes nothing.
+    // A closed block keeps none of its settings, so the states of two
+    // builders meet as soon as their blocks do.
+    switch (kind) {
+    case TFormKind::Indent:
+        indent = false;
+        indentFirst = 0;
+        indentRest = 0;
+        return true;
+    case TFormKind::EndAlign:
+        endAlign = TLineBlock::kNoEndAlign;
+        return true;
+    case TFormKind::LineLimit:
+        lineLimit = 0;
+        return true;
+    case TFormKind::Box:
+        box = false;
+        return true;
+    case TFormKind::Heading:
+        // Whether a heading goes on matters only inside a heading block.
+        heading = 0;
+        headingGoesOn = false;
+        return true;
+    default:
+        return false;
+    }
 }
 
 // Appends text to out with its characters' attribute bytes and no style.
@@ -651,6 +456,132 @@ void AppendAsWritten(std::u16string_view text, const TUnitClasses& classes, TLin
                                             (IsLatinLetterBeyondAscii(c) ? kWordCharacter : 0));
     }
 }
+
+// Appends an entry of text to list, the characters' attribute bytes from
+// their classes (and extra), their styles from styles when given.
+void AppendEntry(TLineText& out, const TUnitClasses& classes, TTextList& list,
+                 std::u16string_view text, const TUnitStyle* styles, const std::uint8_t* extra,
+                 TRubyInfo info)
+{
+    TTextEntry e;
+    const std::size_t at = out.text.size();
+    e.start = static_cast<std::uint32_t>(at);
+    e.length = static_cast<std::uint32_t>(text.size());
+    e.info = info;
+    out.text.append(text);
+    out.attr.resize(at + text.size());
+    out.style.resize(at + text.size());
+    std::uint8_t* attr = out.attr.data() + at;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        // A picture breaks like a kanji, whatever class its unit has;
+        // Latin letters beyond ASCII (ö, æ, ł) hold their word together
+        // as ASCII ones do.
+        const bool picture = styles && (styles[i] & unit_style::kPicture);
+        const char16_t c = text[i];
+        const bool letter = IsLatinLetterBeyondAscii(c);
+        attr[i] = static_cast<std::uint8_t>((picture ? 0 : classes[c] & TUnitClasses::kClassBits) |
+                                            (letter ? kWordCharacter : 0) | (extra ? extra[i] : 0));
+    }
+    if (styles)
+        std::copy(styles, styles + text.size(),
+                  out.style.begin() + static_cast<std::ptrdiff_t>(at));
+    list.push_back(e);
+}
+
+// The plain run of a line being written: the end of out's text from its
+// start on, which becomes an entry of out.Str when it closes.
+class TRunWriter {
+public:
+    TRunWriter(TLineText& out, const TUnitClasses& classes) : out_(out), classes_(classes) {}
+
+    // Appends text to the run in style; extra goes to its first unit, and
+    // with smallTail the units after the first are set small.
+    void Add(std::u16string_view text, TUnitStyle style, std::uint8_t extra, bool smallTail,
+             std::uint32_t linePos)
+    {
+        if (text.empty())
+            return;
+        const std::size_t at = out_.text.size();
+        if (from_ == SIZE_MAX) {
+            from_ = at;
+            start_ = static_cast<std::int32_t>(linePos) + 1;
+        }
+        out_.text.append(text);
+        out_.attr.resize(at + text.size());
+        out_.style.resize(at + text.size());
+        // A run set as one piece starts at its first unit only.
+        const TUnitStyle rest =
+            (style & ~unit_style::kRunStart) | (smallTail ? unit_style::kSmall : 0);
+        for (std::size_t k = 0; k < text.size(); ++k) {
+            const TUnitStyle own = k == 0 ? style : rest;
+            // A picture breaks like a kanji, whatever class its unit has;
+            // Latin letters beyond ASCII hold their word together.
+            const char16_t c = text[k];
+            out_.attr[at + k] = static_cast<std::uint8_t>(
+                ((own & unit_style::kPicture) ? 0 : classes_[c] & TUnitClasses::kClassBits) |
+                (IsLatinLetterBeyondAscii(c) ? kWordCharacter : 0) | (k == 0 ? extra : 0));
+            out_.style[at + k] = own;
+        }
+    }
+    bool Empty() const { return from_ == SIZE_MAX; }
+    // Where the run open started in the line, plus one; -1 with none open.
+    std::int32_t Start() const { return start_; }
+    // Closes the run as an entry of list (an empty one with none open).
+    void Flush(TTextList& list, TRubyInfo info)
+    {
+        TTextEntry e;
+        e.start = static_cast<std::uint32_t>(Empty() ? out_.text.size() : from_);
+        e.length = static_cast<std::uint32_t>(out_.text.size()) - e.start;
+        e.info = info;
+        list.push_back(e);
+        from_ = SIZE_MAX;
+        start_ = -1;
+    }
+    void FlushPlain()
+    {
+        if (!Empty())
+            Flush(out_.Str, TRubyInfo{-1, start_});
+    }
+    std::uint32_t Here() const { return static_cast<std::uint32_t>(out_.text.size()); }
+
+private:
+    TLineText& out_;
+    const TUnitClasses& classes_;
+    std::size_t from_ = SIZE_MAX;
+    std::int32_t start_ = -1;
+};
+
+// One line on its way through the stages of a build.
+struct TLineWork {
+    TLineWork(std::u16string_view text, TLinePart linePart, TLineText& lineOut)
+        : line(text), part(linePart), out(lineOut)
+    {
+        block.part = linePart;
+    }
+
+    std::u16string_view line;
+    TLinePart part;
+    TLineText& out;
+    TLineBlock block;
+    // Text and ruby alone, taking the short way; in no style too, written
+    // straight out from the line.
+    bool plain = false;
+    bool direct = false;
+    // The line holds ／ and may hold a doubled repetition mark.
+    bool repetition = false;
+    TLineAnnotations resolved;
+    // What the line's own annotations say of it as a whole.
+    int heading = 0;
+    std::optional<std::pair<int, int>> indent;
+    int endAlign = TLineBlock::kNoEndAlign;
+    std::uint32_t endAlignAt = 0; // the unit the end-aligned text starts with
+
+    // The text of a ruby text or a note as it shows.
+    std::u16string InlineText(std::u16string_view s) const
+    {
+        return plain ? std::u16string(s) : InlineNotationText(s);
+    }
+};
 
 } // namespace
 
@@ -724,12 +655,62 @@ struct TNotationLineBuilder::TState {
     // Room reused from line to line.
     std::vector<std::int32_t> pictureOfToken;
     std::vector<bool> tokenInRuby;
-    std::vector<TRaw> literalRuby;
+    std::vector<TRaw> literalRuby; // 《…》 with no base: shown as written
     std::vector<bool> hidden;
     std::vector<THeadingRun> headingRuns;
     std::vector<TRaw> replacements;
     std::vector<std::uint32_t> unitOffset;
     std::vector<TUnitStyle> sideStyles; // of a string set beside a base
+
+    // The stages of a build, in the order they run.
+    bool WritePlainLine(TLineWork& w);
+    void Resolve(TLineWork& w);
+    bool TakeBlockLine(TLineWork& w);
+    void MakePlainUnits(TLineWork& w);
+    void MakeResolvedUnits(TLineWork& w);
+    void JoinRepetitionMarks(TLineWork& w);
+    void ComposeAccents(TLineWork& w);
+    void FindPictures(TLineWork& w);
+    void CutRuby(TLineWork& w);
+    void ApplyAnnotations(TLineWork& w);
+    void MarkHeadings(TLineWork& w);
+    void CollectRaws(TLineWork& w);
+    void WriteDirect(TLineWork& w);
+    void Write(TLineWork& w);
+    void SetLineBlock(TLineWork& w);
+    TLineBlock Finish(TLineWork& w) const;
+
+    // Parts of the stages.
+    void TakeCarriedBlock(TLineWork& w);
+    std::uint32_t RubyBaseStart(std::uint32_t floor, std::uint32_t before,
+                                std::optional<std::uint32_t> barEnd) const;
+    bool ApplyInline(TLineWork& w, std::size_t i, bool found);
+    bool ApplyLineForm(TLineWork& w, std::size_t i, bool found);
+    void ApplyStyleOrSide(TLineWork& w, std::size_t i, bool found);
+    void StyleUnits(std::uint32_t from, std::uint32_t to, TNotationOp op, bool left);
+    void StyleRun(std::uint32_t from, std::uint32_t to, const TInlineStyle& on);
+    bool AttachSide(std::uint32_t from, std::uint32_t to, std::u16string text, bool left);
+    std::uint32_t WriteUnitRun(TRunWriter& run, std::uint32_t k, std::size_t raw, bool needOffsets);
+    bool WriteGroup(TLineWork& w, TRunWriter& run, const TGroup& g, bool needOffsets);
+    void WriteRawsBefore(TLineWork& w, TRunWriter& run, std::size_t& raw, std::uint32_t pos);
+    void WriteRaw(TLineWork& w, TRunWriter& run, const TRaw& r);
+    void WritePicture(TLineWork& w, TRunWriter& run, const TRaw& r);
+
+    std::u16string_view UnitText(const TUnit& u) const
+    {
+        return std::u16string_view(shown.data() + u.textStart, u.textLength);
+    }
+    void SetText(TUnit& u, std::u16string_view text)
+    {
+        // Replacement text is never longer than the unit's: written in place.
+        std::copy(text.begin(), text.end(), shown.begin() + u.textStart);
+        u.textLength = static_cast<std::uint32_t>(text.size());
+        u.script = text.empty() ? TScript::None : ScriptOf(FirstCodePoint(text));
+    }
+    std::int32_t PictureAt(std::size_t token) const
+    {
+        return pictureOfToken.empty() ? -1 : pictureOfToken[token];
+    }
 };
 
 const std::vector<THeading>& TNotationLineBuilder::LineHeadings() const
@@ -779,297 +760,310 @@ TNotationLineBuilder::~TNotationLineBuilder() = default;
 TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part, TLineText& out)
 {
     TState& st = *s_;
-    const TUnitClasses& classes = *st.classes;
     out.Clear();
-    TLineBlock block;
-    block.part = part;
+    TLineWork w(line, part, out);
     st.headings.clear();
     st.headingGoesOn = false;
     st.pictureNames.clear();
     // A block still open at the end of the body closes there.
     if (part == TLinePart::Footer)
         st.blocks = TBlocks{};
-
-    auto appendEntry = [&](TTextList& list, std::u16string_view text, const TUnitStyle* styles,
-                           const std::uint8_t* extra, TRubyInfo info) {
-        TTextEntry e;
-        const std::size_t at = out.text.size();
-        e.start = static_cast<std::uint32_t>(at);
-        e.length = static_cast<std::uint32_t>(text.size());
-        e.info = info;
-        out.text.append(text);
-        out.attr.resize(at + text.size());
-        out.style.resize(at + text.size());
-        std::uint8_t* attr = out.attr.data() + at;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            // A picture breaks like a kanji, whatever class its unit has;
-            // Latin letters beyond ASCII (ö, æ, ł) hold their word together
-            // as ASCII ones do.
-            const bool picture = styles && (styles[i] & unit_style::kPicture);
-            const char16_t c = text[i];
-            const bool letter = IsLatinLetterBeyondAscii(c);
-            attr[i] =
-                static_cast<std::uint8_t>((picture ? 0 : classes[c] & TUnitClasses::kClassBits) |
-                                          (letter ? kWordCharacter : 0) | (extra ? extra[i] : 0));
-        }
-        if (styles)
-            std::copy(styles, styles + text.size(),
-                      out.style.begin() + static_cast<std::ptrdiff_t>(at));
-        list.push_back(e);
-    };
-    auto finish = [&] {
-        if (std::all_of(out.style.begin(), out.style.end(), [](TUnitStyle s) { return s == 0; }))
-            out.style.clear();
-        return block;
-    };
-
-    // The blocks the line stands in, and the break waiting for it.
-    auto carriedBlock = [&] {
-        TBlocks& b = st.blocks;
-        if (b.indent) {
-            block.indentFirst = static_cast<std::uint8_t>(b.indentFirst);
-            block.indentRest = static_cast<std::uint8_t>(b.indentRest);
-        }
-        if (b.endAlign != TLineBlock::kNoEndAlign)
-            block.endAlign = static_cast<std::int16_t>(b.endAlign);
-        block.lineLimit = static_cast<std::uint8_t>(b.lineLimit);
-        block.boxed = b.box;
-        block.pageCentre = b.pageCentre;
-        block.breakBefore = b.pendingBreak;
-        b.pendingBreak = TPageBreak::None;
-    };
-
     if (part == TLinePart::SymbolKey) {
         if (!line.empty())
-            appendEntry(out.Str, line, nullptr, nullptr, TRubyInfo{-1, 1});
-        return finish();
+            AppendEntry(out, *st.classes, out.Str, line, nullptr, nullptr, TRubyInfo{-1, 1});
+        return st.Finish(w);
     }
-
-    // A line of text and ruby alone, outside a heading block: its units are
-    // its characters outside ruby, each shown as written, and its ruby texts
-    // are as written too.
-    const TLineForm form = st.shortcut && !(part == TLinePart::Body && st.blocks.heading)
-                               ? FormOf(line)
-                               : TLineForm::More;
-    const bool plain = form != TLineForm::More;
-    // Such a line in no style at all is written straight out.
-    const bool direct = plain && st.blocks.style == 0;
-    if (direct && form == TLineForm::Text) {
-        // Plain text alone in no style: one atom of the whole line as written.
-        if (!line.empty()) {
-            AppendAsWritten(line, classes, out);
-            out.Str.push_back({0, static_cast<std::uint32_t>(line.size()), TRubyInfo{-1, 1}});
-        }
-        if (part == TLinePart::Body)
-            carriedBlock();
-        return finish();
-    }
-    ScanLine(line, st.tokens);
-    const std::vector<TToken>& tokens = st.tokens;
-    const TLineAnnotations resolved =
-        plain ? TLineAnnotations{} : ResolveLine(line, tokens, ResolvedOrEmpty);
-    auto inlineText = [plain](std::u16string_view s) {
-        return plain ? std::u16string(s) : InlineNotationText(s);
-    };
-
-    // A line of block and break annotations alone shows nothing; they open
-    // and close blocks for the lines that follow.
-    if (part == TLinePart::Body && !resolved.annotations.empty()) {
-        bool only = true;
-        for (const TToken& t : tokens)
-            if (t.kind != TTokenKind::Annotation &&
-                !(t.kind == TTokenKind::Text && IsBlank(line.substr(t.begin, t.end - t.begin))))
-                only = false;
-        const TBlocks saved = st.blocks;
-        st.blocks.noteLeft = false;
-        for (const TResolvedAnnotation& a : resolved.annotations)
-            if (only && !st.blocks.Apply(a.body))
-                only = false;
-        if (only && !st.blocks.noteLeft) {
-            block.annotationsOnly = true;
-            return finish();
-        }
-        // A line of directives, one with a note: the blocks open, and the
-        // line shows the note. Anything else opens nothing.
-        if (!only)
-            st.blocks = saved;
-        st.blocks.noteLeft = false;
-    }
-
-    // The units and what each shows.
+    if (st.WritePlainLine(w))
+        return st.Finish(w);
+    st.Resolve(w);
+    if (st.TakeBlockLine(w))
+        return st.Finish(w);
     st.units.clear();
     st.shown.clear();
-    if (plain) {
-        bool inRuby = false;
-        for (const TToken& t : tokens) {
-            if (t.kind == TTokenKind::RubyOpen)
-                inRuby = true;
-            else if (t.kind == TTokenKind::RubyClose)
-                inRuby = false;
-            if (t.kind != TTokenKind::Text || inRuby)
-                continue;
-            for (std::uint32_t i = t.begin; i < t.end;) {
-                std::uint32_t end = i + 1;
-                char32_t c = line[i];
-                if (IsHigh(line[i]) && end < t.end && IsLow(line[end])) {
-                    c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(line[end]) - 0xDC00);
-                    ++end;
-                }
-                TState::TUnit& u = st.units.emplace_back();
-                u.begin = i;
-                u.end = end;
-                u.textStart = static_cast<std::uint32_t>(st.shown.size());
-                u.textLength = end - i;
-                if (!direct) // written straight out from the line
-                    st.shown.append(line.data() + i, end - i);
-                u.script = ScriptOf(c);
-                u.style = st.blocks.style;
-                i = end;
+    if (w.plain)
+        st.MakePlainUnits(w);
+    st.MakeResolvedUnits(w);
+    st.JoinRepetitionMarks(w);
+    st.ComposeAccents(w);
+    st.FindPictures(w);
+    st.CutRuby(w);
+    st.ApplyAnnotations(w);
+    st.MarkHeadings(w);
+    st.CollectRaws(w);
+    if (w.direct) {
+        st.WriteDirect(w);
+        if (part == TLinePart::Body)
+            st.TakeCarriedBlock(w);
+        return st.Finish(w);
+    }
+    st.Write(w);
+    if (part == TLinePart::Body)
+        st.SetLineBlock(w);
+    return st.Finish(w);
+}
+
+TLineBlock TNotationLineBuilder::TState::Finish(TLineWork& w) const
+{
+    TLineText& out = w.out;
+    if (std::all_of(out.style.begin(), out.style.end(), [](TUnitStyle s) { return s == 0; }))
+        out.style.clear();
+    return w.block;
+}
+
+// The blocks the line stands in, and the break waiting for it.
+void TNotationLineBuilder::TState::TakeCarriedBlock(TLineWork& w)
+{
+    TBlocks& b = blocks;
+    TLineBlock& block = w.block;
+    if (b.indent) {
+        block.indentFirst = static_cast<std::uint8_t>(b.indentFirst);
+        block.indentRest = static_cast<std::uint8_t>(b.indentRest);
+    }
+    if (b.endAlign != TLineBlock::kNoEndAlign)
+        block.endAlign = static_cast<std::int16_t>(b.endAlign);
+    block.lineLimit = static_cast<std::uint8_t>(b.lineLimit);
+    block.boxed = b.box;
+    block.pageCentre = b.pageCentre;
+    block.breakBefore = b.pendingBreak;
+    b.pendingBreak = TPageBreak::None;
+}
+
+// Sets the way the line takes. A line of text and ruby alone, outside a
+// heading block, is plain: its units are its characters outside ruby, each
+// shown as written, and its ruby texts are as written too; in no style at
+// all it is written straight out. Plain text alone in no style is written
+// here, as one atom of the whole line: true then.
+bool TNotationLineBuilder::TState::WritePlainLine(TLineWork& w)
+{
+    const TLineForm form = shortcut && !(w.part == TLinePart::Body && blocks.heading)
+                               ? FormOf(w.line)
+                               : TLineForm::More;
+    w.plain = form != TLineForm::More;
+    w.direct = w.plain && blocks.style == 0;
+    if (!w.direct || form != TLineForm::Text)
+        return false;
+    if (!w.line.empty()) {
+        AppendAsWritten(w.line, *classes, w.out);
+        w.out.Str.push_back({0, static_cast<std::uint32_t>(w.line.size()), TRubyInfo{-1, 1}});
+    }
+    if (w.part == TLinePart::Body)
+        TakeCarriedBlock(w);
+    return true;
+}
+
+void TNotationLineBuilder::TState::Resolve(TLineWork& w)
+{
+    ScanLine(w.line, tokens);
+    if (!w.plain)
+        w.resolved = ResolveLine(w.line, tokens, ResolvedOrEmpty);
+}
+
+// A line of block and break annotations alone shows nothing; they open and
+// close blocks for the lines that follow. True for such a line.
+bool TNotationLineBuilder::TState::TakeBlockLine(TLineWork& w)
+{
+    if (w.part != TLinePart::Body || w.resolved.annotations.empty())
+        return false;
+    bool only = true;
+    for (const TToken& t : tokens)
+        if (t.kind != TTokenKind::Annotation &&
+            !(t.kind == TTokenKind::Text && IsBlank(w.line.substr(t.begin, t.end - t.begin))))
+            only = false;
+    const TBlocks saved = blocks;
+    blocks.noteLeft = false;
+    for (const TResolvedAnnotation& a : w.resolved.annotations)
+        if (only && !blocks.Apply(a.body))
+            only = false;
+    if (only && !blocks.noteLeft) {
+        w.block.annotationsOnly = true;
+        return true;
+    }
+    // A line of directives, one with a note: the blocks open, and the line
+    // shows the note. Anything else opens nothing.
+    if (!only)
+        blocks = saved;
+    blocks.noteLeft = false;
+    return false;
+}
+
+// The units of a plain line: its characters outside ruby texts.
+void TNotationLineBuilder::TState::MakePlainUnits(TLineWork& w)
+{
+    const std::u16string_view line = w.line;
+    bool inRuby = false;
+    for (const TToken& t : tokens) {
+        if (t.kind == TTokenKind::RubyOpen)
+            inRuby = true;
+        else if (t.kind == TTokenKind::RubyClose)
+            inRuby = false;
+        if (t.kind != TTokenKind::Text || inRuby)
+            continue;
+        for (std::uint32_t i = t.begin; i < t.end;) {
+            std::uint32_t end = i + 1;
+            char32_t c = line[i];
+            if (IsHigh(line[i]) && end < t.end && IsLow(line[end])) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(line[end]) - 0xDC00);
+                ++end;
             }
+            TUnit& u = units.emplace_back();
+            u.begin = i;
+            u.end = end;
+            u.textStart = static_cast<std::uint32_t>(shown.size());
+            u.textLength = end - i;
+            if (!w.direct) // written straight out from the line
+                shown.append(line.data() + i, end - i);
+            u.script = ScriptOf(c);
+            u.style = blocks.style;
+            i = end;
         }
     }
+}
+
+// The units the resolver found and what each shows: external characters
+// resolved, or as written with their description small.
+void TNotationLineBuilder::TState::MakeResolvedUnits(TLineWork& w)
+{
+    const std::u16string_view line = w.line;
     // Only a line with ／ can hold a doubled repetition mark.
-    const bool repetition = !plain && line.find(u'／') != std::u16string_view::npos;
-    if (repetition)
-        st.unitAt.assign(line.size(), kNone);
-    st.shown.reserve(line.size());
-    for (const TVisibleUnit& v : resolved.units) {
-        TState::TUnit& u = st.units.emplace_back();
+    w.repetition = !w.plain && line.find(u'／') != std::u16string_view::npos;
+    if (w.repetition)
+        unitAt.assign(line.size(), kNone);
+    shown.reserve(line.size());
+    for (const TVisibleUnit& v : w.resolved.units) {
+        TUnit& u = units.emplace_back();
         u.begin = v.begin;
         u.end = v.end;
-        u.textStart = static_cast<std::uint32_t>(st.shown.size());
+        u.textStart = static_cast<std::uint32_t>(shown.size());
         const std::u16string_view written(line.data() + v.begin, v.end - v.begin);
         bool kanji = false;
         if (written.size() > 3 && written[0] == u'※' && written[1] == u'［') {
             const ExternalCharacter ec =
                 ResolveExternalCharacter(written.substr(3, written.size() - 4));
             if (ec.kind == ExternalCharacterKind::kResolved) {
-                st.shown += ec.text;
+                shown += ec.text;
                 kanji = ec.isKanji;
             } else {
-                st.shown += written;
+                shown += written;
                 u.smallTail = ec.kind == ExternalCharacterKind::kDescriptionOnly;
                 kanji = ec.isKanji;
             }
         } else {
             // A character of the text, its code point the unit's value.
             if (written.size() == 1)
-                st.shown.push_back(written[0]);
+                shown.push_back(written[0]);
             else
-                st.shown.append(written);
+                shown.append(written);
             u.textLength = static_cast<std::uint32_t>(written.size());
             u.script = ScriptOf(v.value);
-            u.style = st.blocks.style;
-            if (repetition)
-                st.unitAt[v.begin] = static_cast<std::uint32_t>(st.units.size() - 1);
+            u.style = blocks.style;
+            if (w.repetition)
+                unitAt[v.begin] = static_cast<std::uint32_t>(units.size() - 1);
             continue;
         }
-        u.textLength = static_cast<std::uint32_t>(st.shown.size()) - u.textStart;
+        u.textLength = static_cast<std::uint32_t>(shown.size()) - u.textStart;
         u.script = kanji ? TScript::Kanji
                          : ScriptOf(FirstCodePoint(std::u16string_view(
-                               st.shown.data() + u.textStart, st.shown.size() - u.textStart)));
-        u.style = st.blocks.style;
-        if (repetition)
-            st.unitAt[v.begin] = static_cast<std::uint32_t>(st.units.size() - 1);
+                               shown.data() + u.textStart, shown.size() - u.textStart)));
+        u.style = blocks.style;
+        if (w.repetition)
+            unitAt[v.begin] = static_cast<std::uint32_t>(units.size() - 1);
     }
-    auto unitText = [&](const TState::TUnit& u) {
-        return std::u16string_view(st.shown.data() + u.textStart, u.textLength);
-    };
-    auto setText = [&](TState::TUnit& u, std::u16string_view text) {
-        // Replacement text is never longer than the unit's: written in place.
-        std::copy(text.begin(), text.end(), st.shown.begin() + u.textStart);
-        u.textLength = static_cast<std::uint32_t>(text.size());
-        u.script = text.empty() ? TScript::None : ScriptOf(FirstCodePoint(text));
-    };
+}
 
-    // The doubled repetition mark: two halves kept on one line.
-    for (const DoubledRepetitionMark& m :
-         repetition ? FindDoubledRepetitionMarks(line) : std::vector<DoubledRepetitionMark>{}) {
-        const std::uint32_t first = st.unitAt[m.begin];
-        if (first == kNone || first + m.length > st.units.size())
+// The doubled repetition mark: two halves kept on one line.
+void TNotationLineBuilder::TState::JoinRepetitionMarks(TLineWork& w)
+{
+    if (!w.repetition)
+        return;
+    for (const DoubledRepetitionMark& m : FindDoubledRepetitionMarks(w.line)) {
+        const std::uint32_t first = unitAt[m.begin];
+        if (first == kNone || first + m.length > units.size())
             continue;
         bool contiguous = true;
         for (std::size_t k = 0; k < m.length; ++k)
-            if (st.units[first + k].begin != m.begin + k || st.units[first + k].textLength != 1)
+            if (units[first + k].begin != m.begin + k || units[first + k].textLength != 1)
                 contiguous = false;
         if (!contiguous)
             continue;
-        setText(st.units[first], m.vertical.substr(0, 1));
-        st.units[first].extraAttr |= kMayNotEnd;
+        SetText(units[first], m.vertical.substr(0, 1));
+        units[first].extraAttr |= kMayNotEnd;
         for (std::size_t k = 1; k + 1 < m.length; ++k)
-            setText(st.units[first + k], u"");
-        TState::TUnit& last = st.units[first + m.length - 1];
-        setText(last, m.vertical.substr(1, 1));
+            SetText(units[first + k], u"");
+        TUnit& last = units[first + m.length - 1];
+        SetText(last, m.vertical.substr(1, 1));
         last.extraAttr |= kMayNotBegin;
-        st.units[first].script = last.script = TScript::Kanji; // an iteration mark
+        units[first].script = last.script = TScript::Kanji; // an iteration mark
     }
+}
 
-    // Accent groups, found on what the line shows (a note inside a group may
-    // quote brackets of its own): the brackets go, and each letter with its
-    // mark becomes one. Brackets around nothing to compose stay.
-    if (!plain && st.shown.find(u'〔') != std::u16string::npos) {
-        std::uint32_t open = kNone;
-        std::u16string letters;
-        std::vector<std::uint32_t> owner;
-        for (std::uint32_t k = 0; k < st.units.size(); ++k) {
-            const std::u16string_view text = unitText(st.units[k]);
-            const char16_t only = text.size() == 1 ? text[0] : char16_t(0);
-            if (only == u'〔') {
-                open = k;
-                letters.clear();
-                owner.clear();
-            } else if (only == u'〕' && open != kNone) {
-                struct TComposed {
-                    std::size_t at;
-                    std::size_t used;
-                    char16_t letter;
-                };
-                std::vector<TComposed> composed;
-                for (std::size_t j = 0; j < letters.size();) {
-                    char16_t c = 0;
-                    const std::size_t used = ComposeAccentAt(letters, j, c);
-                    if (used == 0) {
-                        ++j;
-                        continue;
-                    }
-                    composed.push_back({j, used, c});
-                    j += used;
+// Accent groups, found on what the line shows (a note inside a group may
+// quote brackets of its own): the brackets go, and each letter with its
+// mark becomes one. Brackets around nothing to compose stay.
+void TNotationLineBuilder::TState::ComposeAccents(TLineWork& w)
+{
+    if (w.plain || shown.find(u'〔') == std::u16string::npos)
+        return;
+    std::uint32_t open = kNone;
+    std::u16string letters;
+    std::vector<std::uint32_t> owner;
+    for (std::uint32_t k = 0; k < units.size(); ++k) {
+        const std::u16string_view text = UnitText(units[k]);
+        const char16_t only = text.size() == 1 ? text[0] : char16_t(0);
+        if (only == u'〔') {
+            open = k;
+            letters.clear();
+            owner.clear();
+        } else if (only == u'〕' && open != kNone) {
+            struct TComposed {
+                std::size_t at;
+                std::size_t used;
+                char16_t letter;
+            };
+            std::vector<TComposed> composed;
+            for (std::size_t j = 0; j < letters.size();) {
+                char16_t c = 0;
+                const std::size_t used = ComposeAccentAt(letters, j, c);
+                if (used == 0) {
+                    ++j;
+                    continue;
                 }
-                if (!composed.empty()) {
-                    setText(st.units[open], u"");
-                    setText(st.units[k], u"");
-                    for (const TComposed& c : composed) {
-                        setText(st.units[owner[c.at]], std::u16string_view(&c.letter, 1));
-                        for (std::size_t j = 1; j < c.used; ++j)
-                            setText(st.units[owner[c.at + j]], u"");
-                    }
-                }
-                open = kNone;
-            } else if (open != kNone && text.size() == 1) {
-                letters.push_back(text[0]);
-                owner.push_back(k);
+                composed.push_back({j, used, c});
+                j += used;
             }
+            if (!composed.empty()) {
+                SetText(units[open], u"");
+                SetText(units[k], u"");
+                for (const TComposed& c : composed) {
+                    SetText(units[owner[c.at]], std::u16string_view(&c.letter, 1));
+                    for (std::size_t j = 1; j < c.used; ++j)
+                        SetText(units[owner[c.at + j]], u"");
+                }
+            }
+            open = kNone;
+        } else if (open != kNone && text.size() == 1) {
+            letters.push_back(text[0]);
+            owner.push_back(k);
         }
     }
+}
 
-    // Pictures: found first, as ruby may stand on one.
-    st.pictures.clear();
-    std::vector<std::int32_t>& pictureOfToken = st.pictureOfToken;
+// Pictures: found first, as ruby may stand on one.
+void TNotationLineBuilder::TState::FindPictures(TLineWork& w)
+{
+    pictures.clear();
     pictureOfToken.clear();
-    for (const TResolvedAnnotation& a : resolved.annotations) {
-        if (a.body.shape != TAnnotationShape::Point || a.body.op != TNotationOp::Other)
+    for (const TResolvedAnnotation& a : w.resolved.annotations) {
+        const TAnnotationForm& note = a.body.form;
+        if (note.kind != TFormKind::Picture)
             continue;
-        const std::optional<TPictureNote> note = ParsePictureNote(a.body.name);
-        if (!note)
-            continue;
-        TState::TPictureShown p;
-        p.file = note->file;
-        p.width = note->width;
-        p.height = note->height;
-        p.caption = WithoutRuby(InlineNotationText(note->caption));
-        p.description = note->caption.empty() ? InlineNotationText(note->description) : p.caption;
-        p.figure = st.units.empty();
-        std::optional<TPictureSize> size = st.probe ? st.probe(p.file) : std::nullopt;
+        TPictureShown p;
+        p.file.assign(note.file.begin(), note.file.end()); // ASCII
+        p.width = note.width;
+        p.height = note.height;
+        p.caption = WithoutRuby(InlineNotationText(note.caption));
+        p.description = note.caption.empty() ? InlineNotationText(note.text) : p.caption;
+        p.figure = units.empty();
+        std::optional<TPictureSize> size = probe ? probe(p.file) : std::nullopt;
         if (size && (size->width <= 0 || size->height <= 0) && p.width > 0)
             size = TPictureSize{p.width, p.height};
         if (size && size->width > 0 && size->height > 0) {
@@ -1082,207 +1076,285 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
         }
         if (pictureOfToken.empty())
             pictureOfToken.assign(tokens.size(), -1);
-        pictureOfToken[a.token] = static_cast<std::int32_t>(st.pictures.size());
-        st.pictures.push_back(std::move(p));
+        pictureOfToken[a.token] = static_cast<std::int32_t>(pictures.size());
+        pictures.push_back(std::move(p));
     }
-    auto pictureAt = [&](std::size_t token) {
-        return pictureOfToken.empty() ? -1 : pictureOfToken[token];
-    };
+}
 
-    // Ruby groups, in the order of their 《.
-    st.groups.clear();
-    std::vector<bool>& tokenInRuby = st.tokenInRuby;
+// The first unit of the base of a ruby whose 《 follows unit before - 1:
+// the units after the ｜ (at barEnd), or the run of one script ending at the
+// 《, units showing nothing joining it; units before floor belong to earlier
+// groups. before when there is none.
+std::uint32_t TNotationLineBuilder::TState::RubyBaseStart(std::uint32_t floor, std::uint32_t before,
+                                                          std::optional<std::uint32_t> barEnd) const
+{
+    std::uint32_t first = before;
+    if (barEnd) {
+        while (first > floor && units[first - 1].begin >= *barEnd)
+            --first;
+        return first;
+    }
+    std::uint32_t k = before;
+    while (k > floor && units[k - 1].script == TScript::None)
+        --k;
+    if (k > floor) {
+        const TScript script = units[k - 1].script;
+        first = k - 1;
+        if (script != TScript::Other)
+            while (first > floor &&
+                   (units[first - 1].script == script || units[first - 1].script == TScript::None))
+                --first;
+        while (first < before && units[first].script == TScript::None)
+            ++first;
+    }
+    return first;
+}
+
+// Ruby groups, in the order of their 《.
+void TNotationLineBuilder::TState::CutRuby(TLineWork& w)
+{
+    groups.clear();
     tokenInRuby.assign(tokens.size(), false);
-    std::vector<TState::TRaw>& literalRuby = st.literalRuby; // 《…》 with no base: shown as written
     literalRuby.clear();
-    {
-        std::uint32_t floor = 0;  // units before it belong to earlier groups
-        std::uint32_t passed = 0; // units before the last 《 met
-        std::size_t bar = kNone;
-        for (std::size_t i = 0; i < tokens.size(); ++i) {
-            const TToken& t = tokens[i];
-            if (t.kind == TTokenKind::RubyBar) {
-                bar = i;
-                continue;
-            }
-            if (t.kind != TTokenKind::RubyOpen)
-                continue;
-            std::size_t j = i + 1;
-            while (j < tokens.size() && tokens[j].kind != TTokenKind::RubyClose)
-                ++j;
-            if (j == tokens.size())
-                break; // the scanner pairs them; defensive
-            for (std::size_t k = i + 1; k < j; ++k)
-                tokenInRuby[k] = true;
-            // Ruby on a picture: the picture is its base.
-            if (i > 0 && tokens[i - 1].kind == TTokenKind::Annotation && pictureAt(i - 1) >= 0) {
-                st.pictures[static_cast<std::size_t>(pictureAt(i - 1))].ruby =
-                    inlineText(line.substr(t.end, tokens[j].begin - t.end));
-                bar = kNone;
-                i = j;
-                continue;
-            }
-            // Units before the 《: those with begin < t.begin (the units
-            // are in line order, and so are the 《).
-            while (passed < st.units.size() && st.units[passed].begin < t.begin)
-                ++passed;
-            const std::uint32_t before = passed;
-            std::uint32_t first = before;
-            if (bar != kNone) {
-                const std::uint32_t barEnd = tokens[bar].end;
-                while (first > floor && st.units[first - 1].begin >= barEnd)
-                    --first;
-            } else {
-                // The run of one script ending at the 《; units showing nothing join it.
-                std::uint32_t k = before;
-                while (k > floor && st.units[k - 1].script == TScript::None)
-                    --k;
-                if (k > floor) {
-                    const TScript script = st.units[k - 1].script;
-                    first = k - 1;
-                    if (script != TScript::Other)
-                        while (first > floor && (st.units[first - 1].script == script ||
-                                                 st.units[first - 1].script == TScript::None))
-                            --first;
-                    while (first < before && st.units[first].script == TScript::None)
-                        ++first;
-                }
-            }
+    std::uint32_t floor = 0;  // units before it belong to earlier groups
+    std::uint32_t passed = 0; // units before the last 《 met
+    std::size_t bar = kNone;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const TToken& t = tokens[i];
+        if (t.kind == TTokenKind::RubyBar) {
+            bar = i;
+            continue;
+        }
+        if (t.kind != TTokenKind::RubyOpen)
+            continue;
+        std::size_t j = i + 1;
+        while (j < tokens.size() && tokens[j].kind != TTokenKind::RubyClose)
+            ++j;
+        if (j == tokens.size())
+            break; // the scanner pairs them; defensive
+        for (std::size_t k = i + 1; k < j; ++k)
+            tokenInRuby[k] = true;
+        const std::u16string_view text = w.line.substr(t.end, tokens[j].begin - t.end);
+        // Ruby on a picture: the picture is its base.
+        if (i > 0 && tokens[i - 1].kind == TTokenKind::Annotation && PictureAt(i - 1) >= 0) {
+            pictures[static_cast<std::size_t>(PictureAt(i - 1))].ruby = w.InlineText(text);
             bar = kNone;
-            if (first == before) {
-                literalRuby.push_back({t.begin, tokens[j].end});
-            } else {
-                TState::TGroup g;
-                g.first = first;
-                g.last = before;
-                g.spanEnd = tokens[j].end;
-                g.right = inlineText(line.substr(t.end, tokens[j].begin - t.end));
-                for (std::uint32_t k = first; k < before; ++k)
-                    st.units[k].group = static_cast<std::int32_t>(st.groups.size());
-                st.groups.push_back(std::move(g));
-            }
-            floor = before;
             i = j;
+            continue;
+        }
+        // Units before the 《: those with begin < t.begin (the units are in
+        // line order, and so are the 《).
+        while (passed < units.size() && units[passed].begin < t.begin)
+            ++passed;
+        const std::uint32_t before = passed;
+        const std::uint32_t first = RubyBaseStart(
+            floor, before,
+            bar != kNone ? std::optional<std::uint32_t>(tokens[bar].end) : std::nullopt);
+        bar = kNone;
+        if (first == before) {
+            literalRuby.push_back({t.begin, tokens[j].end});
+        } else {
+            TGroup g;
+            g.first = first;
+            g.last = before;
+            g.spanEnd = tokens[j].end;
+            g.right = w.InlineText(text);
+            for (std::uint32_t k = first; k < before; ++k)
+                units[k].group = static_cast<std::int32_t>(groups.size());
+            groups.push_back(std::move(g));
+        }
+        floor = before;
+        i = j;
+    }
+}
+
+void TNotationLineBuilder::TState::StyleUnits(std::uint32_t from, std::uint32_t to, TNotationOp op,
+                                              bool left)
+{
+    for (std::uint32_t k = from; k < to && k < units.size(); ++k) {
+        TUnit& u = units[k];
+        u.style = ApplyStyle(u.style, op, left, FirstCodePoint(UnitText(u)));
+    }
+}
+
+void TNotationLineBuilder::TState::StyleRun(std::uint32_t from, std::uint32_t to,
+                                            const TInlineStyle& on)
+{
+    for (std::uint32_t k = from; k < to && k < units.size(); ++k)
+        units[k].style =
+            WithInlineStyle(units[k].style, on) | (on.run && k == from ? unit_style::kRunStart : 0);
+}
+
+// Sets text beside units [from, to): on a base of its own, or joined to the
+// one ruby group it meets when that side is free.
+bool TNotationLineBuilder::TState::AttachSide(std::uint32_t from, std::uint32_t to,
+                                              std::u16string text, bool left)
+{
+    if (from >= to || to > units.size() || text.empty())
+        return false;
+    std::int32_t met = -1;
+    for (std::uint32_t k = from; k < to; ++k) {
+        const std::int32_t g = units[k].group;
+        if (g < 0)
+            continue;
+        if (met >= 0 && g != met)
+            return false;
+        met = g;
+    }
+    if (met < 0) {
+        TGroup g;
+        g.first = from;
+        g.last = to;
+        g.spanEnd = units[to - 1].end;
+        (left ? g.left : g.right) = std::move(text);
+        // Groups stay in line order: insert before the first group after it.
+        auto at = std::find_if(groups.begin(), groups.end(),
+                               [&](const TGroup& o) { return o.first >= to; });
+        const auto index = static_cast<std::int32_t>(at - groups.begin());
+        groups.insert(at, std::move(g));
+        for (TUnit& u : units)
+            if (u.group >= index)
+                ++u.group;
+        for (std::uint32_t k = from; k < to; ++k)
+            units[k].group = index;
+        return true;
+    }
+    TGroup& g = groups[static_cast<std::size_t>(met)];
+    std::optional<std::u16string>& side = left ? g.left : g.right;
+    if (side)
+        return false;
+    const std::uint32_t first = std::min(from, g.first);
+    const std::uint32_t last = std::max(to, g.last);
+    for (std::uint32_t k = first; k < last; ++k)
+        if (units[k].group >= 0 && units[k].group != met)
+            return false;
+    for (std::uint32_t k = first; k < last; ++k)
+        units[k].group = met;
+    g.first = first;
+    g.last = last;
+    g.spanEnd = std::max(g.spanEnd, units[last - 1].end);
+    side = std::move(text);
+    return true;
+}
+
+// Inline styles, kanbun and pictures; true when annotation i is taken.
+bool TNotationLineBuilder::TState::ApplyInline(TLineWork& w, std::size_t i, bool found)
+{
+    const TResolvedAnnotation& a = w.resolved.annotations[i];
+    const TAnnotationBody& body = a.body;
+    const TToken& t = tokens[a.token];
+    const bool inlineStyle = body.form.kind == TFormKind::InlineStyle;
+    if (body.shape == TAnnotationShape::Reference && found) {
+        if (!inlineStyle || !InlineStyleOf(body.form).bits)
+            return false;
+        StyleRun(a.targetBegin, a.targetEnd, InlineStyleOf(body.form));
+        hidden[i] = true;
+        return true;
+    }
+    if (body.shape == TAnnotationShape::RangeStart && a.partner != TResolvedAnnotation::kUnpaired &&
+        a.partner > i) {
+        if (!inlineStyle || !InlineStyleOf(body.form).bits)
+            return false;
+        StyleRun(a.position, w.resolved.annotations[a.partner].position, InlineStyleOf(body.form));
+        hidden[i] = hidden[a.partner] = true;
+        return true;
+    }
+    if (body.shape != TAnnotationShape::Point)
+        return false;
+    TRaw r{t.begin, t.end};
+    r.replaced = true;
+    if (body.form.kind == TFormKind::KanbunMark) {
+        r.text = body.form.text;
+        r.style = (unit_style::kKanbunMark << unit_style::kInsetShift) | unit_style::kRunStart;
+    } else if (body.form.kind == TFormKind::Okurigana) {
+        r.text = InlineNotationText(body.form.text);
+        r.style = (unit_style::kOkurigana << unit_style::kInsetShift) | unit_style::kRunStart;
+    } else if (const std::int32_t p = PictureAt(a.token); p >= 0) {
+        r.picture = p;
+    } else {
+        return false;
+    }
+    hidden[i] = true;
+    replacements.push_back(std::move(r));
+    return true;
+}
+
+// Headings, indents and alignment of a line of the body (the footer keeps
+// them as written); true when annotation i is dealt with.
+bool TNotationLineBuilder::TState::ApplyLineForm(TLineWork& w, std::size_t i, bool found)
+{
+    const TResolvedAnnotation& a = w.resolved.annotations[i];
+    const TAnnotationForm& form = a.body.form;
+    const int level = form.kind == TFormKind::Heading ? form.first : 0;
+    std::uint32_t from = 0, to = 0;
+    if (level && a.body.shape == TAnnotationShape::Reference && found) {
+        from = a.targetBegin;
+        to = a.targetEnd;
+    } else if (level && a.body.shape == TAnnotationShape::RangeStart &&
+               a.partner != TResolvedAnnotation::kUnpaired && a.partner > i) {
+        from = a.position;
+        to = w.resolved.annotations[a.partner].position;
+        hidden[a.partner] = true;
+    }
+    if (from < to) {
+        headingRuns.push_back({level, from, to});
+        if (!form.runIn)
+            w.heading = w.heading ? std::min(w.heading, level) : level;
+        hidden[i] = true;
+        return true;
+    }
+    if (a.body.shape != TAnnotationShape::Point)
+        return false;
+    if (form.kind == TFormKind::Indent) {
+        w.indent = {form.first, form.rest};
+        hidden[i] = true;
+    } else if (form.kind == TFormKind::EndAlign) {
+        w.endAlign = form.first;
+        w.endAlignAt = a.position;
+        hidden[i] = true;
+    }
+    return true;
+}
+
+// Emphasis, side lines, bold, italic, glosses and left ruby over a target
+// or a range.
+void TNotationLineBuilder::TState::ApplyStyleOrSide(TLineWork& w, std::size_t i, bool found)
+{
+    const TResolvedAnnotation& a = w.resolved.annotations[i];
+    const TAnnotationBody& body = a.body;
+    if (body.shape == TAnnotationShape::Reference && found) {
+        if (IsStyleOp(body.op)) {
+            StyleUnits(a.targetBegin, a.targetEnd, body.op, body.left);
+            hidden[i] = true;
+        } else if (IsSideText(body.op)) {
+            hidden[i] = AttachSide(a.targetBegin, a.targetEnd, InlineNotationText(body.argument),
+                                   body.left);
+        }
+        return;
+    }
+    if (body.shape == TAnnotationShape::RangeStart && a.partner != TResolvedAnnotation::kUnpaired &&
+        a.partner > i) {
+        const TResolvedAnnotation& end = w.resolved.annotations[a.partner];
+        if (IsStyleOp(body.op)) {
+            StyleUnits(a.position, end.position, body.op, body.left);
+            hidden[i] = hidden[a.partner] = true;
+        } else if (IsSideText(body.op) &&
+                   AttachSide(a.position, end.position, InlineNotationText(end.body.argument),
+                              body.left)) {
+            hidden[i] = hidden[a.partner] = true;
         }
     }
+}
 
-    // The annotations: applied and hidden, or left as written.
-    const std::size_t na = resolved.annotations.size();
-    std::vector<bool>& hidden = st.hidden;
+// The annotations: applied and hidden, or left as written.
+void TNotationLineBuilder::TState::ApplyAnnotations(TLineWork& w)
+{
+    const std::size_t na = w.resolved.annotations.size();
     hidden.assign(na, false);
-    using THeadingRun = TState::THeadingRun;
-    std::vector<THeadingRun>& headingRuns = st.headingRuns;
     headingRuns.clear();
-    int lineHeading = 0;
-    std::optional<std::pair<int, int>> lineIndent;
-    int lineEndAlign = TLineBlock::kNoEndAlign;
-    std::uint32_t endAlignAt = 0; // the unit the end-aligned text starts with
-    auto styleUnits = [&](std::uint32_t from, std::uint32_t to, TNotationOp op, bool left) {
-        for (std::uint32_t k = from; k < to && k < st.units.size(); ++k) {
-            TState::TUnit& u = st.units[k];
-            u.style = ApplyStyle(u.style, op, left, FirstCodePoint(unitText(u)));
-        }
-    };
-    // Sets text beside units [from, to): on a base of its own, or joined to
-    // the one ruby group it meets when that side is free.
-    auto attachSide = [&](std::uint32_t from, std::uint32_t to, std::u16string text, bool left) {
-        if (from >= to || to > st.units.size() || text.empty())
-            return false;
-        std::int32_t met = -1;
-        for (std::uint32_t k = from; k < to; ++k) {
-            const std::int32_t g = st.units[k].group;
-            if (g < 0)
-                continue;
-            if (met >= 0 && g != met)
-                return false;
-            met = g;
-        }
-        if (met < 0) {
-            TState::TGroup g;
-            g.first = from;
-            g.last = to;
-            g.spanEnd = st.units[to - 1].end;
-            (left ? g.left : g.right) = std::move(text);
-            // Groups stay in line order: insert before the first group after it.
-            auto at = std::find_if(st.groups.begin(), st.groups.end(),
-                                   [&](const TState::TGroup& o) { return o.first >= to; });
-            const auto index = static_cast<std::int32_t>(at - st.groups.begin());
-            st.groups.insert(at, std::move(g));
-            for (TState::TUnit& u : st.units)
-                if (u.group >= index)
-                    ++u.group;
-            for (std::uint32_t k = from; k < to; ++k)
-                st.units[k].group = index;
-            return true;
-        }
-        TState::TGroup& g = st.groups[static_cast<std::size_t>(met)];
-        std::optional<std::u16string>& side = left ? g.left : g.right;
-        if (side)
-            return false;
-        const std::uint32_t first = std::min(from, g.first);
-        const std::uint32_t last = std::max(to, g.last);
-        for (std::uint32_t k = first; k < last; ++k)
-            if (st.units[k].group >= 0 && st.units[k].group != met)
-                return false;
-        for (std::uint32_t k = first; k < last; ++k)
-            st.units[k].group = met;
-        g.first = first;
-        g.last = last;
-        g.spanEnd = std::max(g.spanEnd, st.units[last - 1].end);
-        side = std::move(text);
-        return true;
-    };
-    // Inline styles, kanbun and pictures; true when the annotation is taken.
-    std::vector<TState::TRaw>& replacements = st.replacements;
     replacements.clear();
-    auto styleRun = [&](std::uint32_t from, std::uint32_t to, const TInlineStyle& on) {
-        for (std::uint32_t k = from; k < to && k < st.units.size(); ++k)
-            st.units[k].style = WithInlineStyle(st.units[k].style, on) |
-                                (on.run && k == from ? unit_style::kRunStart : 0);
-    };
-    auto applyInline = [&](std::size_t i, const TResolvedAnnotation& a, bool found) {
-        const TAnnotationBody& body = a.body;
-        const TToken& t = tokens[a.token];
-        if (body.shape == TAnnotationShape::Reference && found) {
-            const std::optional<TInlineStyle> on = InlineStyleOf(body.name);
-            if (!on || !on->bits)
-                return false;
-            styleRun(a.targetBegin, a.targetEnd, *on);
-            hidden[i] = true;
-            return true;
-        }
-        if (body.shape == TAnnotationShape::RangeStart &&
-            a.partner != TResolvedAnnotation::kUnpaired && a.partner > i) {
-            // A size range keeps its step in the words before its name.
-            const std::u16string_view words = AnnotationBody(line, t);
-            const std::optional<TInlineStyle> on = InlineStyleOf(words);
-            if (!on || !on->bits)
-                return false;
-            styleRun(a.position, resolved.annotations[a.partner].position, *on);
-            hidden[i] = hidden[a.partner] = true;
-            return true;
-        }
-        if (body.shape != TAnnotationShape::Point)
-            return false;
-        TState::TRaw r{t.begin, t.end};
-        r.replaced = true;
-        if (IsKanbunMark(body.name)) {
-            r.text = body.name;
-            r.style = (unit_style::kKanbunMark << unit_style::kInsetShift) | unit_style::kRunStart;
-        } else if (const std::optional<std::u16string_view> kana = KanbunOkurigana(body.name)) {
-            r.text = InlineNotationText(*kana);
-            r.style = (unit_style::kOkurigana << unit_style::kInsetShift) | unit_style::kRunStart;
-        } else if (const std::int32_t p = pictureAt(a.token); p >= 0) {
-            r.picture = p;
-        } else {
-            return false;
-        }
-        hidden[i] = true;
-        replacements.push_back(std::move(r));
-        return true;
-    };
     for (std::size_t i = 0; i < na; ++i) {
-        const TResolvedAnnotation& a = resolved.annotations[i];
+        const TResolvedAnnotation& a = w.resolved.annotations[i];
         const TAnnotationBody& body = a.body;
         if (IsEditorialNote(body.op)) {
             hidden[i] = true;
@@ -1292,399 +1364,326 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
                            a.rule != TResolveRule::NoTarget && a.targetEnd > a.targetBegin;
         // Marks typed as text, which a note names (「レ一二」は返り点, 「」内の
         // 「一二」は返り点, 返り点の「レ」あり …): they stay as they are.
-        if (IsKanbunNote(AnnotationBody(line, tokens[a.token]))) {
+        if (body.namesKanbunMarks) {
             hidden[i] = true;
             continue;
         }
-        if (body.op == TNotationOp::Other && applyInline(i, a, found))
+        if (body.op == TNotationOp::Other && ApplyInline(w, i, found))
             continue;
-        // Indents, alignment and headings belong to the body; the footer
-        // keeps them as written.
-        if (part == TLinePart::Body && body.op == TNotationOp::Other) {
-            bool runIn = false;
-            const int level = HeadingLevel(body.name, &runIn);
-            std::uint32_t from = 0, to = 0;
-            if (level && body.shape == TAnnotationShape::Reference && found) {
-                from = a.targetBegin;
-                to = a.targetEnd;
-            } else if (level && body.shape == TAnnotationShape::RangeStart &&
-                       a.partner != TResolvedAnnotation::kUnpaired && a.partner > i) {
-                from = a.position;
-                to = resolved.annotations[a.partner].position;
-                hidden[a.partner] = true;
-            }
-            if (from < to) {
-                headingRuns.push_back({level, from, to});
-                if (!runIn)
-                    lineHeading = lineHeading ? std::min(lineHeading, level) : level;
-                hidden[i] = true;
-                continue;
-            }
-            if (body.shape == TAnnotationShape::Point) {
-                const TDirective d = ParseDirective(body.name);
-                if (d.kind == TDirective::Indent) {
-                    lineIndent = {d.first, d.rest};
-                    hidden[i] = true;
-                } else if (d.kind == TDirective::EndAlign) {
-                    lineEndAlign = d.first;
-                    endAlignAt = a.position;
-                    hidden[i] = true;
-                }
-                continue;
-            }
-        }
-        if (body.shape == TAnnotationShape::Reference && found) {
-            if (IsStyleOp(body.op)) {
-                styleUnits(a.targetBegin, a.targetEnd, body.op, body.left);
-                hidden[i] = true;
-            } else if (IsSideText(body.op)) {
-                hidden[i] = attachSide(a.targetBegin, a.targetEnd,
-                                       InlineNotationText(body.argument), body.left);
-            }
+        if (w.part == TLinePart::Body && body.op == TNotationOp::Other &&
+            ApplyLineForm(w, i, found))
             continue;
-        }
-        if (body.shape == TAnnotationShape::RangeStart &&
-            a.partner != TResolvedAnnotation::kUnpaired && a.partner > i) {
-            const TResolvedAnnotation& end = resolved.annotations[a.partner];
-            if (IsStyleOp(body.op)) {
-                styleUnits(a.position, end.position, body.op, body.left);
-                hidden[i] = hidden[a.partner] = true;
-            } else if (IsSideText(body.op) &&
-                       attachSide(a.position, end.position, InlineNotationText(end.body.argument),
-                                  body.left)) {
-                hidden[i] = hidden[a.partner] = true;
-            }
-        }
+        ApplyStyleOrSide(w, i, found);
     }
+}
 
-    if (st.blocks.heading && part == TLinePart::Body && !st.units.empty()) {
+// The headings of the line: those of a heading block it stands in first.
+void TNotationLineBuilder::TState::MarkHeadings(TLineWork& w)
+{
+    if (blocks.heading && w.part == TLinePart::Body && !units.empty()) {
         headingRuns.insert(headingRuns.begin(),
-                           {st.blocks.heading, 0, static_cast<std::uint32_t>(st.units.size())});
-        lineHeading = st.blocks.heading;
-        st.headingGoesOn = st.blocks.headingGoesOn;
-        st.blocks.headingGoesOn = true;
+                           {blocks.heading, 0, static_cast<std::uint32_t>(units.size())});
+        w.heading = blocks.heading;
+        headingGoesOn = blocks.headingGoesOn;
+        blocks.headingGoesOn = true;
     }
     for (const THeadingRun& h : headingRuns)
         for (std::uint32_t k = h.from; k < h.to; ++k)
-            st.units[k].style = (st.units[k].style & ~unit_style::kHeadingMask) |
-                                (static_cast<TUnitStyle>(h.level) << unit_style::kHeadingShift);
+            units[k].style = (units[k].style & ~unit_style::kHeadingMask) |
+                             (static_cast<TUnitStyle>(h.level) << unit_style::kHeadingShift);
+}
 
-    // What stays as written, in line order: annotations not applied (outside
-    // ruby texts, which keep theirs) and ruby with no base.
-    st.raws.clear();
-    for (std::size_t i = 0; i < na; ++i) {
-        const TToken& t = tokens[resolved.annotations[i].token];
-        if (!hidden[i] && !tokenInRuby[resolved.annotations[i].token])
-            st.raws.push_back({t.begin, t.end});
+// What stays as written, in line order: annotations not applied (outside
+// ruby texts, which keep theirs) and ruby with no base.
+void TNotationLineBuilder::TState::CollectRaws(TLineWork& w)
+{
+    raws.clear();
+    for (std::size_t i = 0; i < w.resolved.annotations.size(); ++i) {
+        const TToken& t = tokens[w.resolved.annotations[i].token];
+        if (!hidden[i] && !tokenInRuby[w.resolved.annotations[i].token])
+            raws.push_back({t.begin, t.end});
     }
     if (!literalRuby.empty() || !replacements.empty()) {
-        st.raws.insert(st.raws.end(), literalRuby.begin(), literalRuby.end());
-        for (TState::TRaw& r : replacements)
-            st.raws.push_back(std::move(r));
-        std::sort(st.raws.begin(), st.raws.end(),
-                  [](const TState::TRaw& x, const TState::TRaw& y) { return x.begin < y.begin; });
+        raws.insert(raws.end(), literalRuby.begin(), literalRuby.end());
+        for (TRaw& r : replacements)
+            raws.push_back(std::move(r));
+        std::sort(raws.begin(), raws.end(),
+                  [](const TRaw& x, const TRaw& y) { return x.begin < y.begin; });
     }
+}
 
-    if (direct) {
-        // A line of text and ruby alone, in no style: every unit and every
-        // ruby text as written, no style word.
-        auto put = [&](std::u16string_view text) { AppendAsWritten(text, classes, out); };
-        std::size_t runFrom = SIZE_MAX; // where the plain run open starts in out.text
-        std::int32_t runStridx = -1;
-        auto putInRun = [&](std::u16string_view text, std::uint32_t linePos) {
-            if (runFrom == SIZE_MAX) {
-                runFrom = out.text.size();
-                runStridx = static_cast<std::int32_t>(linePos) + 1;
-            }
-            put(text);
-        };
-        auto endRun = [&] {
-            if (runFrom == SIZE_MAX)
-                return;
-            TTextEntry e;
-            e.start = static_cast<std::uint32_t>(runFrom);
-            e.length = static_cast<std::uint32_t>(out.text.size() - runFrom);
-            e.info = TRubyInfo{-1, runStridx};
-            out.Str.push_back(e);
-            runFrom = SIZE_MAX;
-        };
-        auto written = [&](std::uint32_t from, std::uint32_t to) {
-            return std::u16string_view(line.data() + from, to - from);
-        };
-        // Units [from, to), each run of them next to each other in the line
-        // at once; the end of the last one put.
-        auto putUnits = [&](std::uint32_t from, std::uint32_t to) {
-            while (from < to) {
-                std::uint32_t next = from + 1;
-                while (next < to && st.units[next].begin == st.units[next - 1].end)
-                    ++next;
-                putInRun(written(st.units[from].begin, st.units[next - 1].end),
-                         st.units[from].begin);
-                from = next;
-            }
-        };
-        std::size_t raw = 0;
-        for (std::uint32_t k = 0; k < st.units.size();) {
-            const TState::TUnit& u = st.units[k];
-            for (; raw < st.raws.size() && st.raws[raw].begin < u.begin; ++raw)
-                putInRun(written(st.raws[raw].begin, st.raws[raw].end), st.raws[raw].begin);
-            if (u.group < 0) {
-                // Up to the next group or the next piece written as it is.
-                std::uint32_t last = k + 1;
-                while (last < st.units.size() && st.units[last].group < 0 &&
-                       st.units[last].begin == st.units[last - 1].end)
-                    ++last;
-                putUnits(k, last);
-                k = last;
-                continue;
-            }
-            const TState::TGroup& g = st.groups[static_cast<std::size_t>(u.group)];
-            endRun();
-            putUnits(g.first, g.last);
-            const auto baseIndex = static_cast<std::int32_t>(out.Str.size());
-            endRun();
-            if (g.right && !g.right->empty()) {
-                out.Str.back().info.index = static_cast<std::int32_t>(out.Ruby.size());
-                TTextEntry e;
-                e.start = static_cast<std::uint32_t>(out.text.size());
-                e.length = static_cast<std::uint32_t>(g.right->size());
-                e.info = TRubyInfo{baseIndex, -1};
-                put(*g.right);
-                out.Ruby.push_back(e);
-            }
-            k = g.last;
-            for (; raw < st.raws.size() && st.raws[raw].begin < g.spanEnd; ++raw)
-                putInRun(written(st.raws[raw].begin, st.raws[raw].end), st.raws[raw].begin);
-        }
-        for (; raw < st.raws.size(); ++raw)
-            putInRun(written(st.raws[raw].begin, st.raws[raw].end), st.raws[raw].begin);
-        endRun();
-        if (part == TLinePart::Body)
-            carriedBlock();
-        return finish();
-    }
-
-    // Emit: plain runs (units and raw pieces), and each group as its base
-    // atom with its strings; raw pieces inside a group's notation follow it.
-    // The run open is the end of out's text from runFrom on; it becomes an
-    // entry when it closes.
-    std::size_t runFrom = SIZE_MAX;
-    std::int32_t runStart = -1;
-    auto addToRun = [&](std::u16string_view text, TUnitStyle style, std::uint8_t extra,
-                        bool smallTail, std::uint32_t linePos) {
-        if (text.empty())
-            return;
-        const std::size_t at = out.text.size();
+// A line of text and ruby alone, in no style: every unit and every ruby
+// text as written, no style word.
+void TNotationLineBuilder::TState::WriteDirect(TLineWork& w)
+{
+    TLineText& out = w.out;
+    const std::u16string_view line = w.line;
+    auto put = [&](std::u16string_view text) { AppendAsWritten(text, *classes, out); };
+    std::size_t runFrom = SIZE_MAX; // where the plain run open starts in out.text
+    std::int32_t runStridx = -1;
+    auto putInRun = [&](std::u16string_view text, std::uint32_t linePos) {
         if (runFrom == SIZE_MAX) {
-            runFrom = at;
-            runStart = static_cast<std::int32_t>(linePos) + 1;
+            runFrom = out.text.size();
+            runStridx = static_cast<std::int32_t>(linePos) + 1;
         }
-        out.text.append(text);
-        out.attr.resize(at + text.size());
-        out.style.resize(at + text.size());
-        // A run set as one piece starts at its first unit only.
-        const TUnitStyle rest =
-            (style & ~unit_style::kRunStart) | (smallTail ? unit_style::kSmall : 0);
-        for (std::size_t k = 0; k < text.size(); ++k) {
-            const TUnitStyle own = k == 0 ? style : rest;
-            // A picture breaks like a kanji, whatever class its unit has;
-            // Latin letters beyond ASCII hold their word together.
-            const char16_t c = text[k];
-            out.attr[at + k] = static_cast<std::uint8_t>(
-                ((own & unit_style::kPicture) ? 0 : classes[c] & TUnitClasses::kClassBits) |
-                (IsLatinLetterBeyondAscii(c) ? kWordCharacter : 0) | (k == 0 ? extra : 0));
-            out.style[at + k] = own;
-        }
+        put(text);
     };
-    auto runEmpty = [&] { return runFrom == SIZE_MAX; };
-    auto flushRun = [&](TTextList& list, TRubyInfo info) {
+    auto endRun = [&] {
+        if (runFrom == SIZE_MAX)
+            return;
         TTextEntry e;
-        e.start = static_cast<std::uint32_t>(runEmpty() ? out.text.size() : runFrom);
-        e.length = static_cast<std::uint32_t>(out.text.size()) - e.start;
-        e.info = info;
-        list.push_back(e);
+        e.start = static_cast<std::uint32_t>(runFrom);
+        e.length = static_cast<std::uint32_t>(out.text.size() - runFrom);
+        e.info = TRubyInfo{-1, runStridx};
+        out.Str.push_back(e);
         runFrom = SIZE_MAX;
-        runStart = -1;
     };
-    auto flushPlain = [&] {
-        if (!runEmpty())
-            flushRun(out.Str, TRubyInfo{-1, runStart});
+    auto written = [&](std::uint32_t from, std::uint32_t to) {
+        return std::u16string_view(line.data() + from, to - from);
     };
-    auto here = [&] { return static_cast<std::uint32_t>(out.text.size()); };
-    // A picture: one unit, a ruby group's base when it has ruby, its caption
-    // after it in small type. One that is not there shows its description
-    // in small type instead.
-    auto addPicture = [&](const TState::TRaw& r) {
-        const TState::TPictureShown& p = st.pictures[static_cast<std::size_t>(r.picture)];
-        if (!p.ruby.empty())
-            flushPlain();
-        if (p.width > 0) {
-            TPictureCell cell;
-            cell.unit = static_cast<std::int32_t>(here());
-            cell.width = p.width;
-            cell.height = p.height;
-            cell.figure = p.figure;
-            out.pictures.push_back(cell);
-            st.pictureNames.push_back({p.file, p.description});
-            addToRun(u"\uFFFC", st.blocks.style | unit_style::kPicture, 0, false, r.begin);
-        } else {
-            addToRun(u"〔" + p.description + u"〕", WithInlineStyle(st.blocks.style, kSmallType), 0,
-                     false, r.begin);
+    // Units [from, to), each run of them next to each other in the line at
+    // once.
+    auto putUnits = [&](std::uint32_t from, std::uint32_t to) {
+        while (from < to) {
+            std::uint32_t next = from + 1;
+            while (next < to && units[next].begin == units[next - 1].end)
+                ++next;
+            putInRun(written(units[from].begin, units[next - 1].end), units[from].begin);
+            from = next;
         }
-        if (!p.ruby.empty()) {
-            const auto baseIndex = static_cast<std::int32_t>(out.Str.size());
-            flushRun(out.Str, TRubyInfo{-1, runStart});
-            const std::vector<TUnitStyle> styles(p.ruby.size(), 0);
-            out.Str[static_cast<std::size_t>(baseIndex)].info.index =
-                static_cast<std::int32_t>(out.Ruby.size());
-            appendEntry(out.Ruby, p.ruby, styles.data(), nullptr, TRubyInfo{baseIndex, -1});
-        }
-        if (!p.caption.empty() && p.width > 0)
-            addToRun(p.caption, WithInlineStyle(st.blocks.style, kSmallType), 0, false, r.begin);
-    };
-    // Annotations left in the text show their external characters resolved.
-    auto addRaw = [&](const TState::TRaw& r) {
-        if (r.picture >= 0)
-            addPicture(r);
-        else if (r.replaced)
-            addToRun(r.text, WithInlineStyle(st.blocks.style, {r.style, r.style, false}), 0, false,
-                     r.begin);
-        else
-            addToRun(inlineText(line.substr(r.begin, r.end - r.begin)), 0, 0, false, r.begin);
     };
     std::size_t raw = 0;
-    auto rawsBefore = [&](std::uint32_t pos) {
-        while (raw < st.raws.size() && st.raws[raw].begin < pos) {
-            const TState::TRaw& r = st.raws[raw++];
-            addRaw(r);
-        }
-    };
-    // Where each unit lands among the line's character offsets.
-    // Needed only for an end alignment or a heading the line starts.
-    const bool needOffsets = part == TLinePart::Body &&
-                             (lineEndAlign != TLineBlock::kNoEndAlign || !headingRuns.empty());
-    std::vector<std::uint32_t>& unitOffset = st.unitOffset;
-    unitOffset.assign(needOffsets ? st.units.size() : 0, 0);
-    for (std::uint32_t k = 0; k < st.units.size();) {
-        const TState::TUnit& u = st.units[k];
-        rawsBefore(u.begin);
+    for (std::uint32_t k = 0; k < units.size();) {
+        const TUnit& u = units[k];
+        for (; raw < raws.size() && raws[raw].begin < u.begin; ++raw)
+            putInRun(written(raws[raw].begin, raws[raw].end), raws[raw].begin);
         if (u.group < 0) {
-            // The units after it in the same style, with nothing of their
-            // own and next to it in what the line shows, go in with it.
+            // Up to the next group or the next piece written as it is.
             std::uint32_t last = k + 1;
-            if (u.textLength && !(u.style & unit_style::kRunStart) && !u.smallTail &&
-                !u.extraAttr) {
-                while (last < st.units.size()) {
-                    const TState::TUnit& v = st.units[last];
-                    const TState::TUnit& before = st.units[last - 1];
-                    if (v.group >= 0 || v.style != u.style || v.smallTail || v.extraAttr ||
-                        v.textStart != before.textStart + before.textLength ||
-                        (raw < st.raws.size() && st.raws[raw].begin < v.begin))
-                        break;
-                    ++last;
-                }
-            }
-            if (needOffsets) {
-                const std::uint32_t at = here();
-                for (std::uint32_t j = k; j < last; ++j)
-                    unitOffset[j] = at + (st.units[j].textStart - u.textStart);
-            }
-            const TState::TUnit& end = st.units[last - 1];
-            addToRun(std::u16string_view(st.shown.data() + u.textStart,
-                                         end.textStart + end.textLength - u.textStart),
-                     u.style, u.extraAttr, u.smallTail, u.begin);
+            while (last < units.size() && units[last].group < 0 &&
+                   units[last].begin == units[last - 1].end)
+                ++last;
+            putUnits(k, last);
             k = last;
             continue;
         }
-        const TState::TGroup& g = st.groups[static_cast<std::size_t>(u.group)];
-        const bool inNote = std::any_of(
-            st.units.begin() + g.first, st.units.begin() + g.last, [](const TState::TUnit& b) {
-                return unit_style::Inset(b.style) == unit_style::kWarichu;
-            });
-        if (inNote) {
-            // Ruby inside a 割り注 note, whose type is ruby-sized already:
-            // the reading follows its base in brackets.
-            for (std::uint32_t j = g.first; j < g.last; ++j) {
-                const TState::TUnit& b = st.units[j];
-                if (needOffsets)
-                    unitOffset[j] = here();
-                addToRun(unitText(b), b.style, b.extraAttr, b.smallTail, b.begin);
-            }
-            const TUnitStyle noteStyle = st.units[g.last - 1].style & ~unit_style::kRunStart;
-            for (const std::optional<std::u16string>* side : {&g.right, &g.left})
-                if (*side && !(*side)->empty())
-                    addToRun(u"（" + **side + u"）", noteStyle, 0, false, g.spanEnd);
-            k = g.last;
-            while (raw < st.raws.size() && st.raws[raw].begin < g.spanEnd)
-                addRaw(st.raws[raw++]);
-            continue;
-        }
-        flushPlain();
-        for (std::uint32_t j = g.first; j < g.last; ++j) {
-            const TState::TUnit& b = st.units[j];
-            if (needOffsets)
-                unitOffset[j] = here();
-            addToRun(unitText(b), b.style, b.extraAttr, b.smallTail, b.begin);
-        }
-        if (runEmpty()) {
-            k = g.last; // a base of units that show nothing: its strings go too
-            continue;
-        }
+        const TGroup& g = groups[static_cast<std::size_t>(u.group)];
+        endRun();
+        putUnits(g.first, g.last);
         const auto baseIndex = static_cast<std::int32_t>(out.Str.size());
-        const std::int32_t start = runStart;
-        std::int32_t firstRuby = -1;
-        flushRun(out.Str, TRubyInfo{-1, start});
-        for (const std::optional<std::u16string>* side : {&g.right, &g.left}) {
-            if (!*side || (*side)->empty())
-                continue;
-            const TUnitStyle style = side == &g.left ? unit_style::kLeftSide : 0;
-            st.sideStyles.assign((*side)->size(), style);
-            if (firstRuby < 0)
-                firstRuby = static_cast<std::int32_t>(out.Ruby.size());
-            appendEntry(out.Ruby, **side, st.sideStyles.data(), nullptr, TRubyInfo{baseIndex, -1});
+        endRun();
+        if (g.right && !g.right->empty()) {
+            out.Str.back().info.index = static_cast<std::int32_t>(out.Ruby.size());
+            TTextEntry e;
+            e.start = static_cast<std::uint32_t>(out.text.size());
+            e.length = static_cast<std::uint32_t>(g.right->size());
+            e.info = TRubyInfo{baseIndex, -1};
+            put(*g.right);
+            out.Ruby.push_back(e);
         }
-        out.Str[static_cast<std::size_t>(baseIndex)].info.index = firstRuby;
+        k = g.last;
+        for (; raw < raws.size() && raws[raw].begin < g.spanEnd; ++raw)
+            putInRun(written(raws[raw].begin, raws[raw].end), raws[raw].begin);
+    }
+    for (; raw < raws.size(); ++raw)
+        putInRun(written(raws[raw].begin, raws[raw].end), raws[raw].begin);
+    endRun();
+}
+
+// A picture: one unit, a ruby group's base when it has ruby, its caption
+// after it in small type. One that is not there shows its description in
+// small type instead.
+void TNotationLineBuilder::TState::WritePicture(TLineWork& w, TRunWriter& run, const TRaw& r)
+{
+    TLineText& out = w.out;
+    const TPictureShown& p = pictures[static_cast<std::size_t>(r.picture)];
+    if (!p.ruby.empty())
+        run.FlushPlain();
+    if (p.width > 0) {
+        TPictureCell cell;
+        cell.unit = static_cast<std::int32_t>(run.Here());
+        cell.width = p.width;
+        cell.height = p.height;
+        cell.figure = p.figure;
+        out.pictures.push_back(cell);
+        pictureNames.push_back({p.file, p.description});
+        run.Add(u"\uFFFC", blocks.style | unit_style::kPicture, 0, false, r.begin);
+    } else {
+        run.Add(u"〔" + p.description + u"〕", WithInlineStyle(blocks.style, kSmallType), 0, false,
+                r.begin);
+    }
+    if (!p.ruby.empty()) {
+        const auto baseIndex = static_cast<std::int32_t>(out.Str.size());
+        run.Flush(out.Str, TRubyInfo{-1, run.Start()});
+        const std::vector<TUnitStyle> styles(p.ruby.size(), 0);
+        out.Str[static_cast<std::size_t>(baseIndex)].info.index =
+            static_cast<std::int32_t>(out.Ruby.size());
+        AppendEntry(out, *classes, out.Ruby, p.ruby, styles.data(), nullptr,
+                    TRubyInfo{baseIndex, -1});
+    }
+    if (!p.caption.empty() && p.width > 0)
+        run.Add(p.caption, WithInlineStyle(blocks.style, kSmallType), 0, false, r.begin);
+}
+
+// A piece shown as something else, or as written: annotations left in the
+// text show their external characters resolved.
+void TNotationLineBuilder::TState::WriteRaw(TLineWork& w, TRunWriter& run, const TRaw& r)
+{
+    if (r.picture >= 0)
+        WritePicture(w, run, r);
+    else if (r.replaced)
+        run.Add(r.text, WithInlineStyle(blocks.style, {r.style, r.style, false}), 0, false,
+                r.begin);
+    else
+        run.Add(w.InlineText(w.line.substr(r.begin, r.end - r.begin)), 0, 0, false, r.begin);
+}
+
+void TNotationLineBuilder::TState::WriteRawsBefore(TLineWork& w, TRunWriter& run, std::size_t& raw,
+                                                   std::uint32_t pos)
+{
+    while (raw < raws.size() && raws[raw].begin < pos)
+        WriteRaw(w, run, raws[raw++]);
+}
+
+// Unit k, in no group, with the units after it in the same style, with
+// nothing of their own and next to it in what the line shows; raws[raw] is
+// the next piece written as it is. Returns the unit after them.
+std::uint32_t TNotationLineBuilder::TState::WriteUnitRun(TRunWriter& run, std::uint32_t k,
+                                                         std::size_t raw, bool needOffsets)
+{
+    const TUnit& u = units[k];
+    std::uint32_t last = k + 1;
+    if (u.textLength && !(u.style & unit_style::kRunStart) && !u.smallTail && !u.extraAttr) {
+        while (last < units.size()) {
+            const TUnit& v = units[last];
+            const TUnit& before = units[last - 1];
+            if (v.group >= 0 || v.style != u.style || v.smallTail || v.extraAttr ||
+                v.textStart != before.textStart + before.textLength ||
+                (raw < raws.size() && raws[raw].begin < v.begin))
+                break;
+            ++last;
+        }
+    }
+    if (needOffsets) {
+        const std::uint32_t at = run.Here();
+        for (std::uint32_t j = k; j < last; ++j)
+            unitOffset[j] = at + (units[j].textStart - u.textStart);
+    }
+    const TUnit& end = units[last - 1];
+    run.Add(std::u16string_view(shown.data() + u.textStart,
+                                end.textStart + end.textLength - u.textStart),
+            u.style, u.extraAttr, u.smallTail, u.begin);
+    return last;
+}
+
+// A ruby group: its base atom with its strings. False for a base of units
+// that show nothing, which goes with its strings.
+bool TNotationLineBuilder::TState::WriteGroup(TLineWork& w, TRunWriter& run, const TGroup& g,
+                                              bool needOffsets)
+{
+    TLineText& out = w.out;
+    auto writeBase = [&] {
+        for (std::uint32_t j = g.first; j < g.last; ++j) {
+            const TUnit& b = units[j];
+            if (needOffsets)
+                unitOffset[j] = run.Here();
+            run.Add(UnitText(b), b.style, b.extraAttr, b.smallTail, b.begin);
+        }
+    };
+    const bool inNote =
+        std::any_of(units.begin() + g.first, units.begin() + g.last, [](const TUnit& b) {
+            return unit_style::Inset(b.style) == unit_style::kWarichu;
+        });
+    if (inNote) {
+        // Ruby inside a 割り注 note, whose type is ruby-sized already: the
+        // reading follows its base in brackets.
+        writeBase();
+        const TUnitStyle noteStyle = units[g.last - 1].style & ~unit_style::kRunStart;
+        for (const std::optional<std::u16string>* side : {&g.right, &g.left})
+            if (*side && !(*side)->empty())
+                run.Add(u"（" + **side + u"）", noteStyle, 0, false, g.spanEnd);
+        return true;
+    }
+    run.FlushPlain();
+    writeBase();
+    if (run.Empty())
+        return false;
+    const auto baseIndex = static_cast<std::int32_t>(out.Str.size());
+    std::int32_t firstRuby = -1;
+    run.Flush(out.Str, TRubyInfo{-1, run.Start()});
+    for (const std::optional<std::u16string>* side : {&g.right, &g.left}) {
+        if (!*side || (*side)->empty())
+            continue;
+        const TUnitStyle style = side == &g.left ? unit_style::kLeftSide : 0;
+        sideStyles.assign((*side)->size(), style);
+        if (firstRuby < 0)
+            firstRuby = static_cast<std::int32_t>(out.Ruby.size());
+        AppendEntry(out, *classes, out.Ruby, **side, sideStyles.data(), nullptr,
+                    TRubyInfo{baseIndex, -1});
+    }
+    out.Str[static_cast<std::size_t>(baseIndex)].info.index = firstRuby;
+    return true;
+}
+
+// Plain runs (units and raw pieces), and each group as its base atom with
+// its strings; raw pieces inside a group's notation follow it.
+void TNotationLineBuilder::TState::Write(TLineWork& w)
+{
+    TRunWriter run(w.out, *classes);
+    std::size_t raw = 0;
+    // Where each unit lands among the line's character offsets: needed only
+    // for an end alignment or a heading the line starts.
+    const bool needOffsets = w.part == TLinePart::Body &&
+                             (w.endAlign != TLineBlock::kNoEndAlign || !headingRuns.empty());
+    unitOffset.assign(needOffsets ? units.size() : 0, 0);
+    for (std::uint32_t k = 0; k < units.size();) {
+        WriteRawsBefore(w, run, raw, units[k].begin);
+        const TUnit& u = units[k];
+        if (u.group < 0) {
+            k = WriteUnitRun(run, k, raw, needOffsets);
+            continue;
+        }
+        const TGroup& g = groups[static_cast<std::size_t>(u.group)];
         k = g.last;
         // Pieces written inside the group's notation come after it.
-        while (raw < st.raws.size() && st.raws[raw].begin < g.spanEnd) {
-            const TState::TRaw& r = st.raws[raw++];
-            addRaw(r);
-        }
+        if (WriteGroup(w, run, g, needOffsets))
+            WriteRawsBefore(w, run, raw, g.spanEnd);
     }
-    rawsBefore(static_cast<std::uint32_t>(line.size()) + 1);
-    flushPlain();
+    WriteRawsBefore(w, run, raw, static_cast<std::uint32_t>(w.line.size()) + 1);
+    run.FlushPlain();
+}
 
-    // What the line is as a whole: its own directives first, then the
-    // blocks it stands in, then the break waiting for it.
+// What the line is as a whole: its own directives first, then the blocks it
+// stands in, then the break waiting for it.
+void TNotationLineBuilder::TState::SetLineBlock(TLineWork& w)
+{
+    TLineBlock& block = w.block;
     auto offsetOf = [&](std::uint32_t unit) {
         return unit < unitOffset.size() ? unitOffset[unit]
-                                        : static_cast<std::uint32_t>(out.text.size());
+                                        : static_cast<std::uint32_t>(w.out.text.size());
     };
-    if (part == TLinePart::Body) {
-        carriedBlock();
-        if (lineIndent) {
-            block.indentFirst = static_cast<std::uint8_t>(lineIndent->first);
-            block.indentRest = static_cast<std::uint8_t>(lineIndent->second);
-        }
-        if (lineEndAlign != TLineBlock::kNoEndAlign) {
-            block.endAlign = static_cast<std::int16_t>(lineEndAlign);
-            block.endAlignFrom = static_cast<std::int32_t>(offsetOf(endAlignAt));
-        }
-        block.heading = static_cast<std::uint8_t>(lineHeading);
-        for (const THeadingRun& h : headingRuns) {
-            THeading heading;
-            heading.level = static_cast<std::uint8_t>(h.level);
-            heading.offset = static_cast<std::int32_t>(offsetOf(h.from));
-            for (std::uint32_t k = h.from; k < h.to; ++k)
-                heading.text += unitText(st.units[k]);
-            // Spaces that set the heading off are not part of its title.
-            const auto blank = [](char16_t c) { return c == u' ' || c == u'　' || c == u'\t'; };
-            while (!heading.text.empty() && blank(heading.text.back()))
-                heading.text.pop_back();
-            const auto lead = std::find_if_not(heading.text.begin(), heading.text.end(), blank);
-            heading.text.erase(heading.text.begin(), lead);
-            st.headings.push_back(std::move(heading));
-        }
+    TakeCarriedBlock(w);
+    if (w.indent) {
+        block.indentFirst = static_cast<std::uint8_t>(w.indent->first);
+        block.indentRest = static_cast<std::uint8_t>(w.indent->second);
     }
-    return finish();
+    if (w.endAlign != TLineBlock::kNoEndAlign) {
+        block.endAlign = static_cast<std::int16_t>(w.endAlign);
+        block.endAlignFrom = static_cast<std::int32_t>(offsetOf(w.endAlignAt));
+    }
+    block.heading = static_cast<std::uint8_t>(w.heading);
+    for (const THeadingRun& h : headingRuns) {
+        THeading heading;
+        heading.level = static_cast<std::uint8_t>(h.level);
+        heading.offset = static_cast<std::int32_t>(offsetOf(h.from));
+        for (std::uint32_t k = h.from; k < h.to; ++k)
+            heading.text += UnitText(units[k]);
+        // Spaces that set the heading off are not part of its title.
+        const auto blank = [](char16_t c) { return c == u' ' || c == u'　' || c == u'\t'; };
+        while (!heading.text.empty() && blank(heading.text.back()))
+            heading.text.pop_back();
+        const auto lead = std::find_if_not(heading.text.begin(), heading.text.end(), blank);
+        heading.text.erase(heading.text.begin(), lead);
+        headings.push_back(std::move(heading));
+    }
 }

@@ -220,120 +220,75 @@ void ReplaceLeading(std::vector<T>& all, std::vector<T>&& redone, std::size_t up
                std::make_move_iterator(redone.end()));
 }
 
-} // namespace
+// A load of a whole text in the full notation, chunk by chunk.
+class TNotatedLoad {
+public:
+    TNotatedLoad(const TTextSource& text, bool utf8, const TCharClasses& classes,
+                 const TPictureProbe& probe, const TParallelLoad& options)
+        : text_(text), utf8_(utf8), probe_(probe),
+          spans_(SplitAtLineFeeds(text, ChunkBytesFor(text.Size(), options))),
+          workers_(WorkerCount(options)), chunks_(spans_.size()), units_(SharedUnitClasses(classes))
+    {
+    }
 
-std::int32_t LoadChunksNotated(const TTextSource& text, bool utf8, std::uint32_t& crc,
-                               const TCharClasses& classes, TOrvelList& list,
-                               const TPictureProbe& probe, const TParallelLoad& options)
+    void FindParts();
+    void BuildChunks();
+    std::int32_t Join(std::uint32_t& crc, TOrvelList& list);
+
+private:
+    void BuildChunk(std::size_t k);
+    void Finalize(std::size_t k);
+    void RebuildStart(std::size_t k);
+
+    const TTextSource& text_;
+    const bool utf8_;
+    const TPictureProbe& probe_;
+    const std::vector<TTextChunk> spans_;
+    const unsigned workers_;
+    std::vector<TNotatedChunk> chunks_;
+    const std::shared_ptr<const TUnitClasses> units_;
+    std::vector<TLinePart> parts_;
+    TScratchPool buffers_;
+};
+
+// A first reading of every chunk finds what the parts depend on; the lines
+// are decoded again where they are built, so the text is never held whole
+// as lines.
+void TNotatedLoad::FindParts()
 {
-    const std::vector<TTextChunk> spans =
-        SplitAtLineFeeds(text, ChunkBytesFor(text.Size(), options));
-    const unsigned workers = WorkerCount(options);
-    const std::size_t n = spans.size();
-    std::vector<TNotatedChunk> chunks(n);
-
-    // A first reading of every chunk finds what the parts depend on; the
-    // lines are decoded again where they are built, so the text is never
-    // held whole as lines.
+    const std::size_t n = chunks_.size();
     std::vector<std::vector<std::uint8_t>> chunkMarks(n);
-    TScratchPool buffers;
-    RunChunks(n, workers, [&](std::size_t i) {
-        std::vector<std::uint8_t> scratch = buffers.Take();
+    RunChunks(n, workers_, [&](std::size_t i) {
+        std::vector<std::uint8_t> scratch = buffers_.Take();
         std::u16string decoded;
-        chunks[i].crc = ReadChunkLineBytes(text, spans[i], scratch, [&](std::string_view line) {
-            chunkMarks[i].push_back(LineMarksOfBytes(line, utf8, decoded));
+        chunks_[i].crc = ReadChunkLineBytes(text_, spans_[i], scratch, [&](std::string_view line) {
+            chunkMarks[i].push_back(LineMarksOfBytes(line, utf8_, decoded));
             return true;
         });
-        buffers.Give(std::move(scratch));
+        buffers_.Give(std::move(scratch));
     });
     std::vector<std::uint8_t> marks;
     for (std::size_t i = 0; i < n; ++i) {
-        chunks[i].firstLine = marks.size();
-        chunks[i].lineCount = chunkMarks[i].size();
+        chunks_[i].firstLine = marks.size();
+        chunks_[i].lineCount = chunkMarks[i].size();
         marks.insert(marks.end(), chunkMarks[i].begin(), chunkMarks[i].end());
         std::vector<std::uint8_t>().swap(chunkMarks[i]);
     }
-    const std::vector<TLinePart> parts = PartsFromMarks(marks);
-    const std::shared_ptr<const TUnitClasses> units = SharedUnitClasses(classes);
+    parts_ = PartsFromMarks(marks);
+}
 
-    // Chunk k is final once chunk k - 1 is: whoever finishes a chunk
-    // finalizes every chunk ready in order, unless another thread is at it.
+// Every chunk built from a fresh state at once. Chunk k is final once chunk
+// k - 1 is: whoever finishes a chunk finalizes every chunk ready in order,
+// unless another thread is at it.
+void TNotatedLoad::BuildChunks()
+{
+    const std::size_t n = chunks_.size();
     std::mutex mutex;
     std::vector<char> built(n, 0);
     std::size_t finalized = 0;
     bool finalizing = false;
-    const auto finalize = [&](std::size_t k) {
-        TNotatedChunk& c = chunks[k];
-        if (k > 0 && chunks[k - 1].end != TBlockState{}) {
-            // Built again from the state the chunk before really ends in,
-            // until it meets the state of the first build.
-            TNotationLineBuilder builder(units);
-            builder.SetPictureProbe(probe);
-            builder.SetCarriedState(chunks[k - 1].end);
-            TLineText cut;
-            std::vector<TOrvelList::TPicture> pictures;
-            std::vector<TLineHeadings> headings;
-            TBlockState assumed;
-            std::size_t change = 0;
-            std::size_t i = 0;
-            bool met = false;
-            std::vector<std::uint8_t> scratch = buffers.Take();
-            ReadChunkLines(text, spans[k], scratch, utf8, [&](const std::u16string& line) {
-                if (i >= c.lineCount)
-                    throw TReadError("the file changed while it was read");
-                const std::size_t at = c.firstLine + i;
-                BuildChunkLine(builder, line, parts[at], i, cut, c.list, c.list[i], pictures,
-                               headings);
-                while (change < c.changes.size() && c.changes[change].first <= i)
-                    assumed = c.changes[change++].second;
-                met = builder.CarriedState() == assumed;
-                ++i;
-                return !met;
-            });
-            buffers.Give(std::move(scratch));
-            ReplaceLeading(c.list.pictures, std::move(pictures), i,
-                           [](const TOrvelList::TPicture& p) { return p.line; });
-            ReplaceLeading(c.headings, std::move(headings), i,
-                           [](const TLineHeadings& h) { return h.line; });
-            if (!met)
-                c.end = builder.CarriedState();
-        }
-        for (const TLogicalLineInfo& info : c.list)
-            if (info.atoms)
-                for (TUnitStyle s : info.atoms->style)
-                    c.list.styleSummary |= s;
-        std::vector<std::pair<std::size_t, TBlockState>>().swap(c.changes);
-        c.list.ReleaseSpareRoom();
-    };
-
-    RunChunks(n, workers, [&](std::size_t k) {
-        TNotatedChunk& c = chunks[k];
-        TNotationLineBuilder builder(units);
-        builder.SetPictureProbe(probe);
-        TLineText cut;
-        c.list.reserve(c.lineCount);
-        TBlockState last;
-        std::size_t i = 0;
-        std::vector<std::uint8_t> scratch = buffers.Take();
-        ReadChunkLines(text, spans[k], scratch, utf8, [&](const std::u16string& line) {
-            if (i >= c.lineCount)
-                throw TReadError("the file changed while it was read");
-            TLogicalLineInfo info;
-            BuildChunkLine(builder, line, parts[c.firstLine + i], i, cut, c.list, info,
-                           c.list.pictures, c.headings);
-            c.list.push_back(std::move(info));
-            if (builder.CarriedState() != last) {
-                last = builder.CarriedState();
-                c.changes.emplace_back(i, last);
-            }
-            ++i;
-            return true;
-        });
-        buffers.Give(std::move(scratch));
-        if (i != c.lineCount)
-            throw TReadError("the file changed while it was read");
-        c.end = last;
-
+    RunChunks(n, workers_, [&](std::size_t k) {
+        BuildChunk(k);
         std::unique_lock<std::mutex> lock(mutex);
         built[k] = 1;
         if (finalizing)
@@ -343,7 +298,7 @@ std::int32_t LoadChunksNotated(const TTextSource& text, bool utf8, std::uint32_t
             const std::size_t next = finalized;
             lock.unlock();
             try {
-                finalize(next);
+                Finalize(next);
             } catch (...) {
                 lock.lock();
                 finalizing = false;
@@ -354,16 +309,101 @@ std::int32_t LoadChunksNotated(const TTextSource& text, bool utf8, std::uint32_t
         }
         finalizing = false;
     });
+}
 
-    // The chunks joined in order: offsets, pictures and headings rebased.
+// The first build of chunk k, from a fresh state, noting where the state
+// changes.
+void TNotatedLoad::BuildChunk(std::size_t k)
+{
+    TNotatedChunk& c = chunks_[k];
+    TNotationLineBuilder builder(units_);
+    builder.SetPictureProbe(probe_);
+    TLineText cut;
+    c.list.reserve(c.lineCount);
+    TBlockState last;
+    std::size_t i = 0;
+    std::vector<std::uint8_t> scratch = buffers_.Take();
+    ReadChunkLines(text_, spans_[k], scratch, utf8_, [&](const std::u16string& line) {
+        if (i >= c.lineCount)
+            throw TReadError("the file changed while it was read");
+        TLogicalLineInfo info;
+        BuildChunkLine(builder, line, parts_[c.firstLine + i], i, cut, c.list, info,
+                       c.list.pictures, c.headings);
+        c.list.push_back(std::move(info));
+        if (builder.CarriedState() != last) {
+            last = builder.CarriedState();
+            c.changes.emplace_back(i, last);
+        }
+        ++i;
+        return true;
+    });
+    buffers_.Give(std::move(scratch));
+    if (i != c.lineCount)
+        throw TReadError("the file changed while it was read");
+    c.end = last;
+}
+
+// Chunk k built again from the state the chunk before really ends in, until
+// it meets the state of the first build.
+void TNotatedLoad::RebuildStart(std::size_t k)
+{
+    TNotatedChunk& c = chunks_[k];
+    TNotationLineBuilder builder(units_);
+    builder.SetPictureProbe(probe_);
+    builder.SetCarriedState(chunks_[k - 1].end);
+    TLineText cut;
+    std::vector<TOrvelList::TPicture> pictures;
+    std::vector<TLineHeadings> headings;
+    TBlockState assumed;
+    std::size_t change = 0;
+    std::size_t i = 0;
+    bool met = false;
+    std::vector<std::uint8_t> scratch = buffers_.Take();
+    ReadChunkLines(text_, spans_[k], scratch, utf8_, [&](const std::u16string& line) {
+        if (i >= c.lineCount)
+            throw TReadError("the file changed while it was read");
+        const std::size_t at = c.firstLine + i;
+        BuildChunkLine(builder, line, parts_[at], i, cut, c.list, c.list[i], pictures, headings);
+        while (change < c.changes.size() && c.changes[change].first <= i)
+            assumed = c.changes[change++].second;
+        met = builder.CarriedState() == assumed;
+        ++i;
+        return !met;
+    });
+    buffers_.Give(std::move(scratch));
+    ReplaceLeading(c.list.pictures, std::move(pictures), i,
+                   [](const TOrvelList::TPicture& p) { return p.line; });
+    ReplaceLeading(c.headings, std::move(headings), i,
+                   [](const TLineHeadings& h) { return h.line; });
+    if (!met)
+        c.end = builder.CarriedState();
+}
+
+void TNotatedLoad::Finalize(std::size_t k)
+{
+    TNotatedChunk& c = chunks_[k];
+    if (k > 0 && chunks_[k - 1].end != TBlockState{})
+        RebuildStart(k);
+    for (const TLogicalLineInfo& info : c.list)
+        if (info.atoms)
+            for (TUnitStyle s : info.atoms->style)
+                c.list.styleSummary |= s;
+    std::vector<std::pair<std::size_t, TBlockState>>().swap(c.changes);
+    c.list.ReleaseSpareRoom();
+}
+
+// The chunks joined in order: offsets, pictures and headings rebased.
+std::int32_t TNotatedLoad::Join(std::uint32_t& crc, TOrvelList& list)
+{
     std::size_t total = list.size();
-    for (const TNotatedChunk& c : chunks)
+    for (const TNotatedChunk& c : chunks_)
         total += c.lineCount;
     list.reserve(total);
     const std::size_t base = list.size();
     std::int64_t pos = 0;
-    for (TNotatedChunk& c : chunks) {
-        crc = CombineCrc(crc, c.crc, spans[&c - chunks.data()].size);
+    for (std::size_t i = 0; i < chunks_.size(); ++i) {
+        TNotatedChunk& c = chunks_[i];
+        crc = CombineCrc(crc, c.crc, spans_[i].size);
         list.styleSummary |= c.list.styleSummary;
         for (TOrvelList::TPicture& p : c.list.pictures) {
             p.line += static_cast<std::int32_t>(c.firstLine);
@@ -384,6 +424,18 @@ std::int32_t LoadChunksNotated(const TTextSource& text, bool utf8, std::uint32_t
         }
     }
     return static_cast<std::int32_t>(pos);
+}
+
+} // namespace
+
+std::int32_t LoadChunksNotated(const TTextSource& text, bool utf8, std::uint32_t& crc,
+                               const TCharClasses& classes, TOrvelList& list,
+                               const TPictureProbe& probe, const TParallelLoad& options)
+{
+    TNotatedLoad load(text, utf8, classes, probe, options);
+    load.FindParts();
+    load.BuildChunks();
+    return load.Join(crc, list);
 }
 
 bool LoadDocumentInMode(const std::string& path, const TCharClasses& classes, TNotationMode mode,

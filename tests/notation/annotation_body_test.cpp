@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "notation_test_util.h"
 
 namespace {
@@ -162,6 +165,111 @@ TEST(AnnotationBody, EveryStyleNameInEveryForm)
             EXPECT_EQ(U8(r.name), n) << f.body;
             EXPECT_EQ(IsEmphasis(op), n.ends_with("傍点"));
         }
+    }
+}
+
+// The form of a later stage a body names, as kind and parameters: the
+// numbers, words and flags the line builder acts on.
+std::string DescribeForm(const TAnnotationBody& b)
+{
+    static const char* const kKinds[] = {
+        "None", "PageBreak", "PageCentre",  "Indent",     "EndAlign",  "LineLimit",
+        "Box",  "Heading",   "InlineStyle", "KanbunMark", "Okurigana", "Picture",
+    };
+    static const char* const kStyles[] = {
+        "TateChuYoko", "Sideways", "RuledBox", "Raised",  "Lowered",
+        "Caption",     "Small",    "Italic",   "Warichu", "Size",
+    };
+    const TAnnotationForm& f = b.form;
+    std::string s = kKinds[static_cast<int>(f.kind)];
+    const auto number = [&](int n) { s += " " + std::to_string(n); };
+    switch (f.kind) {
+    case TFormKind::PageBreak:
+        number(static_cast<int>(f.pageBreak));
+        break;
+    case TFormKind::Indent:
+        number(f.first);
+        number(f.rest);
+        break;
+    case TFormKind::EndAlign:
+    case TFormKind::LineLimit:
+    case TFormKind::Heading:
+        number(f.first);
+        break;
+    case TFormKind::InlineStyle:
+        s += std::string(" ") + kStyles[static_cast<int>(f.style)];
+        if (f.style == TInlineForm::Size)
+            number(f.steps);
+        break;
+    case TFormKind::KanbunMark:
+    case TFormKind::Okurigana:
+        s += " " + U8(f.text);
+        break;
+    case TFormKind::Picture:
+        s += " " + U8(f.file) + " " + std::to_string(f.width) + "x" + std::to_string(f.height) +
+             " " + U8(f.text) + " [" + U8(f.caption) + "]";
+        break;
+    default:
+        break;
+    }
+    if (f.runIn)
+        s += " runIn";
+    if (f.noteFollows)
+        s += " note";
+    if (b.namesKanbunMarks)
+        s += " kanbun";
+    return s;
+}
+
+// Each kind in the shapes it comes in; the same words may be another kind
+// in another shape, and a form names nothing when its numbers are out of
+// bounds.
+TEST(AnnotationBody, ClassifiesFormsWithTheirParameters)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"改丁", "PageBreak 2"},
+        {"ページの左右中央", "PageCentre"},
+        {"天から３字下げ", "Indent 3 3"},
+        {"２字下げ、折り返して３字下げ", "Indent 2 3"},
+        {"ここから改行天付き、折り返して1字下げ", "Indent 0 1"},
+        {"ここで字下げ終わり", "Indent 0 0"},
+        {"地付き", "EndAlign 0"},
+        {"ここから地から３字上げ", "EndAlign 3"},
+        {"ここから２０字詰め", "LineLimit 20"},
+        {"字詰め終わり", "LineLimit 0"},
+        {"ここから罫囲み", "Box"},
+        {"ここで罫囲み終わり", "Box"},
+        {"罫囲み", "InlineStyle RuledBox"},
+        {"「枠」は罫囲み", "InlineStyle RuledBox"},
+        {"ここから横組み", "InlineStyle Sideways"},
+        {"キャプション終わり", "InlineStyle Caption"},
+        {"「（ａ）」は縦中横", "InlineStyle TateChuYoko"},
+        {"「2」は行右小書き", "InlineStyle Raised"},
+        {"５段階大きな文字", "InlineStyle Size 5"},
+        {"ここから１段階小さな文字", "InlineStyle Size -1"},
+        {"大きな文字終わり", "InlineStyle Size 0"},
+        {"0段階大きな文字", "None"},
+        {"「序」は大見出し", "Heading 1"},
+        {"「序」は窓中見出し", "Heading 2 runIn"},
+        {"同行小見出し", "Heading 3 runIn"},
+        {"ここから中見出し", "Heading 2"},
+        {"ここから２字下げ、「レ」は返り点", "Indent 2 2 note kanbun"},
+        {"ここから１字下げ、行頭の空白はママ", "Indent 1 1 note"},
+        {"ここから横組み、表", "None"},
+        {"「レ一二」は返り点", "None kanbun"},
+        {"一レ", "KanbunMark 一レ"},
+        {"（ラシメバ）", "Okurigana ラシメバ"},
+        {"「凵」のような形（fig1317_08.png、横25×縦36）入る",
+         "Picture fig1317_08.png 25x36 「凵」のような形 []"},
+        {"「山」のキャプション付きの図（fig1.png）入る",
+         "Picture fig1.png 0x0 「山」のキャプション付きの図 [山]"},
+        {"図（fig1.png、横70000×縦3）入る", "None"},
+        {"図（fig1.txt）入る", "None"},
+        {"「理論」に傍点", "None"},
+    };
+    for (const auto& [body, form] : cases) {
+        const std::u16string b = U16(body);
+        EXPECT_EQ(DescribeForm(ClassifyAnnotationBody(b)), form) << body;
     }
 }
 
