@@ -8,6 +8,7 @@
 
 #include "document/emphasis.h"
 #include "document/external_chars.h"
+#include "document/notation_marks.h"
 #include "platform/archive_reader.h"
 #include "platform/simd_search.h"
 
@@ -49,8 +50,9 @@ std::int32_t TLineLoader::Append(const std::u16string& line, std::int32_t pos, T
     // Most lines carry no external character and no emphasis annotation; the
     // two steps leave such lines untouched, so they are skipped for them.
     std::u16string_view text = line;
-    const bool annotated = FindUnit2(text.data(), 0, text.size(), u'※', u'傍') < text.size();
-    if (annotated && Contains(text, u'※')) {
+    const bool annotated =
+        FindUnit2(text.data(), 0, text.size(), kReferenceMark, u'傍') < text.size();
+    if (annotated && Contains(text, kReferenceMark)) {
         ExpandExternalChars(text, expanded_);
         text = expanded_;
     }
