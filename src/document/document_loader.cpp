@@ -8,7 +8,8 @@
 
 #include "document/emphasis.h"
 #include "document/external_chars.h"
-#include "platform/archive_reader.h"
+#include "document/notation_marks.h"
+#include "document/text_file.h"
 #include "platform/simd_search.h"
 
 namespace {
@@ -49,8 +50,9 @@ std::int32_t TLineLoader::Append(const std::u16string& line, std::int32_t pos, T
     // Most lines carry no external character and no emphasis annotation; the
     // two steps leave such lines untouched, so they are skipped for them.
     std::u16string_view text = line;
-    const bool annotated = FindUnit2(text.data(), 0, text.size(), u'※', u'傍') < text.size();
-    if (annotated && Contains(text, u'※')) {
+    const bool annotated =
+        FindUnit2(text.data(), 0, text.size(), kReferenceMark, u'傍') < text.size();
+    if (annotated && Contains(text, kReferenceMark)) {
         ExpandExternalChars(text, expanded_);
         text = expanded_;
     }
@@ -110,59 +112,22 @@ bool LoadDocumentFile(const std::string& path, const TCharClasses& classes, TLoa
         doc, error, encoding, &chunked);
 }
 
-namespace {
-
-// Up to n bytes of F, fewer only at its end; memory grows with what is read,
-// not with n.
-std::vector<std::uint8_t> ReadUpTo(TByteStream& F, std::size_t n)
-{
-    std::vector<std::uint8_t> bytes;
-    if (const std::int64_t hint = F.SizeHint(); hint > 0)
-        bytes.reserve(std::min(n, static_cast<std::size_t>(hint)));
-    constexpr std::size_t kChunk = 1 << 20;
-    while (bytes.size() < n) {
-        const std::size_t have = bytes.size();
-        const std::size_t want = std::min(kChunk, n - have);
-        bytes.resize(have + want);
-        const std::size_t got = F.Read(bytes.data() + have, want);
-        bytes.resize(have + got);
-        if (got == 0)
-            break;
-    }
-    return bytes;
-}
-
-} // namespace
-
 bool LoadDocumentFileWith(const std::string& path, const TLoadingLoop& loop, TLoadedDocument& doc,
                           std::string* error, TTextEncoding encoding, const TChunkedLoop* chunked)
 {
     doc = TLoadedDocument{};
     // A text in an archive is read into memory whole and loaded as a file of
     // its inner name would be: the same checksum, the same encoding rules.
-    TArchiveFile inner;
-    const bool archived = IsArchivePath(path);
-    if (archived && !ReadArchiveText(path, inner, error))
-        return false;
-    const auto open = [&]() -> std::unique_ptr<TByteStream> {
-        if (archived)
-            return std::make_unique<TMemoryStream>(inner.bytes.data(), inner.bytes.size());
-        return TFileStream::Open(path, error);
-    };
-    std::unique_ptr<TByteStream> stream = open();
-    if (!stream)
+    TTextFile file;
+    if (!file.Open(path, error))
         return false;
     try {
         std::uint32_t crc = 0;
-        FileNameCrc(crc, archived ? inner.name : path);
-        if (encoding == TTextEncoding::Auto) {
-            const std::vector<std::uint8_t> head = ReadUpTo(*stream, kSniffBytes);
-            encoding = SniffEncoding(head, head.size() < kSniffBytes);
-            // The text is read from its start again, Shift_JIS as it always was.
-            stream = open();
-            if (!stream)
-                return false;
-        }
+        FileNameCrc(crc, file.Name());
+        encoding = file.DecideEncoding(encoding);
+        std::unique_ptr<TByteStream> stream = file.Stream(error);
+        if (!stream)
+            return false;
         TLineReader reader;
         const std::int64_t size = stream->SizeHint();
         if (encoding == TTextEncoding::Cp932 && chunked && size >= 0 &&
@@ -171,12 +136,7 @@ bool LoadDocumentFileWith(const std::string& path, const TLoadingLoop& loop, TLo
             // bytes, or from the file itself.
             CheckLoadableSize(*stream);
             stream.reset();
-            std::unique_ptr<TTextSource> source;
-            if (archived)
-                source = std::make_unique<TMemoryTextSource>(inner.bytes);
-            else
-                source = std::make_unique<TFileTextSource>(path);
-            doc.FileAllChars = chunked->run(*source, false, crc, doc.lines);
+            doc.FileAllChars = chunked->run(*file.Source(), false, crc, doc.lines);
         } else if (encoding == TTextEncoding::Cp932) {
             reader.InitReadStream(*stream);
             doc.FileAllChars = loop(reader, *stream, crc, doc.lines);
@@ -189,14 +149,6 @@ bool LoadDocumentFileWith(const std::string& path, const TLoadingLoop& loop, TLo
                 const std::vector<std::uint8_t> bytes =
                     ReadUpTo(*stream, static_cast<std::size_t>(INT32_MAX));
                 Crc32UpdateBlock(bytes.data(), bytes.size(), crc);
-                // UTF-16 chosen: a byte-order mark says which way round.
-                if ((encoding == TTextEncoding::Utf16LE || encoding == TTextEncoding::Utf16BE) &&
-                    bytes.size() >= 2) {
-                    if (bytes[0] == 0xFE && bytes[1] == 0xFF)
-                        encoding = TTextEncoding::Utf16BE;
-                    else if (bytes[0] == 0xFF && bytes[1] == 0xFE)
-                        encoding = TTextEncoding::Utf16LE;
-                }
                 text = TextAsUtf8(bytes, encoding);
             }
             const std::span<const std::uint8_t> utf8Bytes(

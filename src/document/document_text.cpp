@@ -3,28 +3,13 @@
 #include <algorithm>
 
 #include "document/unit_style.h"
+#include "platform/utf.h"
 
 namespace {
-
-bool IsHighSurrogate(char16_t c)
-{
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-
-bool IsLowSurrogate(char16_t c)
-{
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
 
 bool IsBlank(char16_t c)
 {
     return c == u' ' || c == u'\u3000';
-}
-
-// Units of the code point starting at s[i]: 2 for a whole surrogate pair.
-std::size_t CodePointLength(std::u16string_view s, std::size_t i)
-{
-    return IsHighSurrogate(s[i]) && i + 1 < s.size() && IsLowSurrogate(s[i + 1]) ? 2 : 1;
 }
 
 // The line holding offset: the last one starting at or before it.

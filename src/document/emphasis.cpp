@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "document/notation_marks.h"
+
 // The annotation is removed only when its quoted text stands in the line between the previous
 // removed annotation and this one. Done naively, every ［＃ scans ahead for its ］ and every
 // candidate searches the text before it, which is quadratic on long lines full of openings.
@@ -15,9 +17,6 @@
 
 namespace {
 
-constexpr char16_t kOpenBracket = u'［';
-constexpr char16_t kSharp = u'＃';
-constexpr char16_t kCloseBracket = u'］';
 constexpr char16_t kOpenQuote = u'「';
 constexpr std::u16string_view kEmphasisEnd = u"」に傍点";
 
@@ -426,7 +425,7 @@ std::u16string ExtractPointCode(std::u16string_view s, std::string& ptstr)
     };
 
     while (j < n) {
-        if (s[j] == kOpenBracket && j + 1 < n && s[j + 1] == kSharp && recognise())
+        if (s[j] == kOpenBracket && j + 1 < n && s[j + 1] == kAnnotationSign && recognise())
             continue;
         // A rejected annotation is copied unit by unit; scanning resumes after its ［.
         out.push_back(s[j]);

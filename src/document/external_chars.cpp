@@ -6,13 +6,12 @@
 #include <utility>
 
 #include "data/sjis2004_table.h"
+#include "document/annotation_numbers.h"
+#include "document/notation_marks.h"
+#include "platform/utf.h"
 
 namespace {
 
-constexpr char16_t kRefMark = u'※';
-constexpr char16_t kOpen = u'［';
-constexpr char16_t kHash = u'＃';
-constexpr char16_t kClose = u'］';
 constexpr char16_t kSui = u'水';
 constexpr char16_t kJun = u'準';
 
@@ -27,19 +26,6 @@ constexpr std::array<std::int32_t, 13> kPlane2EvenRows = {8,  4,  12, 14, 78, 80
 // row nor cell; it is held at this value so long digit runs cannot overflow.
 constexpr std::int32_t kNumberTooLarge = 100;
 
-int DigitValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'０' && c <= u'９')
-        return c - u'０';
-    return -1;
-}
-
-bool IsDigit(char16_t c)
-{
-    return DigitValue(c) >= 0;
-}
 bool IsNonzeroDigit(char16_t c)
 {
     return DigitValue(c) > 0;
@@ -50,7 +36,7 @@ bool IsSeparator(char16_t c)
 }
 bool IsClose(char16_t c)
 {
-    return c == kClose;
+    return c == kCloseBracket;
 }
 
 // First position at or after `from` whose unit satisfies Pred, or the line
@@ -101,7 +87,7 @@ public:
         std::size_t k = from;
         for (; k < n; ++k) {
             const char16_t c = text_[k];
-            if (c == kClose)
+            if (c == kCloseBracket)
                 continue;
             if (c == kJun && sui != n)
                 break;
@@ -192,7 +178,7 @@ private:
 void ExpandExternalChars(std::u16string_view text, std::u16string& out)
 {
     const std::size_t n = text.size();
-    if (text.find(kRefMark) == std::u16string_view::npos) {
+    if (text.find(kReferenceMark) == std::u16string_view::npos) {
         out.assign(text.begin(), text.end()); // text may view out itself
         return;
     }
@@ -208,7 +194,8 @@ void ExpandExternalChars(std::u16string_view text, std::u16string& out)
     std::size_t i = 0;
     while (i < n) {
         const char16_t c = text[i];
-        if (c != kRefMark || i + 4 >= n || text[i + 1] != kOpen || text[i + 2] != kHash) {
+        if (c != kReferenceMark || i + 4 >= n ||
+            text.substr(i, kExternalCharOpener.size()) != kExternalCharOpener) {
             result.push_back(c);
             ++i;
             continue;
@@ -222,9 +209,8 @@ void ExpandExternalChars(std::u16string_view text, std::u16string& out)
         }
         std::array<std::int32_t, 3> kuten{};
         replacement.clear();
-        if (parser.Parse(jun + 1, close, kuten)) {
-            Sjis2004ToUnicode(KutenToSjis2004(kuten[0], kuten[1], kuten[2]), replacement);
-        }
+        if (parser.Parse(jun + 1, close, kuten))
+            PlaneRowCellToText(kuten[0], kuten[1], kuten[2], replacement);
         if (replacement.empty()) {
             result.push_back(c);
             ++i;
@@ -274,6 +260,14 @@ std::uint16_t KutenToSjis2004(std::int32_t plane, std::int32_t row, std::int32_t
     return static_cast<std::uint16_t>(lead * 256 + trail);
 }
 
+bool PlaneRowCellToText(std::int32_t plane, std::int32_t row, std::int32_t cell,
+                        std::u16string& out)
+{
+    out.clear();
+    const std::uint16_t code = KutenToSjis2004(plane, row, cell);
+    return code != 0 && Sjis2004ToUnicode(code, out);
+}
+
 bool Sjis2004ToUnicode(std::uint16_t code, std::u16string& s)
 {
     s.clear();
@@ -301,12 +295,10 @@ bool Sjis2004ToUnicode(std::uint16_t code, std::u16string& s)
     const std::uint32_t v = SJIS2004_TABLE[index];
     if (v == SJIS2004_NO_CHAR)
         return false;
-    if (v <= 0xFFFF) {
-        s.push_back(static_cast<char16_t>(v));
-    } else if (v <= 0xFFFFF) {
-        s.push_back(static_cast<char16_t>(0xD800 + ((v - 0x10000) >> 10)));
-        s.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
+    if (v <= 0xFFFFF) {
+        AppendCodePoint(v, s);
     } else {
+        // Two characters packed in one entry: a base and its combining mark.
         s.push_back(static_cast<char16_t>(v >> 16));
         s.push_back(static_cast<char16_t>(v & 0xFFFF));
     }

@@ -15,3 +15,8 @@ std::uint16_t KutenToSjis2004(std::int32_t plane, std::int32_t row, std::int32_t
 // The character (one or two UTF-16 units) of a Shift_JIS-2004 code; false
 // with s empty when the code is malformed or unassigned.
 bool Sjis2004ToUnicode(std::uint16_t code, std::u16string& s);
+
+// The character of JIS X 0213 plane-row-cell; false with out empty when the
+// triple names none.
+bool PlaneRowCellToText(std::int32_t plane, std::int32_t row, std::int32_t cell,
+                        std::u16string& out);

@@ -5,21 +5,13 @@
 
 #include "platform/cp932.h"
 #include "platform/simd_search.h"
+#include "platform/utf.h"
 
 namespace {
 
 constexpr char16_t kRubyOpen = 0x300A;  // 《
 constexpr char16_t kRubyClose = 0x300B; // 》
 constexpr char16_t kBarUnit = 0xFF5C;   // ｜
-
-bool IsSurrogate(char16_t c)
-{
-    return c >= 0xD800 && c <= 0xDFFF;
-}
-bool IsLowSurrogate(char16_t c)
-{
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
 
 std::size_t Find(std::u16string_view s, char16_t c, std::size_t from)
 {

@@ -10,6 +10,7 @@
 #include "document/document_text.h"
 #include "platform/case_fold.h"
 #include "platform/simd_search.h"
+#include "platform/utf.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -86,7 +87,7 @@ TFoldTable MakeFoldTable(bool width, bool kana, bool letterCase)
         // a); surrogates and foldings out of the plane stay as they are.
         for (std::size_t c = 0; c < t.size(); ++c) {
             const char16_t d = t[c];
-            if (d >= 0xD800 && d <= 0xDFFF)
+            if (IsSurrogate(d))
                 continue;
             const char32_t folded = FoldCase(d);
             if (folded < 0x10000)
@@ -117,16 +118,6 @@ const TFoldTable& FoldTable(bool width, bool kana, bool letterCase)
         tables[k] = std::make_unique<TFoldTable>(MakeFoldTable(width, kana, letterCase));
     });
     return *tables[k];
-}
-
-bool IsHighSurrogate(char16_t c)
-{
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-
-bool IsLowSurrogate(char16_t c)
-{
-    return c >= 0xDC00 && c <= 0xDFFF;
 }
 
 // The units [i, i + m) of s start or end inside a surrogate pair.

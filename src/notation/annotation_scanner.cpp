@@ -2,12 +2,10 @@
 
 #include <utility>
 
+#include "document/notation_marks.h"
+
 namespace {
 
-constexpr char16_t kOpen = u'［';
-constexpr char16_t kHash = u'＃';
-constexpr char16_t kClose = u'］';
-constexpr char16_t kMark = u'※';
 constexpr char16_t kBar = u'｜';
 constexpr char16_t kRubyOpen = u'《';
 constexpr char16_t kRubyClose = u'》';
@@ -15,7 +13,7 @@ constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
 bool OpensAnnotation(std::u16string_view s, std::size_t i)
 {
-    return s[i] == kOpen && i + 1 < s.size() && s[i + 1] == kHash;
+    return s[i] == kOpenBracket && i + 1 < s.size() && s[i + 1] == kAnnotationSign;
 }
 
 // Matches the brackets of the line into closeAt (by opener position; kNone
@@ -35,7 +33,7 @@ bool MatchBrackets(std::u16string_view s, bool quoteAware, std::vector<std::uint
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (stack.empty()) {
             // Outside annotations only ［ can open one.
-            while (i < s.size() && s[i] != kOpen)
+            while (i < s.size() && s[i] != kOpenBracket)
                 ++i;
             if (i == s.size())
                 break;
@@ -56,9 +54,9 @@ bool MatchBrackets(std::u16string_view s, bool quoteAware, std::vector<std::uint
                 --top.quotes;
         } else if (top.quotes > 0) {
             // brackets inside a quote are text
-        } else if (c == kOpen) {
+        } else if (c == kOpenBracket) {
             stack.push_back({static_cast<std::uint32_t>(i), 0});
-        } else if (c == kClose) {
+        } else if (c == kCloseBracket) {
             closeAt[top.open] = static_cast<std::uint32_t>(i);
             stack.pop_back();
         }
@@ -76,7 +74,7 @@ bool MatchBrackets(std::u16string_view s, bool quoteAware, std::vector<std::uint
 void FindAnnotations(std::u16string_view s, std::vector<TToken>& spans)
 {
     const std::size_t n = s.size();
-    if (s.find(u"［＃") == std::u16string_view::npos)
+    if (s.find(kAnnotationOpener) == std::u16string_view::npos)
         return;
     // Room kept from line to line on each thread.
     thread_local std::vector<std::uint32_t> quoted;
@@ -111,7 +109,7 @@ void FindAnnotations(std::u16string_view s, std::vector<TToken>& spans)
         } else {
             continue;
         }
-        const bool external = i > 0 && s[i - 1] == kMark;
+        const bool external = i > 0 && s[i - 1] == kReferenceMark;
         const std::uint32_t begin = static_cast<std::uint32_t>(external ? i - 1 : i);
         spans.push_back(
             {external ? TTokenKind::ExternalChar : TTokenKind::Annotation, begin, close + 1});

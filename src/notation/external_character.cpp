@@ -3,27 +3,21 @@
 #include <array>
 #include <optional>
 
+#include "document/annotation_numbers.h"
 #include "document/external_chars.h"
+#include "document/notation_marks.h"
 #include "notation/annotation_body.h"
+#include "platform/utf.h"
 
 namespace {
 
-// Any number of more than this many significant digits is held here, so a
-// long digit run can neither overflow nor pass for a valid value.
-constexpr std::uint32_t kNumberTooLarge = 0xFFFFFFFF;
-
-int DecimalValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'０' && c <= u'９')
-        return c - u'０';
-    return -1;
-}
+// Numbers in codes are held at this, above every level, plane, row and cell a
+// code can name.
+constexpr int kNumberCap = 255;
 
 int HexValue(char16_t c)
 {
-    const int d = DecimalValue(c);
+    const int d = DigitValue(c);
     if (d >= 0)
         return d;
     if (c >= u'A' && c <= u'F')
@@ -65,38 +59,19 @@ bool ConsumePrefix(std::u16string_view& s, std::u16string_view prefix)
     return true;
 }
 
-// Reads a run of decimal digits at the front of s; nullopt when there is none.
-std::optional<std::uint32_t> ConsumeDecimal(std::u16string_view& s)
-{
-    std::size_t k = 0;
-    std::uint32_t value = 0;
-    for (; k < s.size(); ++k) {
-        const int d = DecimalValue(s[k]);
-        if (d < 0)
-            break;
-        if (value != kNumberTooLarge)
-            value = value >= 100000 ? kNumberTooLarge : value * 10 + static_cast<std::uint32_t>(d);
-    }
-    if (k == 0)
-        return std::nullopt;
-    s.remove_prefix(k);
-    return value;
-}
-
 // The whole of s as number-hyphen-number-hyphen-number.
-std::optional<std::array<std::uint32_t, 3>> ParseTriple(std::u16string_view s)
+std::optional<std::array<std::int32_t, 3>> ParseTriple(std::u16string_view s)
 {
-    std::array<std::uint32_t, 3> numbers{};
+    std::array<std::int32_t, 3> numbers{};
     for (std::size_t j = 0; j < 3; ++j) {
         if (j > 0) {
             if (s.empty() || !IsHyphen(s.front()))
                 return std::nullopt;
             s.remove_prefix(1);
         }
-        const auto n = ConsumeDecimal(s);
-        if (!n)
+        numbers[j] = TakeNumber(s, kNumberCap);
+        if (numbers[j] < 0)
             return std::nullopt;
-        numbers[j] = *n;
     }
     if (!s.empty())
         return std::nullopt;
@@ -105,28 +80,11 @@ std::optional<std::array<std::uint32_t, 3>> ParseTriple(std::u16string_view s)
 
 bool IsValidScalar(std::uint32_t v)
 {
-    if (v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF))
+    if (v > 0x10FFFF || IsSurrogate(v))
         return false;
     if ((v >= 0xFDD0 && v <= 0xFDEF) || (v & 0xFFFE) == 0xFFFE)
         return false;                              // noncharacters
     return v >= 0x20 && !(v >= 0x7F && v <= 0x9F); // no control characters
-}
-
-void AppendScalar(std::uint32_t v, std::u16string& out)
-{
-    if (v <= 0xFFFF) {
-        out.push_back(static_cast<char16_t>(v));
-    } else {
-        out.push_back(static_cast<char16_t>(0xD800 + ((v - 0x10000) >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
-    }
-}
-
-std::uint32_t FirstScalar(std::u16string_view s)
-{
-    if (s.size() >= 2 && s[0] >= 0xD800 && s[0] <= 0xDBFF && s[1] >= 0xDC00 && s[1] <= 0xDFFF)
-        return 0x10000 + ((static_cast<std::uint32_t>(s[0]) - 0xD800) << 10) + (s[1] - 0xDC00);
-    return s.empty() ? 0 : s[0];
 }
 
 // Ideographs and the marks that repeat or stand in for one, which join a run
@@ -167,7 +125,7 @@ CodeAttempt ParseUnicodeCode(std::u16string_view rest)
             value = value * 16 + static_cast<std::uint32_t>(d);
     }
     if (IsValidScalar(value))
-        AppendScalar(value, attempt.text);
+        AppendCodePoint(value, attempt.text);
     return attempt;
 }
 
@@ -175,11 +133,8 @@ CodeAttempt ParseJisCode(ExternalCharacterCode code, std::u16string_view rest)
 {
     CodeAttempt attempt{code, {}, code != ExternalCharacterCode::kPlaneRowCell};
     const auto triple = ParseTriple(rest);
-    if (triple && (*triple)[0] <= 2 && (*triple)[1] <= 94 && (*triple)[2] <= 94) {
-        PlaneRowCellToText(static_cast<std::int32_t>((*triple)[0]),
-                           static_cast<std::int32_t>((*triple)[1]),
-                           static_cast<std::int32_t>((*triple)[2]), attempt.text);
-    }
+    if (triple && (*triple)[0] <= 2 && (*triple)[1] <= 94 && (*triple)[2] <= 94)
+        PlaneRowCellToText((*triple)[0], (*triple)[1], (*triple)[2], attempt.text);
     return attempt;
 }
 
@@ -193,12 +148,12 @@ CodeAttempt ParseCodeField(std::u16string_view field)
         return ParseUnicodeCode(rest.substr(2));
     }
     if (ConsumePrefix(rest, u"第")) {
-        const auto level = ConsumeDecimal(rest);
-        if (level && ConsumePrefix(rest, u"水準")) {
+        const int level = TakeNumber(rest, kNumberCap);
+        if (level >= 0 && ConsumePrefix(rest, u"水準")) {
             rest = Trim(rest);
-            if (*level == 3)
+            if (level == 3)
                 return ParseJisCode(ExternalCharacterCode::kLevel3, rest);
-            if (*level == 4)
+            if (level == 4)
                 return ParseJisCode(ExternalCharacterCode::kLevel4, rest);
             // Another level still names a kanji by plane-row-cell.
             CodeAttempt attempt = ParseJisCode(ExternalCharacterCode::kPlaneRowCell, rest);
@@ -227,7 +182,7 @@ std::vector<bool> UnmatchedOpeners(std::u16string_view body)
         case u'」':
             ++quoteClosers;
             break;
-        case u'］':
+        case kCloseBracket:
             ++bracketClosers;
             break;
         case u'「':
@@ -236,7 +191,7 @@ std::vector<bool> UnmatchedOpeners(std::u16string_view body)
             else
                 unmatched[k] = true;
             break;
-        case u'［':
+        case kOpenBracket:
             if (bracketClosers > 0)
                 --bracketClosers;
             else
@@ -266,10 +221,10 @@ template <typename Visit> void ForEachField(std::u16string_view body, Visit visi
             if (quotes > 0)
                 --quotes;
             break;
-        case u'［':
+        case kOpenBracket:
             brackets += unmatched[k] ? 0 : 1;
             break;
-        case u'］':
+        case kCloseBracket:
             if (brackets > 0)
                 --brackets;
             break;
@@ -287,14 +242,6 @@ template <typename Visit> void ForEachField(std::u16string_view body, Visit visi
 }
 
 } // namespace
-
-bool PlaneRowCellToText(std::int32_t plane, std::int32_t row, std::int32_t cell,
-                        std::u16string& out)
-{
-    out.clear();
-    const std::uint16_t code = KutenToSjis2004(plane, row, cell);
-    return code != 0 && Sjis2004ToUnicode(code, out);
-}
 
 ExternalCharacter ResolveExternalCharacter(std::u16string_view body)
 {
@@ -357,7 +304,7 @@ ExternalCharacter ResolveExternalCharacter(std::u16string_view body)
         result.kind = result.text.empty() ? ExternalCharacterKind::kUnresolvable
                                           : ExternalCharacterKind::kResolved;
         result.isKanji = composition || kanjiLevelCode ||
-                         (!result.text.empty() && IsKanjiLike(FirstScalar(result.text)));
+                         (!result.text.empty() && IsKanjiLike(CodePointAt(result.text, 0)));
     } else if (!result.description.empty()) {
         result.kind = ExternalCharacterKind::kDescriptionOnly;
         result.isKanji = composition;

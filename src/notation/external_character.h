@@ -47,11 +47,6 @@ struct ExternalCharacter {
 // last field that is neither empty nor a code. Time is linear in the body.
 ExternalCharacter ResolveExternalCharacter(std::u16string_view body);
 
-// The character of JIS X 0213 plane-row-cell; false with out empty when the
-// triple names none.
-bool PlaneRowCellToText(std::int32_t plane, std::int32_t row, std::int32_t cell,
-                        std::u16string& out);
-
 // A doubled repetition mark ／＼ or its voiced form ／″＼ in a line.
 struct DoubledRepetitionMark {
     std::size_t begin = 0;  // the ／

@@ -177,3 +177,11 @@ TPictureProbe ArchivePictureProbe(std::string archivePath)
         return TPictureSize{};
     };
 }
+
+TPictureProbe PictureProbeForText(const std::string& textPath)
+{
+    if (IsArchivePath(textPath))
+        return ArchivePictureProbe(textPath);
+    const std::string folder = std::filesystem::path(textPath).parent_path().string();
+    return FolderPictureProbe(folder.empty() ? "." : folder);
+}

@@ -37,3 +37,8 @@ TPictureProbe FolderPictureProbe(std::string folder);
 // as FolderPictureProbe, the entry matched by bare name in any letter case,
 // at most its first 256 KiB inflated.
 TPictureProbe ArchivePictureProbe(std::string archivePath);
+
+// A probe looking where the text at textPath came from: its archive when the
+// path is one (IsArchivePath), else the folder it stands in ("." for a bare
+// file name).
+TPictureProbe PictureProbeForText(const std::string& textPath);

@@ -6,20 +6,13 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "platform/utf.h"
+
 namespace {
 
 constexpr std::uint32_t kFirstId = 0x110000; // above every code point
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 constexpr std::size_t kNoPattern = static_cast<std::size_t>(-1);
-
-bool IsHigh(char16_t c)
-{
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-bool IsLow(char16_t c)
-{
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
 
 // Gives equal external characters equal unit values: one resolving to a
 // single code point takes that code point, so it equals the same character
@@ -40,11 +33,10 @@ public:
             key.push_back(u'\x01');
             key.append(body);
         } else {
-            if (text.size() == 1 && !IsHigh(text[0]) && !IsLow(text[0]))
+            if (text.size() == 1 && !IsSurrogate(text[0]))
                 return text[0];
-            if (text.size() == 2 && IsHigh(text[0]) && IsLow(text[1]))
-                return 0x10000 + ((std::uint32_t(text[0]) - 0xD800) << 10) +
-                       (std::uint32_t(text[1]) - 0xDC00);
+            if (text.size() == 2 && CodePointLength(text, 0) == 2)
+                return CombineSurrogates(text[0], text[1]);
             key.push_back(u'\x02');
             key.append(text);
         }
@@ -91,8 +83,8 @@ void BuildVisible(std::u16string_view s, const std::vector<TToken>& tokens, TUni
             for (std::uint32_t i = t.begin; i < t.end; ++i) {
                 std::uint32_t value = s[i];
                 std::uint32_t end = i + 1;
-                if (IsHigh(s[i]) && end < t.end && IsLow(s[end])) {
-                    value = 0x10000 + ((value - 0xD800) << 10) + (std::uint32_t(s[end]) - 0xDC00);
+                if (IsHighSurrogate(s[i]) && end < t.end && IsLowSurrogate(s[end])) {
+                    value = CombineSurrogates(s[i], s[end]);
                     ++end;
                 }
                 units.push_back({i, end, value});

@@ -77,3 +77,21 @@ std::size_t TMemoryStream::Read(std::uint8_t* buf, std::size_t n)
     pos_ += n;
     return n;
 }
+
+std::vector<std::uint8_t> ReadUpTo(TByteStream& F, std::size_t n)
+{
+    std::vector<std::uint8_t> bytes;
+    if (const std::int64_t hint = F.SizeHint(); hint > 0)
+        bytes.reserve(std::min(n, static_cast<std::size_t>(hint)));
+    constexpr std::size_t kChunk = 1 << 20;
+    while (bytes.size() < n) {
+        const std::size_t have = bytes.size();
+        const std::size_t want = std::min(kChunk, n - have);
+        bytes.resize(have + want);
+        const std::size_t got = F.Read(bytes.data() + have, want);
+        bytes.resize(have + got);
+        if (got == 0)
+            break;
+    }
+    return bytes;
+}

@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 // A stream that could not deliver its bytes (an I/O error, a folder).
 class TReadError : public std::runtime_error {
@@ -62,3 +63,7 @@ private:
     std::size_t size_;
     std::size_t pos_ = 0;
 };
+
+// Up to n bytes of F, fewer only at its end; memory grows with what is read,
+// not with n. Throws TReadError as F.Read does.
+std::vector<std::uint8_t> ReadUpTo(TByteStream& F, std::size_t n);

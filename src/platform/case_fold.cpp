@@ -3,25 +3,16 @@
 #include <algorithm>
 
 #include "data/case_fold_table.h"
+#include "platform/utf.h"
 
 namespace {
-
-bool IsHighSurrogate(char32_t u)
-{
-    return u >= 0xD800 && u <= 0xDBFF;
-}
-
-bool IsLowSurrogate(char32_t u)
-{
-    return u >= 0xDC00 && u <= 0xDFFF;
-}
 
 // The folding of the unit u, given the unit before it.
 char32_t FoldUnit(char16_t u, char16_t before)
 {
     char32_t c = u;
     if (IsLowSurrogate(c) && IsHighSurrogate(before))
-        c = 0x10000 + ((static_cast<char32_t>(before) - 0xD800) << 10) + (c - 0xDC00);
+        c = CombineSurrogates(before, c);
     return FoldCase(c);
 }
 

@@ -72,6 +72,20 @@ TTextEncoding SniffEncoding(std::span<const std::uint8_t> head, bool complete)
     return multiByte ? TTextEncoding::Utf8 : TTextEncoding::Cp932;
 }
 
+TTextEncoding ResolveEncoding(TTextEncoding choice, std::span<const std::uint8_t> head,
+                              bool complete)
+{
+    if (choice == TTextEncoding::Auto)
+        return SniffEncoding(head, complete);
+    if (choice == TTextEncoding::Utf16LE || choice == TTextEncoding::Utf16BE) {
+        if (StartsWith(head, {0xFE, 0xFF}))
+            return TTextEncoding::Utf16BE;
+        if (StartsWith(head, {0xFF, 0xFE}))
+            return TTextEncoding::Utf16LE;
+    }
+    return choice;
+}
+
 std::string TextAsUtf8(std::span<const std::uint8_t> bytes, TTextEncoding encoding)
 {
     std::string out;

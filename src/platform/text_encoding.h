@@ -25,6 +25,12 @@ inline constexpr std::size_t kSniffBytes = 64 * 1024;
 // an incomplete head counts as valid); anything else is code page 932.
 TTextEncoding SniffEncoding(std::span<const std::uint8_t> head, bool complete);
 
+// The encoding a text starting with head is read in when choice was made for
+// it: Auto is guessed (SniffEncoding); a UTF-16 choice takes the byte order
+// its byte-order mark names, if it has one; any other choice stands.
+TTextEncoding ResolveEncoding(TTextEncoding choice, std::span<const std::uint8_t> head,
+                              bool complete);
+
 // The text of bytes in encoding (not Auto, not Cp932) as UTF-8, without its
 // byte-order mark: UTF-8 as it is (invalid bytes are left for the reader to
 // show as U+FFFD), UTF-16 with unpaired surrogates and an odd last byte as

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "layout/vram_info.h"
+#include "platform/utf.h"
 
 namespace {
 
@@ -31,8 +32,8 @@ std::optional<char32_t> SingleCodePoint(std::u16string_view s)
 {
     if (s.size() == 1)
         return s[0];
-    if (s.size() == 2 && QChar::isHighSurrogate(s[0]) && QChar::isLowSurrogate(s[1]))
-        return QChar::surrogateToUcs4(s[0], s[1]);
+    if (s.size() == 2 && CodePointLength(s, 0) == 2)
+        return CombineSurrogates(s[0], s[1]);
     return std::nullopt;
 }
 
@@ -532,9 +533,7 @@ int TFontSet::MeasureUncached(TFontMode mode, std::u16string_view s)
     // Along a column: character by character, each by how it is set there.
     int total = 0;
     for (std::size_t i = 0; i < s.size();) {
-        std::size_t n = 1;
-        if (i + 1 < s.size() && QChar::isHighSurrogate(s[i]) && QChar::isLowSurrogate(s[i + 1]))
-            n = 2;
+        const std::size_t n = CodePointLength(s, i);
         total += VerticalGlyph(mode, s.substr(i, n)).Advance;
         i += n;
     }

@@ -190,6 +190,11 @@ TEST(Loading, EveryEncodingShowsTheSameText)
     ASSERT_TRUE(LoadDocumentFile(dir / "utf8.txt", classes, doc, nullptr, TTextEncoding::Cp932));
     EXPECT_EQ(doc.encoding, TTextEncoding::Cp932);
     EXPECT_NE(doc.FileAllChars, 6);
+    // UTF-16 chosen: the byte-order mark says which way round.
+    ASSERT_TRUE(
+        LoadDocumentFile(dir / "utf16be.txt", classes, doc, nullptr, TTextEncoding::Utf16LE));
+    EXPECT_EQ(doc.encoding, TTextEncoding::Utf16BE);
+    EXPECT_EQ(doc.FileAllChars, 6);
 }
 
 TEST(Corpus, RealTextsLoadConsistently)

@@ -38,6 +38,16 @@ TEST(ArchivePictures, TheArchiveProbeReadsSizesByBareName)
     EXPECT_FALSE(ArchivePictureProbe(dir.file("none.zip"))("fig5_01.png"));
 }
 
+TEST(ArchivePictures, ATextsProbeLooksInItsArchiveOrElseItsFolder)
+{
+    TempFolder dir;
+    const std::string zip = WriteBytes(dir.file("book.zip"),
+                                       MakeZip({{"book.txt", "x"}, {"fig8.png", PngHeader(3, 4)}}));
+    WriteBytes(dir.file("fig8.png"), PngHeader(5, 6));
+    ExpectProbeAnswers(PictureProbeForText(zip), {{"fig8.png", true, 3, 4}});
+    ExpectProbeAnswers(PictureProbeForText(dir.file("book.txt")), {{"fig8.png", true, 5, 6}});
+}
+
 TEST(ArchivePictures, FullNotationTakesPicturesFromTheTextsArchive)
 {
     TempFolder dir;

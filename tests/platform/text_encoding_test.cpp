@@ -52,6 +52,33 @@ TEST(TextEncoding, TheFirstBytesTellTheEncoding)
     }
 }
 
+TEST(TextEncoding, AChoiceStandsUnlessAutoOrTurnedByTheMark)
+{
+    const std::string le("\xFF\xFE"
+                         "a\0",
+                         4);
+    const std::string be("\xFE\xFF\0a", 4);
+    const std::string utf8 = "\xE3\x81\x82";
+    const struct {
+        TTextEncoding choice;
+        std::string head;
+        TTextEncoding expected;
+    } cases[] = {
+        {TTextEncoding::Auto, utf8, TTextEncoding::Utf8},
+        {TTextEncoding::Auto, be, TTextEncoding::Utf16BE},
+        {TTextEncoding::Cp932, utf8, TTextEncoding::Cp932},
+        {TTextEncoding::Utf8, le, TTextEncoding::Utf8},
+        {TTextEncoding::Utf16LE, be, TTextEncoding::Utf16BE},
+        {TTextEncoding::Utf16BE, le, TTextEncoding::Utf16LE},
+        {TTextEncoding::Utf16BE, "\xFE", TTextEncoding::Utf16BE},
+        {TTextEncoding::Utf16LE, utf8, TTextEncoding::Utf16LE},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::uint8_t> b = Bytes(c.head);
+        EXPECT_EQ(ResolveEncoding(c.choice, b, true), c.expected) << c.head;
+    }
+}
+
 TEST(TextEncoding, TextsBecomeUtf8WithoutTheirMark)
 {
     const struct {
