@@ -51,7 +51,7 @@ struct OpenWindow {
             window->session().SwitchWritingDirection();
     }
     // Keys go to the page: the window moves it wherever the focus is.
-    void Key(Qt::Key key) { driver->press(key, window->pageView); }
+    void Key(Qt::Key key) { driver->press(key, window->widgets().pageView); }
     TReadingSession& Session() { return window->session(); }
 };
 
@@ -90,7 +90,7 @@ void BM_DrawPage(benchmark::State& state)
     w.Key(Qt::Key_PageDown);
     for (auto _ : state) {
         const TPageStart start = w.Session().PageStart();
-        w.window->renderer().DrawPage(start.line, start.displayLine);
+        w.window->page().Renderer().DrawPage(start.line, start.displayLine);
     }
     state.SetLabel("vertical, 16 pt");
 }

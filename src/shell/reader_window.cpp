@@ -1,12 +1,9 @@
 #include "shell/reader_window.h"
 
-#include "platform/archive_reader.h"
-
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -21,21 +18,15 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QRegion>
-#include <QResizeEvent>
-#include <QScrollBar>
 #include <QSettings>
-#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include "dialogs/search_bar.h"
+#include "shell/settings_dialogs.h"
 #include "shell/status_panels.h"
 #include "storage/config_dir.h"
 
@@ -113,45 +104,170 @@ std::string LocalPath(const QString& path)
     return QFile::encodeName(path).toStdString();
 }
 
+// One fixed band holding the three picture buttons.
+void BuildToolBar(QMainWindow* window, ReaderWidgets& ui)
+{
+    ui.toolBar = new QToolBar(window);
+    ui.toolBar->setObjectName(QStringLiteral("toolBar"));
+    ui.toolBar->setMovable(false);
+    ui.toolBar->setFloatable(false);
+    ui.toolBar->setFixedHeight(kToolBarHeight);
+    ui.toolBar->setIconSize(QSize(kToolIconSize, kToolIconSize));
+    ui.toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    ui.toolBar->toggleViewAction()->setVisible(false);
+    window->addToolBar(Qt::TopToolBarArea, ui.toolBar);
+    const auto makeButton = [&ui](const char* name, const char* icon, const char* tip) {
+        auto* button = new QToolButton(ui.toolBar);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setIcon(QIcon(QString::fromLatin1(icon)));
+        button->setIconSize(QSize(kToolIconSize, kToolIconSize));
+        button->setFixedSize(kToolButtonWidth, kToolButtonHeight);
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        button->setAutoRaise(true);
+        button->setToolTip(QString::fromUtf8(tip));
+        ui.toolBar->addWidget(button);
+        return button;
+    };
+    ui.openButton = makeButton("openButton", ":/icons/open_document.svg", "開く");
+    ui.fontButton = makeButton("fontButton", ":/icons/font.svg", "フォント");
+    ui.directionButton =
+        makeButton("directionButton", ":/icons/writing_direction.svg", "縦書き・横書き");
+}
+
+void BuildStatusBar(QMainWindow* window, ReaderWidgets& ui)
+{
+    QStatusBar* bar = window->statusBar();
+    bar->setFont(QApplication::font());
+    // The panels in a row of their own, so that their widths are exactly
+    // what they are given.
+    ui.statusRow = new QWidget(bar);
+    ui.statusRow->setObjectName(QStringLiteral("statusRow"));
+    auto* row = new QHBoxLayout(ui.statusRow);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    for (std::size_t i = 0; i < ui.statusPanels.size(); ++i) {
+        auto* label = new StatusPanel(QString::fromUtf8(kStatusPanels[i]), ui.statusRow);
+        label->setObjectName(QStringLiteral("statusPanel%1").arg(i));
+        row->addWidget(label);
+        ui.statusPanels[i] = label;
+    }
+    row->addStretch(1);
+    bar->addWidget(ui.statusRow, 1);
+    ui.statusPanels[4]->setCursor(Qt::PointingHandCursor);
+    ui.statusPanels[4]->setToolTip(QStringLiteral("クリックして指定位置へ移動 (Ctrl+G)"));
+}
+
+void BuildOpenDialog(QWidget* window, ReaderWidgets& ui)
+{
+    ui.openDialog = new QFileDialog(window);
+    ui.openDialog->setObjectName(QStringLiteral("openDialog"));
+    ui.openDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    ui.openDialog->setFileMode(QFileDialog::ExistingFile);
+    ui.openDialog->setOption(QFileDialog::HideNameFilterDetails, true);
+    ui.openDialog->setSizeGripEnabled(true);
+    // Names on this platform are case-sensitive, so the patterns spell out
+    // every case of .TXT and of the archives' extensions.
+    ui.openDialog->setNameFilters(
+        {QStringLiteral("テキストファイル・書庫 (*.[tT][xX][tT] *.[zZ][iI][pP] *.7[zZ] "
+                        "*.[lL][zZ][hH] *.[tT][aA][rR].[gG][zZ] *.[tT][gG][zZ])"),
+         QStringLiteral("テキストファイル (*.[tT][xX][tT])"),
+         QStringLiteral("書庫 (*.[zZ][iI][pP] *.7[zZ] *.[lL][zZ][hH] *.[tT][aA][rR].[gG][zZ] "
+                        "*.[tT][gG][zZ])"),
+         QStringLiteral("すべてのファイル (*)")});
+}
+
+void BuildMenus(QMainWindow* window, ReaderWidgets& ui)
+{
+    QMenuBar* bar = window->menuBar();
+    const auto item = [](QMenu* menu, const char* name, const char* caption) {
+        QAction* action = menu->addAction(QString::fromUtf8(caption));
+        action->setObjectName(QString::fromLatin1(name));
+        return action;
+    };
+    const auto menu = [bar](const char* name, const char* caption) {
+        QMenu* m = bar->addMenu(QString::fromUtf8(caption));
+        m->setObjectName(QString::fromLatin1(name));
+        return m;
+    };
+
+    ui.fileMenu = menu("fileMenu", "ファイル");
+    ui.openAction = item(ui.fileMenu, "openAction", "開く");
+    ui.fileMenu->addSeparator();
+    ui.recentFilesMenu = ui.fileMenu->addMenu(QStringLiteral("最近開いたファイル"));
+    ui.recentFilesMenu->setObjectName(QStringLiteral("recentFilesMenu"));
+    ui.fileMenu->addSeparator();
+    ui.exitAction = item(ui.fileMenu, "exitAction", "終了");
+
+    ui.viewMenu = menu("viewMenu", "表示");
+    ui.showToolBarAction = item(ui.viewMenu, "showToolBarAction", "ツールバーを表示");
+    ui.showToolBarAction->setCheckable(true);
+    ui.showToolBarAction->setChecked(true);
+    ui.viewMenu->addSeparator();
+    ui.fullScreenAction = item(ui.viewMenu, "fullScreenAction", "全画面表示");
+    ui.fullScreenAction->setCheckable(true);
+    ui.viewMenu->addSeparator();
+    ui.zoomInAction = item(ui.viewMenu, "zoomInAction", "拡大");
+    ui.zoomOutAction = item(ui.viewMenu, "zoomOutAction", "縮小");
+    ui.zoomResetAction = item(ui.viewMenu, "zoomResetAction", "標準の大きさ");
+    ui.viewMenu->addSeparator();
+    ui.verticalWritingAction = item(ui.viewMenu, "verticalWritingAction", "縦書き");
+    ui.horizontalWritingAction = item(ui.viewMenu, "horizontalWritingAction", "横書き");
+    ui.writingDirectionGroup = new QActionGroup(window);
+    ui.writingDirectionGroup->setExclusive(true);
+    for (QAction* a : {ui.verticalWritingAction, ui.horizontalWritingAction}) {
+        a->setCheckable(true);
+        ui.writingDirectionGroup->addAction(a);
+    }
+    ui.horizontalWritingAction->setChecked(true);
+    ui.viewMenu->addSeparator();
+    ui.encodingMenu = ui.viewMenu->addMenu(QStringLiteral("文字コード"));
+    ui.encodingMenu->setObjectName(QStringLiteral("encodingMenu"));
+    auto* encodingGroup = new QActionGroup(window);
+    encodingGroup->setExclusive(true);
+    const struct {
+        const char* caption;
+        TTextEncoding encoding;
+    } encodings[] = {
+        {"自動判別", TTextEncoding::Auto},
+        {"Shift_JIS", TTextEncoding::Cp932},
+        {"UTF-8", TTextEncoding::Utf8},
+        {"UTF-16", TTextEncoding::Utf16LE}, // a byte-order mark says which way round
+    };
+    for (const auto& e : encodings) {
+        QAction* a = ui.encodingMenu->addAction(QString::fromUtf8(e.caption));
+        a->setCheckable(true);
+        a->setData(static_cast<int>(e.encoding));
+        encodingGroup->addAction(a);
+    }
+
+    ui.contentsMenu = menu("contentsMenu", "目次");
+
+    ui.goMenu = menu("goMenu", "移動");
+    ui.nextPageAction = item(ui.goMenu, "nextPageAction", "次のページ");
+    ui.previousPageAction = item(ui.goMenu, "previousPageAction", "前のページ");
+    ui.goMenu->addSeparator();
+    ui.goToAction = item(ui.goMenu, "goToAction", "指定位置へ移動...");
+    ui.contentsAction = item(ui.goMenu, "contentsAction", "目次を開く");
+    ui.goMenu->addSeparator();
+    ui.findAction = item(ui.goMenu, "findAction", "検索...");
+    ui.findNextAction = item(ui.goMenu, "findNextAction", "次を検索");
+    ui.findPreviousAction = item(ui.goMenu, "findPreviousAction", "前を検索");
+    ui.goMenu->addSeparator();
+    ui.addBookmarkAction = item(ui.goMenu, "addBookmarkAction", "しおりを挟む");
+    ui.bookmarksAction = item(ui.goMenu, "bookmarksAction", "しおり一覧...");
+
+    ui.settingsMenu = menu("settingsMenu", "設定");
+    ui.generalSettingsAction = item(ui.settingsMenu, "generalSettingsAction", "一般");
+    ui.fontSettingsAction = item(ui.settingsMenu, "fontSettingsAction", "フォント");
+    ui.lineBreakingSettingsAction =
+        item(ui.settingsMenu, "lineBreakingSettingsAction", "禁則・ワードラップ");
+    ui.colourSettingsAction = item(ui.settingsMenu, "colourSettingsAction", "配色");
+
+    ui.helpMenu = menu("helpMenu", "ヘルプ");
+    ui.aboutAction = item(ui.helpMenu, "aboutAction", "バージョン情報");
+}
+
 } // namespace
-
-PageView::PageView(ReaderWindow& window, QWidget* parent) : QWidget(parent), window_(window)
-{
-    setAttribute(Qt::WA_OpaquePaintEvent);
-}
-
-void PageView::paintEvent(QPaintEvent*)
-{
-    window_.paintPage();
-}
-
-void PageView::resizeEvent(QResizeEvent*)
-{
-    window_.pageViewResized();
-}
-
-void PageView::mousePressEvent(QMouseEvent* event)
-{
-    window_.pagePressed(event->button(), qRound(event->position().x()),
-                        qRound(event->position().y()));
-}
-
-void PageView::mouseMoveEvent(QMouseEvent* event)
-{
-    window_.pageDragged(event->buttons(), qRound(event->position().x()),
-                        qRound(event->position().y()));
-}
-
-void PageView::mouseReleaseEvent(QMouseEvent* event)
-{
-    window_.pageReleased(event->button(), qRound(event->position().x()),
-                         qRound(event->position().y()));
-}
-
-void PageView::contextMenuEvent(QContextMenuEvent* event)
-{
-    window_.showPageMenu(event->globalPos());
-}
 
 ReaderWindow::ReaderWindow(const QString& configDir, QWidget* parent)
     : QMainWindow(parent), configDir_(ConfigDirFor(configDir))
@@ -164,16 +280,27 @@ ReaderWindow::ReaderWindow(const QString& configDir, QWidget* parent)
     designFont.setPixelSize(16);
     setFont(designFont);
 
-    createMenus();
+    BuildMenus(this, ui_);
     // The window chrome keeps the desktop's own face; the design face is for the page.
     menuBar()->setFont(QApplication::font());
-    createToolBar();
-    createPageArea();
-    createStatusBar();
-    createSearchBar();
-    paginationTimer = new QTimer(this);
-    paginationTimer->setInterval(0);
-    connect(paginationTimer, &QTimer::timeout, this, &ReaderWindow::paginateSome);
+    BuildToolBar(this, ui_);
+    pageArea_ = new PageArea(fonts_, session_, this);
+    setCentralWidget(pageArea_);
+    ui_.pagePanel = pageArea_->panel();
+    ui_.pageView = pageArea_->pageWidget();
+    ui_.verticalScrollBar = pageArea_->verticalBar();
+    ui_.horizontalScrollBar = pageArea_->horizontalBar();
+    BuildStatusBar(this, ui_);
+    // The search bar below the page and its bars.
+    ui_.searchBar = new SearchBar(pageArea_);
+    ui_.searchBar->setFont(QApplication::font());
+    ui_.searchBar->hide();
+    static_cast<QGridLayout*>(pageArea_->layout())->addWidget(ui_.searchBar, 2, 0, 1, 2);
+    search_ = std::make_unique<SearchController>(session_, *pageArea_, *ui_.searchBar);
+    ui_.paginationTimer = new QTimer(this);
+    ui_.paginationTimer->setInterval(0);
+    connectWidgets();
+    connectReadingActions();
     resize(kDesignClientWidth, kDesignClientHeight + menuBar()->sizeHint().height());
 
     // The settings need the fonts, and the first page bitmap the settings'
@@ -189,21 +316,87 @@ ReaderWindow::ReaderWindow(const QString& configDir, QWidget* parent)
     // Saves killed half-way (a crash, a power cut) leave temporary files.
     RemoveStaleSaveFiles(LocalPath(configDir_));
     loadSettings();
-    pageViewResized();
+    pageArea_->fitPage();
     setAcceptDrops(true);
     // Keys and the wheel move the page wherever they arrive in the window.
     qApp->installEventFilter(this);
-    touch_.Attach(pageView);
-    connect(&touch_, &TGestureRecognizer::GestureEvent, this,
-            [this](const TGestureEventInfo& event) { gestureArrived(event); });
 }
 
 ReaderWindow::~ReaderWindow()
 {
     // No worker reports to the window from here on.
     session_.Results().Close();
-    stopSearch();
+    search_->stop();
     session_.SetListener(nullptr);
+}
+
+// What the widgets do: menus, tool buttons and the page's signals.
+void ReaderWindow::connectWidgets()
+{
+    connect(ui_.openButton, &QToolButton::clicked, this, &ReaderWindow::openDocumentFromDialog);
+    connect(ui_.fontButton, &QToolButton::clicked, this,
+            [this] { ShowFontSettings(this, session_); });
+    connect(ui_.directionButton, &QToolButton::clicked, this,
+            [this] { session_.SwitchWritingDirection(); });
+
+    connect(ui_.fileMenu, &QMenu::aboutToShow, this, &ReaderWindow::refreshRecentFilesMenu);
+    connect(ui_.openAction, &QAction::triggered, this, &ReaderWindow::openDocumentFromDialog);
+    connect(ui_.exitAction, &QAction::triggered, this, &QWidget::close);
+    for (QAction* a : {ui_.verticalWritingAction, ui_.horizontalWritingAction})
+        connect(a, &QAction::triggered, this, [this, a] {
+            // The group has already moved the check mark; the direction in
+            // force says whether this item was the checked one.
+            const bool wasChecked = (a == ui_.verticalWritingAction) == session_.Vertical();
+            a->setChecked(true);
+            if (!wasChecked)
+                session_.SwitchWritingDirection();
+        });
+    for (QAction* a : ui_.encodingMenu->actions()) {
+        const auto encoding = static_cast<TTextEncoding>(a->data().toInt());
+        connect(a, &QAction::triggered, this, [this, encoding] { chooseEncoding(encoding); });
+    }
+    connect(ui_.encodingMenu, &QMenu::aboutToShow, this, [this] {
+        // The choice for the open document; UTF-16 stands for both byte orders.
+        TTextEncoding choice = session_.EncodingChoice();
+        if (choice == TTextEncoding::Utf16BE)
+            choice = TTextEncoding::Utf16LE;
+        for (QAction* a : ui_.encodingMenu->actions()) {
+            a->setEnabled(session_.HasDocument());
+            a->setChecked(a->data().toInt() == static_cast<int>(choice));
+        }
+    });
+    connect(ui_.viewMenu, &QMenu::aboutToShow, this, &ReaderWindow::syncWritingDirectionMenu);
+    connect(ui_.showToolBarAction, &QAction::triggered, this, [this] {
+        // The action has already flipped its check mark when this runs. In
+        // full screen the bar comes back with the others.
+        ui_.toolBar->setVisible(ui_.showToolBarAction->isChecked() && !menuBar()->isHidden());
+    });
+    connect(ui_.zoomInAction, &QAction::triggered, this, [this] { session_.ZoomIn(); });
+    connect(ui_.zoomOutAction, &QAction::triggered, this, [this] { session_.ZoomOut(); });
+    connect(ui_.contentsMenu, &QMenu::aboutToShow, this, &ReaderWindow::refreshContentsMenu);
+    connect(ui_.generalSettingsAction, &QAction::triggered, this, [this] {
+        ShowGeneralSettings(this, session_, documentFolder_, [this](const QString& text) {
+            showMessageBox(QMessageBox::Critical, text);
+        });
+    });
+    connect(ui_.fontSettingsAction, &QAction::triggered, this,
+            [this] { ShowFontSettings(this, session_); });
+    connect(ui_.lineBreakingSettingsAction, &QAction::triggered, this,
+            [this] { ShowLineBreakingSettings(this, session_); });
+    connect(ui_.colourSettingsAction, &QAction::triggered, this,
+            [this] { ShowColourSettings(this, session_); });
+    connect(ui_.aboutAction, &QAction::triggered, this, [this] { ShowAbout(this); });
+    connect(ui_.paginationTimer, &QTimer::timeout, this, &ReaderWindow::paginateSome);
+
+    connect(pageArea_, &PageArea::middleTapped, this, [this] {
+        if (isFullScreen())
+            setBarsShown(menuBar()->isHidden());
+    });
+    connect(pageArea_, &PageArea::contextMenuRequested, this, &ReaderWindow::showPageMenu);
+    connect(pageArea_, &PageArea::zoomRequested, this,
+            [this](bool in) { in ? session_.ZoomIn() : session_.ZoomOut(); });
+    connect(pageArea_, &PageArea::directionSwitchRequested, this,
+            [this] { session_.SwitchWritingDirection(); });
 }
 
 QString ReaderWindow::readingPositionsPath() const
@@ -231,236 +424,6 @@ bool ReaderWindow::reopenLastDocument()
     if (!QFileInfo(path).isFile())
         return false;
     return openDocument(path);
-}
-
-// One fixed band holding the three picture buttons.
-void ReaderWindow::createToolBar()
-{
-    toolBar = new QToolBar(this);
-    toolBar->setObjectName(QStringLiteral("toolBar"));
-    toolBar->setMovable(false);
-    toolBar->setFloatable(false);
-    toolBar->setFixedHeight(kToolBarHeight);
-    toolBar->setIconSize(QSize(kToolIconSize, kToolIconSize));
-    toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    toolBar->toggleViewAction()->setVisible(false);
-    addToolBar(Qt::TopToolBarArea, toolBar);
-    const auto makeButton = [this](const char* name, const char* icon, const char* tip) {
-        auto* button = new QToolButton(toolBar);
-        button->setObjectName(QString::fromLatin1(name));
-        button->setIcon(QIcon(QString::fromLatin1(icon)));
-        button->setIconSize(QSize(kToolIconSize, kToolIconSize));
-        button->setFixedSize(kToolButtonWidth, kToolButtonHeight);
-        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        button->setAutoRaise(true);
-        button->setToolTip(QString::fromUtf8(tip));
-        toolBar->addWidget(button);
-        return button;
-    };
-    openButton = makeButton("openButton", ":/icons/open_document.svg", "開く");
-    fontButton = makeButton("fontButton", ":/icons/font.svg", "フォント");
-    directionButton =
-        makeButton("directionButton", ":/icons/writing_direction.svg", "縦書き・横書き");
-    connect(openButton, &QToolButton::clicked, this, &ReaderWindow::openDocumentFromDialog);
-    connect(fontButton, &QToolButton::clicked, this, &ReaderWindow::showFontSettings);
-    connect(directionButton, &QToolButton::clicked, this, &ReaderWindow::toggleWritingDirection);
-}
-
-// The page with its scroll bars: the vertical one at the right edge for
-// horizontal writing, the horizontal one along the bottom for vertical writing.
-void ReaderWindow::createPageArea()
-{
-    auto* client = new QWidget(this);
-    auto* grid = new QGridLayout(client);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(0);
-
-    pagePanel = new QWidget(client);
-    pagePanel->setObjectName(QStringLiteral("pagePanel"));
-    QPalette white = pagePanel->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    pagePanel->setPalette(white);
-    pagePanel->setAutoFillBackground(true);
-    auto* panelLayout = new QVBoxLayout(pagePanel);
-    panelLayout->setContentsMargins(0, 0, 0, 0);
-    pageView = new PageView(*this, pagePanel);
-    pageView->setObjectName(QStringLiteral("pageView"));
-    panelLayout->addWidget(pageView);
-
-    verticalScrollBar = new QScrollBar(Qt::Vertical, client);
-    verticalScrollBar->setObjectName(QStringLiteral("verticalScrollBar"));
-    verticalScrollBar->setRange(0, 100);
-    verticalScrollBar->setPageStep(10);
-    horizontalScrollBar = new QScrollBar(Qt::Horizontal, client);
-    horizontalScrollBar->setObjectName(QStringLiteral("horizontalScrollBar"));
-    horizontalScrollBar->setRange(-100, 0);
-    horizontalScrollBar->setPageStep(0);
-    horizontalScrollBar->setVisible(false);
-    for (QScrollBar* bar : {verticalScrollBar, horizontalScrollBar}) {
-        connect(bar, &QScrollBar::valueChanged, this, [this, bar] { scrollBarValueChanged(bar); });
-        connect(bar, &QScrollBar::actionTriggered, this,
-                [this, bar](int action) { scrollBarAction(bar, action); });
-    }
-
-    grid->addWidget(pagePanel, 0, 0);
-    grid->addWidget(verticalScrollBar, 0, 1);
-    grid->addWidget(horizontalScrollBar, 1, 0, 1, 2);
-    // The page takes all the room the visible bar leaves.
-    grid->setColumnStretch(0, 1);
-    grid->setRowStretch(0, 1);
-    setCentralWidget(client);
-}
-
-void ReaderWindow::createStatusBar()
-{
-    QStatusBar* bar = statusBar();
-    bar->setFont(QApplication::font());
-    // The panels in a row of their own, so that their widths are exactly
-    // what they are given.
-    statusRow = new QWidget(bar);
-    statusRow->setObjectName(QStringLiteral("statusRow"));
-    auto* row = new QHBoxLayout(statusRow);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    for (std::size_t i = 0; i < statusPanels.size(); ++i) {
-        auto* label = new StatusPanel(QString::fromUtf8(kStatusPanels[i]), statusRow);
-        label->setObjectName(QStringLiteral("statusPanel%1").arg(i));
-        row->addWidget(label);
-        statusPanels[i] = label;
-    }
-    row->addStretch(1);
-    bar->addWidget(statusRow, 1);
-    statusPanels[4]->setCursor(Qt::PointingHandCursor);
-    statusPanels[4]->setToolTip(QStringLiteral("クリックして指定位置へ移動 (Ctrl+G)"));
-}
-
-void ReaderWindow::createOpenDialog()
-{
-    openDialog = new QFileDialog(this);
-    openDialog->setObjectName(QStringLiteral("openDialog"));
-    openDialog->setAcceptMode(QFileDialog::AcceptOpen);
-    openDialog->setFileMode(QFileDialog::ExistingFile);
-    openDialog->setOption(QFileDialog::HideNameFilterDetails, true);
-    openDialog->setSizeGripEnabled(true);
-    // Names on this platform are case-sensitive, so the patterns spell out
-    // every case of .TXT and of the archives' extensions.
-    openDialog->setNameFilters(
-        {QStringLiteral("テキストファイル・書庫 (*.[tT][xX][tT] *.[zZ][iI][pP] *.7[zZ] "
-                        "*.[lL][zZ][hH] *.[tT][aA][rR].[gG][zZ] *.[tT][gG][zZ])"),
-         QStringLiteral("テキストファイル (*.[tT][xX][tT])"),
-         QStringLiteral("書庫 (*.[zZ][iI][pP] *.7[zZ] *.[lL][zZ][hH] *.[tT][aA][rR].[gG][zZ] "
-                        "*.[tT][gG][zZ])"),
-         QStringLiteral("すべてのファイル (*)")});
-}
-
-void ReaderWindow::createMenus()
-{
-    QMenuBar* bar = menuBar();
-    const auto item = [](QMenu* menu, const char* name, const char* caption) {
-        QAction* action = menu->addAction(QString::fromUtf8(caption));
-        action->setObjectName(QString::fromLatin1(name));
-        return action;
-    };
-    const auto menu = [bar](const char* name, const char* caption) {
-        QMenu* m = bar->addMenu(QString::fromUtf8(caption));
-        m->setObjectName(QString::fromLatin1(name));
-        return m;
-    };
-
-    fileMenu = menu("fileMenu", "ファイル");
-    openAction = item(fileMenu, "openAction", "開く");
-    fileMenu->addSeparator();
-    recentFilesMenu = fileMenu->addMenu(QStringLiteral("最近開いたファイル"));
-    recentFilesMenu->setObjectName(QStringLiteral("recentFilesMenu"));
-    fileMenu->addSeparator();
-    exitAction = item(fileMenu, "exitAction", "終了");
-    connect(fileMenu, &QMenu::aboutToShow, this, &ReaderWindow::refreshRecentFilesMenu);
-    connect(openAction, &QAction::triggered, this, &ReaderWindow::openDocumentFromDialog);
-    connect(exitAction, &QAction::triggered, this, &QWidget::close);
-
-    viewMenu = menu("viewMenu", "表示");
-    showToolBarAction = item(viewMenu, "showToolBarAction", "ツールバーを表示");
-    showToolBarAction->setCheckable(true);
-    showToolBarAction->setChecked(true);
-    viewMenu->addSeparator();
-    fullScreenAction = item(viewMenu, "fullScreenAction", "全画面表示");
-    fullScreenAction->setCheckable(true);
-    viewMenu->addSeparator();
-    zoomInAction = item(viewMenu, "zoomInAction", "拡大");
-    zoomOutAction = item(viewMenu, "zoomOutAction", "縮小");
-    zoomResetAction = item(viewMenu, "zoomResetAction", "標準の大きさ");
-    viewMenu->addSeparator();
-    verticalWritingAction = item(viewMenu, "verticalWritingAction", "縦書き");
-    horizontalWritingAction = item(viewMenu, "horizontalWritingAction", "横書き");
-    writingDirectionGroup = new QActionGroup(this);
-    writingDirectionGroup->setExclusive(true);
-    for (QAction* a : {verticalWritingAction, horizontalWritingAction}) {
-        a->setCheckable(true);
-        writingDirectionGroup->addAction(a);
-        connect(a, &QAction::triggered, this, [this, a] { chooseWritingDirection(a); });
-    }
-    horizontalWritingAction->setChecked(true);
-    viewMenu->addSeparator();
-    encodingMenu = viewMenu->addMenu(QStringLiteral("文字コード"));
-    encodingMenu->setObjectName(QStringLiteral("encodingMenu"));
-    auto* encodingGroup = new QActionGroup(this);
-    encodingGroup->setExclusive(true);
-    const struct {
-        const char* caption;
-        TTextEncoding encoding;
-    } encodings[] = {
-        {"自動判別", TTextEncoding::Auto},
-        {"Shift_JIS", TTextEncoding::Cp932},
-        {"UTF-8", TTextEncoding::Utf8},
-        {"UTF-16", TTextEncoding::Utf16LE}, // a byte-order mark says which way round
-    };
-    for (const auto& e : encodings) {
-        QAction* a = encodingMenu->addAction(QString::fromUtf8(e.caption));
-        a->setCheckable(true);
-        a->setData(static_cast<int>(e.encoding));
-        encodingGroup->addAction(a);
-        const TTextEncoding encoding = e.encoding;
-        connect(a, &QAction::triggered, this, [this, encoding] { chooseEncoding(encoding); });
-    }
-    connect(encodingMenu, &QMenu::aboutToShow, this, &ReaderWindow::syncEncodingMenu);
-    connect(viewMenu, &QMenu::aboutToShow, this, &ReaderWindow::syncWritingDirectionMenu);
-    connect(showToolBarAction, &QAction::triggered, this, &ReaderWindow::toggleToolBar);
-    connect(zoomInAction, &QAction::triggered, this, &ReaderWindow::zoomIn);
-    connect(zoomOutAction, &QAction::triggered, this, &ReaderWindow::zoomOut);
-
-    contentsMenu = menu("contentsMenu", "目次");
-    connect(contentsMenu, &QMenu::aboutToShow, this, &ReaderWindow::refreshContentsMenu);
-
-    goMenu = menu("goMenu", "移動");
-    nextPageAction = item(goMenu, "nextPageAction", "次のページ");
-    previousPageAction = item(goMenu, "previousPageAction", "前のページ");
-    goMenu->addSeparator();
-    goToAction = item(goMenu, "goToAction", "指定位置へ移動...");
-    contentsAction = item(goMenu, "contentsAction", "目次を開く");
-    goMenu->addSeparator();
-    findAction = item(goMenu, "findAction", "検索...");
-    findNextAction = item(goMenu, "findNextAction", "次を検索");
-    findPreviousAction = item(goMenu, "findPreviousAction", "前を検索");
-    goMenu->addSeparator();
-    addBookmarkAction = item(goMenu, "addBookmarkAction", "しおりを挟む");
-    bookmarksAction = item(goMenu, "bookmarksAction", "しおり一覧...");
-
-    settingsMenu = menu("settingsMenu", "設定");
-    generalSettingsAction = item(settingsMenu, "generalSettingsAction", "一般");
-    fontSettingsAction = item(settingsMenu, "fontSettingsAction", "フォント");
-    lineBreakingSettingsAction =
-        item(settingsMenu, "lineBreakingSettingsAction", "禁則・ワードラップ");
-    colourSettingsAction = item(settingsMenu, "colourSettingsAction", "配色");
-    connect(generalSettingsAction, &QAction::triggered, this, &ReaderWindow::showGeneralSettings);
-    connect(fontSettingsAction, &QAction::triggered, this, &ReaderWindow::showFontSettings);
-    connect(lineBreakingSettingsAction, &QAction::triggered, this,
-            &ReaderWindow::showLineBreakingSettings);
-    connect(colourSettingsAction, &QAction::triggered, this, &ReaderWindow::showColourSettings);
-
-    helpMenu = menu("helpMenu", "ヘルプ");
-    aboutAction = item(helpMenu, "aboutAction", "バージョン情報");
-    connect(aboutAction, &QAction::triggered, this, &ReaderWindow::showAbout);
-    createReadingActions();
 }
 
 void ReaderWindow::finishSession()
@@ -540,12 +503,12 @@ void ReaderWindow::openDocumentFromDialog()
 {
     // Made when first asked for: a file dialog takes long to build, and the
     // first page should not wait for it.
-    if (!openDialog)
-        createOpenDialog();
-    openDialog->setDirectory(documentFolder_);
-    if (openDialog->exec() != QDialog::Accepted)
+    if (!ui_.openDialog)
+        BuildOpenDialog(this, ui_);
+    ui_.openDialog->setDirectory(documentFolder_);
+    if (ui_.openDialog->exec() != QDialog::Accepted)
         return;
-    const QStringList chosen = openDialog->selectedFiles();
+    const QStringList chosen = ui_.openDialog->selectedFiles();
     if (!chosen.isEmpty())
         openDocument(chosen.first());
 }
@@ -598,63 +561,12 @@ void ReaderWindow::openDroppedFiles(const QList<QUrl>& urls)
     setAcceptDrops(true);
 }
 
-// --- what the session reports ---
-
-void ReaderWindow::PageChanged(const TPageStart& start)
-{
-    {
-        const QSignalBlocker blockVertical(verticalScrollBar);
-        const QSignalBlocker blockHorizontal(horizontalScrollBar);
-        verticalScrollBar->setValue(start.offset);
-        horizontalScrollBar->setValue(-start.offset);
-    }
-    drawPage();
-    pageView->repaint();
-    if (session_.PaginationPending() && !paginationTimer->isActive())
-        paginationTimer->start();
-}
-
 void ReaderWindow::paginateSome()
 {
     // A slice of a few hundred lines takes a few milliseconds.
     constexpr int kLinesPerSlice = 200;
     if (!session_.PaginateSome(kLinesPerSlice))
-        paginationTimer->stop();
-}
-
-void ReaderWindow::ScrollRangeChanged(std::int32_t maximum)
-{
-    const QSignalBlocker blockVertical(verticalScrollBar);
-    const QSignalBlocker blockHorizontal(horizontalScrollBar);
-    // A document of fewer offsets than the page step still gets its exact
-    // range: the bars allow a maximum below their page step.
-    verticalScrollBar->setMaximum(maximum);
-    horizontalScrollBar->setMinimum(-maximum);
-}
-
-void ReaderWindow::WritingDirectionChanged(bool vertical)
-{
-    QScrollBar* used = vertical ? horizontalScrollBar : verticalScrollBar;
-    QScrollBar* unused = vertical ? verticalScrollBar : horizontalScrollBar;
-    // In full screen with the bars hidden, the bar stays hidden too.
-    used->setVisible(!isFullScreen() || !menuBar()->isHidden());
-    used->setEnabled(true);
-    unused->setVisible(false);
-    unused->setEnabled(false);
-    used->setFocus();
-    syncWritingDirectionMenu();
-}
-
-void ReaderWindow::syncEncodingMenu()
-{
-    // The choice for the open document; UTF-16 stands for both byte orders.
-    TTextEncoding choice = session_.EncodingChoice();
-    if (choice == TTextEncoding::Utf16BE)
-        choice = TTextEncoding::Utf16LE;
-    for (QAction* a : encodingMenu->actions()) {
-        a->setEnabled(session_.HasDocument());
-        a->setChecked(a->data().toInt() == static_cast<int>(choice));
-    }
+        ui_.paginationTimer->stop();
 }
 
 void ReaderWindow::chooseEncoding(TTextEncoding encoding)
@@ -666,45 +578,32 @@ void ReaderWindow::chooseEncoding(TTextEncoding encoding)
                    OpenFailureText(QFile::decodeName(session_.DocumentPath().c_str()), error));
 }
 
-void ReaderWindow::DocumentLoaded()
-{
-    page_.DocumentLoaded();
-    updateTitle();
-    // Offsets differ in the document now open: the search starts over once
-    // its page is in place.
-    if (searchBar->isVisible()) {
-        stopSearch();
-        forgetHits();
-        QMetaObject::invokeMethod(this, &ReaderWindow::restartSearch, Qt::QueuedConnection);
-    }
-}
-
 void ReaderWindow::StatusChanged(const TSessionStatus& status)
 {
     if (!status.hasDocument) {
-        for (std::size_t i = 0; i < statusPanels.size(); ++i)
-            statusPanels[i]->setText(QString::fromUtf8(kStatusPanels[i]));
+        for (std::size_t i = 0; i < ui_.statusPanels.size(); ++i)
+            ui_.statusPanels[i]->setText(QString::fromUtf8(kStatusPanels[i]));
         fitStatusPanels();
         return;
     }
-    statusPanels[0]->setText(
+    ui_.statusPanels[0]->setText(
         QStringLiteral("ファイル名: %1").arg(QString::fromStdU16String(status.fileName)));
-    statusPanels[1]->setText(QStringLiteral("表示位置: %1 バイト").arg(status.offset));
-    statusPanels[2]->setText(QStringLiteral("表示行: %1 行").arg(status.line));
-    statusPanels[3]->setText(
+    ui_.statusPanels[1]->setText(QStringLiteral("表示位置: %1 バイト").arg(status.offset));
+    ui_.statusPanels[2]->setText(QStringLiteral("表示行: %1 行").arg(status.line));
+    ui_.statusPanels[3]->setText(
         QStringLiteral("全行数: %1 行").arg(static_cast<qlonglong>(status.lines)));
-    statusPanels[4]->setText(
+    ui_.statusPanels[4]->setText(
         status.pages > 0 ? QStringLiteral("%1 / %2 ページ").arg(status.page).arg(status.pages)
                          : QStringLiteral("%1 %").arg(status.percent));
-    statusPanels[5]->setText(QString::fromStdU16String(status.heading));
-    statusPanels[6]->setText(QString::fromStdString(status.encoding));
+    ui_.statusPanels[5]->setText(QString::fromStdU16String(status.heading));
+    ui_.statusPanels[6]->setText(QString::fromStdString(status.encoding));
     fitStatusPanels();
 }
 
 void ReaderWindow::fitStatusPanels()
 {
-    FitStatusPanels(statusPanels.data(), kStatusKeepOrder.data(), statusPanels.size(), 0,
-                    statusRow->width());
+    FitStatusPanels(ui_.statusPanels.data(), kStatusKeepOrder.data(), ui_.statusPanels.size(), 0,
+                    ui_.statusRow->width());
 }
 
 void ReaderWindow::RecordNotStored(const std::string& listPath, const std::string& error)
@@ -716,18 +615,38 @@ void ReaderWindow::RecordNotStored(const std::string& listPath, const std::strin
                             QString::fromStdString(error)));
 }
 
-// --- the page ---
+// --- what the session reports ---
 
-void ReaderWindow::drawPage()
+void ReaderWindow::PageChanged(const TPageStart& start)
 {
-    const QRect area = pageArea();
-    page_.Resize(area.width(), area.height(), pageView->devicePixelRatioF());
-    page_.Draw();
+    pageArea_->showPage(start);
+    if (session_.PaginationPending() && !ui_.paginationTimer->isActive())
+        ui_.paginationTimer->start();
 }
 
-int ReaderWindow::pageMargin() const
+void ReaderWindow::ScrollRangeChanged(std::int32_t maximum)
 {
-    return page_.Margin();
+    pageArea_->setRange(maximum);
+}
+
+void ReaderWindow::WritingDirectionChanged(bool vertical)
+{
+    // In full screen with the bars hidden, the bar stays hidden too.
+    pageArea_->showDirection(vertical, !isFullScreen() || !menuBar()->isHidden());
+    syncWritingDirectionMenu();
+}
+
+void ReaderWindow::syncWritingDirectionMenu()
+{
+    (session_.Vertical() ? ui_.verticalWritingAction : ui_.horizontalWritingAction)
+        ->setChecked(true);
+}
+
+void ReaderWindow::DocumentLoaded()
+{
+    pageArea_->page().DocumentLoaded();
+    updateTitle();
+    search_->documentLoaded();
 }
 
 void ReaderWindow::setMarginSetting(int pixels)
@@ -741,41 +660,8 @@ void ReaderWindow::ViewChanged(const TViewChange& change)
 {
     // A new type has laid the page out and drawn it already.
     if (change.margin)
-        pageViewResized();
-    else if (change.colours && !change.type && session_.HasDocument())
-        drawPage();
-    pageView->update();
-}
-
-QRect ReaderWindow::pageArea() const
-{
-    // A margin never takes more than a third of the page either way.
-    const int m = std::min({pageMargin(), pageView->width() / 3, pageView->height() / 3});
-    return pageView->rect().adjusted(m, m, -m, -m);
-}
-
-void ReaderWindow::pageViewResized()
-{
-    // Without a document the page is only background, of the new size. The
-    // layout sees the page inside its margins only.
-    const QRect area = pageArea();
-    page_.Resize(area.width(), area.height(), pageView->devicePixelRatioF());
-    session_.SetPageArea(area.width(), area.height());
-}
-
-void ReaderWindow::paintPage()
-{
-    // Moved to a screen of another pixel ratio: the page is drawn anew at it.
-    if (page_.Scale() != pageView->devicePixelRatioF() && session_.HasDocument())
-        drawPage();
-    QPainter painter(pageView);
-    const QImage& page = page_.Image();
-    const QRect area = pageArea();
-    painter.drawImage(area.topLeft(), page);
-    // The margins, and while a resize is pending the rest of the view, are
-    // the page's colour.
-    const QRegion rest =
-        QRegion(pageView->rect()) - QRegion(QRect(area.topLeft(), page_.PageSize()));
-    for (const QRect& r : rest)
-        painter.fillRect(r, page_.PageColour());
+        pageArea_->fitPage();
+    else if (change.colours && !change.type)
+        pageArea_->redraw();
+    ui_.pageView->update();
 }

@@ -7,34 +7,32 @@
 
 void ReaderWindow::refreshRecentFilesMenu()
 {
-    recentFilesMenu->clear();
+    ui_.recentFilesMenu->clear();
     const std::vector<std::u16string>& entries = session_.RecentFiles().Entries();
     for (std::size_t k = 0; k < entries.size(); ++k) {
         // A path may hold '&', which a menu caption would take for a mnemonic.
         QString path = QString::fromStdU16String(entries[k]);
         path.replace(QLatin1Char('&'), QStringLiteral("&&"));
-        QAction* action = recentFilesMenu->addAction(QStringLiteral("%1. %2").arg(k + 1).arg(path));
-        const int index = static_cast<int>(k);
-        connect(action, &QAction::triggered, this, [this, index] { openRecentFile(index); });
+        QAction* action =
+            ui_.recentFilesMenu->addAction(QStringLiteral("%1. %2").arg(k + 1).arg(path));
+        const std::size_t index = k;
+        connect(action, &QAction::triggered, this, [this, index] {
+            const std::vector<std::u16string>& now = session_.RecentFiles().Entries();
+            if (index >= now.size())
+                return;
+            // A copy: the open reorders the list while it still reads the name.
+            const QString path = QString::fromStdU16String(now[index]);
+            openDocument(path);
+        });
     }
-}
-
-void ReaderWindow::openRecentFile(int index)
-{
-    const std::vector<std::u16string>& entries = session_.RecentFiles().Entries();
-    if (index < 0 || static_cast<std::size_t>(index) >= entries.size())
-        return;
-    // A copy: the open reorders the list while it still reads the name.
-    const QString path = QString::fromStdU16String(entries[static_cast<std::size_t>(index)]);
-    openDocument(path);
 }
 
 void ReaderWindow::refreshContentsMenu()
 {
-    contentsMenu->clear();
+    ui_.contentsMenu->clear();
     const std::vector<THeading>& headings = session_.Headings();
     if (headings.empty()) {
-        contentsMenu->addAction(QStringLiteral("（見出しがありません）"))->setEnabled(false);
+        ui_.contentsMenu->addAction(QStringLiteral("（見出しがありません）"))->setEnabled(false);
         return;
     }
     const THeading* current = session_.HeadingAt(session_.PageStart().offset);
@@ -43,15 +41,10 @@ void ReaderWindow::refreshContentsMenu()
         QString caption = QString(h.level > 1 ? h.level - 1 : 0, QChar(0x3000)) +
                           QString::fromStdU16String(h.text);
         caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
-        QAction* action = contentsMenu->addAction(caption);
+        QAction* action = ui_.contentsMenu->addAction(caption);
         action->setCheckable(true);
         action->setChecked(&h == current);
         const std::int32_t offset = h.offset;
         connect(action, &QAction::triggered, this, [this, offset] { session_.JumpTo(offset); });
     }
-}
-
-void ReaderWindow::popUpContents()
-{
-    contentsMenu->popup(pageView->mapToGlobal(QPoint(0, 0)));
 }

@@ -1,18 +1,22 @@
-// Finding one's way in a book: the shortcuts of the reading commands, full
-// screen, turning pages by a click or tap, the page's context menu, the go-to
-// dialog and the window title.
+// Finding one's way in a book: the shortcuts of the reading commands, keys
+// and the wheel wherever they arrive, full screen, the page's context menu,
+// the go-to dialog and the window title.
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QWheelEvent>
 
 #include "dialogs/go_to_dialog.h"
 #include "dialogs/search_bar.h"
@@ -31,57 +35,61 @@ void Bind(QWidget* window, QAction* action, const QList<QKeySequence>& keys)
 
 } // namespace
 
-void ReaderWindow::createReadingActions()
+void ReaderWindow::connectReadingActions()
 {
-    Bind(this, openAction, {QKeySequence(Qt::CTRL | Qt::Key_O)});
-    Bind(this, exitAction, {QKeySequence(Qt::CTRL | Qt::Key_Q)});
+    Bind(this, ui_.openAction, {QKeySequence(Qt::CTRL | Qt::Key_O)});
+    Bind(this, ui_.exitAction, {QKeySequence(Qt::CTRL | Qt::Key_Q)});
     // Ctrl and the key of + on its own key, or on the = key without Shift.
-    Bind(this, zoomInAction,
+    Bind(this, ui_.zoomInAction,
          {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal),
           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus)});
-    Bind(this, zoomOutAction, {QKeySequence(Qt::CTRL | Qt::Key_Minus)});
-    Bind(this, zoomResetAction, {QKeySequence(Qt::CTRL | Qt::Key_0)});
-    Bind(this, fullScreenAction, {QKeySequence(Qt::Key_F11)});
-    Bind(this, nextPageAction, {QKeySequence(Qt::Key_Space)});
-    Bind(this, previousPageAction, {QKeySequence(Qt::SHIFT | Qt::Key_Space)});
-    Bind(this, goToAction, {QKeySequence(Qt::CTRL | Qt::Key_G)});
-    Bind(this, contentsAction, {QKeySequence(Qt::CTRL | Qt::Key_T)});
-    Bind(this, findAction, {QKeySequence(Qt::CTRL | Qt::Key_F)});
-    Bind(this, findNextAction, {QKeySequence(Qt::Key_F3)});
-    Bind(this, findPreviousAction, {QKeySequence(Qt::SHIFT | Qt::Key_F3)});
-    Bind(this, addBookmarkAction, {QKeySequence(Qt::CTRL | Qt::Key_D)});
-    Bind(this, bookmarksAction, {QKeySequence(Qt::CTRL | Qt::Key_B)});
+    Bind(this, ui_.zoomOutAction, {QKeySequence(Qt::CTRL | Qt::Key_Minus)});
+    Bind(this, ui_.zoomResetAction, {QKeySequence(Qt::CTRL | Qt::Key_0)});
+    Bind(this, ui_.fullScreenAction, {QKeySequence(Qt::Key_F11)});
+    Bind(this, ui_.nextPageAction, {QKeySequence(Qt::Key_Space)});
+    Bind(this, ui_.previousPageAction, {QKeySequence(Qt::SHIFT | Qt::Key_Space)});
+    Bind(this, ui_.goToAction, {QKeySequence(Qt::CTRL | Qt::Key_G)});
+    Bind(this, ui_.contentsAction, {QKeySequence(Qt::CTRL | Qt::Key_T)});
+    Bind(this, ui_.findAction, {QKeySequence(Qt::CTRL | Qt::Key_F)});
+    Bind(this, ui_.findNextAction, {QKeySequence(Qt::Key_F3)});
+    Bind(this, ui_.findPreviousAction, {QKeySequence(Qt::SHIFT | Qt::Key_F3)});
+    Bind(this, ui_.addBookmarkAction, {QKeySequence(Qt::CTRL | Qt::Key_D)});
+    Bind(this, ui_.bookmarksAction, {QKeySequence(Qt::CTRL | Qt::Key_B)});
 
-    connect(zoomResetAction, &QAction::triggered, this, &ReaderWindow::zoomReset);
-    connect(fullScreenAction, &QAction::triggered, this, &ReaderWindow::toggleFullScreen);
-    connect(nextPageAction, &QAction::triggered, this, [this] { turnPage(true); });
-    connect(previousPageAction, &QAction::triggered, this, [this] { turnPage(false); });
-    connect(goToAction, &QAction::triggered, this, &ReaderWindow::showGoTo);
-    connect(contentsAction, &QAction::triggered, this, &ReaderWindow::popUpContents);
+    connect(ui_.zoomResetAction, &QAction::triggered, this, [this] { session_.ZoomReset(); });
+    connect(ui_.fullScreenAction, &QAction::triggered, this, &ReaderWindow::toggleFullScreen);
+    connect(ui_.nextPageAction, &QAction::triggered, this, [this] { pageArea_->turnPage(true); });
+    connect(ui_.previousPageAction, &QAction::triggered, this,
+            [this] { pageArea_->turnPage(false); });
+    connect(ui_.goToAction, &QAction::triggered, this, &ReaderWindow::showGoTo);
+    // The table of contents below the top of the page (Ctrl+T).
+    connect(ui_.contentsAction, &QAction::triggered, this,
+            [this] { ui_.contentsMenu->popup(ui_.pageView->mapToGlobal(QPoint(0, 0))); });
+    connect(ui_.findAction, &QAction::triggered, search_.get(), &SearchController::show);
+    connect(ui_.findNextAction, &QAction::triggered, search_.get(), &SearchController::findNext);
+    connect(ui_.findPreviousAction, &QAction::triggered, search_.get(),
+            &SearchController::findPrevious);
+    connect(ui_.addBookmarkAction, &QAction::triggered, this, &ReaderWindow::addBookmarkHere);
+    connect(ui_.bookmarksAction, &QAction::triggered, this, &ReaderWindow::showBookmarks);
 
     // Esc closes the search bar while typing in it, else leaves full screen.
     auto* escape = new QAction(this);
     escape->setObjectName(QStringLiteral("escapeAction"));
     Bind(this, escape, {QKeySequence(Qt::Key_Escape)});
     connect(escape, &QAction::triggered, this, [this] {
-        if (searchBar->isVisible() && searchBar->isAncestorOf(QApplication::focusWidget()))
-            closeSearch();
+        if (ui_.searchBar->isVisible() && ui_.searchBar->isAncestorOf(QApplication::focusWidget()))
+            search_->close();
         else if (isFullScreen())
             toggleFullScreen();
     });
 }
 
-void ReaderWindow::zoomReset()
-{
-    session_.ZoomReset();
-}
-
 void ReaderWindow::setBarsShown(bool shown)
 {
     menuBar()->setVisible(shown);
-    toolBar->setVisible(shown && showToolBarAction->isChecked());
+    ui_.toolBar->setVisible(shown && ui_.showToolBarAction->isChecked());
     statusBar()->setVisible(shown);
-    barOfDirection()->setVisible(shown);
+    pageArea_->barOfDirection()->setVisible(shown);
 }
 
 void ReaderWindow::toggleFullScreen()
@@ -98,39 +106,18 @@ void ReaderWindow::toggleFullScreen()
         else
             showNormal();
     }
-    fullScreenAction->setChecked(isFullScreen());
-    pageView->setFocus();
-}
-
-void ReaderWindow::toggleBarsInFullScreen()
-{
-    if (isFullScreen())
-        setBarsShown(menuBar()->isHidden());
+    ui_.fullScreenAction->setChecked(isFullScreen());
+    ui_.pageView->setFocus();
 }
 
 void ReaderWindow::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
     // The window manager may end full screen on its own.
-    if (event->type() == QEvent::WindowStateChange && fullScreenAction) {
-        fullScreenAction->setChecked(isFullScreen());
+    if (event->type() == QEvent::WindowStateChange && ui_.fullScreenAction) {
+        ui_.fullScreenAction->setChecked(isFullScreen());
         if (!isFullScreen() && menuBar()->isHidden())
             setBarsShown(true);
-    }
-}
-
-void ReaderWindow::pageTapped(int x)
-{
-    switch (PageZoneAt(x, pageView->width(), session_.Vertical())) {
-    case TPageZone::Forward:
-        turnPage(true);
-        break;
-    case TPageZone::Back:
-        turnPage(false);
-        break;
-    case TPageZone::Middle:
-        toggleBarsInFullScreen();
-        break;
     }
 }
 
@@ -138,26 +125,26 @@ void ReaderWindow::showPageMenu(const QPoint& global)
 {
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("pageMenu"));
-    menu.addAction(nextPageAction);
-    menu.addAction(previousPageAction);
+    menu.addAction(ui_.nextPageAction);
+    menu.addAction(ui_.previousPageAction);
     menu.addSeparator();
     QMenu* contents = menu.addMenu(QStringLiteral("目次"));
     refreshContentsMenu();
-    for (QAction* a : contentsMenu->actions())
+    for (QAction* a : ui_.contentsMenu->actions())
         contents->addAction(a);
-    menu.addAction(goToAction);
-    menu.addAction(findAction);
-    menu.addAction(addBookmarkAction);
-    menu.addAction(bookmarksAction);
+    menu.addAction(ui_.goToAction);
+    menu.addAction(ui_.findAction);
+    menu.addAction(ui_.addBookmarkAction);
+    menu.addAction(ui_.bookmarksAction);
     menu.addSeparator();
     syncWritingDirectionMenu();
-    menu.addAction(verticalWritingAction);
-    menu.addAction(horizontalWritingAction);
+    menu.addAction(ui_.verticalWritingAction);
+    menu.addAction(ui_.horizontalWritingAction);
     menu.addSeparator();
-    menu.addAction(zoomInAction);
-    menu.addAction(zoomOutAction);
-    menu.addAction(zoomResetAction);
-    menu.addAction(fullScreenAction);
+    menu.addAction(ui_.zoomInAction);
+    menu.addAction(ui_.zoomOutAction);
+    menu.addAction(ui_.zoomResetAction);
+    menu.addAction(ui_.fullScreenAction);
     menu.exec(global);
 }
 
@@ -204,4 +191,25 @@ void ReaderWindow::updateTitle()
         QFileInfo(QString::fromStdU16String(session_.Status().fileName)).fileName();
     const QString title = QString::fromStdU16String(session_.DocumentTitle());
     setWindowTitle(title.isEmpty() || title == file ? file : title + QStringLiteral(" — ") + file);
+}
+
+bool ReaderWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool inThisWindow =
+        watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this;
+    // Typing in the search bar keeps its keys.
+    const bool typing = inThisWindow && qobject_cast<QLineEdit*>(watched);
+    if (inThisWindow && !typing && event->type() == QEvent::KeyPress)
+        return pageArea_->keyPressed(static_cast<QKeyEvent*>(event));
+    if (watched == ui_.statusRow && event->type() == QEvent::Resize)
+        fitStatusPanels();
+    if (watched == static_cast<QObject*>(ui_.statusPanels[4]) &&
+        event->type() == QEvent::MouseButtonRelease && session_.HasDocument()) {
+        // The page panel opens the go-to dialog.
+        QMetaObject::invokeMethod(this, &ReaderWindow::showGoTo, Qt::QueuedConnection);
+        return true;
+    }
+    if (inThisWindow && event->type() == QEvent::Wheel)
+        return pageArea_->wheelTurned(static_cast<QWheelEvent*>(event));
+    return QMainWindow::eventFilter(watched, event);
 }

@@ -103,17 +103,18 @@ TEST_F(Dialogs, EachCommandOpensItsDialogAndCancelChangesNothing)
         const char* name;
         const char* title;
     } cases[] = {
-        {"general settings", [&] { window_->generalSettingsAction->trigger(); },
+        {"general settings", [&] { window_->widgets().generalSettingsAction->trigger(); },
          "GeneralSettingsDialog", "設定"},
-        {"font settings", [&] { window_->fontSettingsAction->trigger(); }, "FontSettingsDialog",
+        {"font settings", [&] { window_->widgets().fontSettingsAction->trigger(); },
+         "FontSettingsDialog", "フォント設定"},
+        {"font tool button", [&] { window_->widgets().fontButton->click(); }, "FontSettingsDialog",
          "フォント設定"},
-        {"font tool button", [&] { window_->fontButton->click(); }, "FontSettingsDialog",
-         "フォント設定"},
-        {"line breaking", [&] { window_->lineBreakingSettingsAction->trigger(); },
+        {"line breaking", [&] { window_->widgets().lineBreakingSettingsAction->trigger(); },
          "LineBreakingSettingsDialog", "禁則・ワードラップ"},
-        {"colours", [&] { window_->colourSettingsAction->trigger(); }, "ColourSettingsDialog",
-         "配色設定"},
-        {"about", [&] { window_->aboutAction->trigger(); }, "AboutDialog", "バージョン情報"},
+        {"colours", [&] { window_->widgets().colourSettingsAction->trigger(); },
+         "ColourSettingsDialog", "配色設定"},
+        {"about", [&] { window_->widgets().aboutAction->trigger(); }, "AboutDialog",
+         "バージョン情報"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -146,7 +147,7 @@ TEST_F(Dialogs, KinsokuOkWithoutChangesSetsNothing)
         EXPECT_TRUE(d.prohibitLatinBox->isChecked());
         d.okButton->click();
     });
-    window_->lineBreakingSettingsAction->trigger();
+    window_->widgets().lineBreakingSettingsAction->trigger();
     EXPECT_EQ(Session().KinsokuTable(), before);
     ExpectUntouched();
 }
@@ -160,7 +161,7 @@ TEST_F(Dialogs, KinsokuCancelAfterEditsChangesNothing)
         d.lineEndEdit->clear();
         d.cancelButton->click();
     });
-    window_->lineBreakingSettingsAction->trigger();
+    window_->widgets().lineBreakingSettingsAction->trigger();
     EXPECT_TRUE(Session().Options().prohibit);
     EXPECT_TRUE(Session().Options().prohibitAlp);
     EXPECT_EQ(Session().KinsokuTable(), WDRPTBL_DEFAULT);
@@ -201,7 +202,7 @@ TEST_F(Dialogs, KinsokuEachChangeAppliesAndRelaysOut)
             c.edit(d);
             d.okButton->click();
         });
-        window_->lineBreakingSettingsAction->trigger();
+        window_->widgets().lineBreakingSettingsAction->trigger();
         EXPECT_TRUE(c.applied(Session()));
         ExpectRelaidAtSamePlace();
     }
@@ -214,7 +215,7 @@ TEST_F(Dialogs, KinsokuStringsRoundTripThroughTheTable)
         d.lineEndEdit->clear();
         d.okButton->click();
     });
-    window_->lineBreakingSettingsAction->trigger();
+    window_->widgets().lineBreakingSettingsAction->trigger();
     for (std::uint8_t cls : Session().KinsokuTable())
         EXPECT_EQ(cls & CLS_LINEEND, 0);
 
@@ -224,24 +225,24 @@ TEST_F(Dialogs, KinsokuStringsRoundTripThroughTheTable)
         EXPECT_TRUE(d.lineEndEdit->text().isEmpty());
         d.cancelButton->click();
     });
-    window_->lineBreakingSettingsAction->trigger();
+    window_->widgets().lineBreakingSettingsAction->trigger();
 }
 
 // --- fonts and colours ---
 
 TEST_F(Dialogs, FontOkWithoutChangesDoesNothing)
 {
-    const TFontDesc before = window_->fonts().Desc(FONT_NORMAL);
+    const TFontDesc before = window_->page().Fonts().Desc(FONT_NORMAL);
     WhenModal<FontSettingsDialog>([](FontSettingsDialog& d) { d.okButton->click(); });
-    window_->fontSettingsAction->trigger();
-    EXPECT_EQ(window_->fonts().Desc(FONT_NORMAL), before);
-    EXPECT_EQ(window_->fonts().RubyRatio(), 50);
+    window_->widgets().fontSettingsAction->trigger();
+    EXPECT_EQ(window_->page().Fonts().Desc(FONT_NORMAL), before);
+    EXPECT_EQ(window_->page().Fonts().RubyRatio(), 50);
     ExpectUntouched();
 }
 
 TEST_F(Dialogs, FontCancelAfterEditsDoesNothing)
 {
-    const TFontDesc before = window_->fonts().Desc(FONT_NORMAL);
+    const TFontDesc before = window_->page().Fonts().Desc(FONT_NORMAL);
     WhenModal<FontSettingsDialog>([](FontSettingsDialog& d) {
         d.rubyRatioArrows->upButton->click();
         TFontDesc bold = d.selectedFont;
@@ -249,29 +250,29 @@ TEST_F(Dialogs, FontCancelAfterEditsDoesNothing)
         d.setFontParams(bold, d.rubyRatio);
         d.cancelButton->click();
     });
-    window_->fontSettingsAction->trigger();
-    EXPECT_EQ(window_->fonts().Desc(FONT_NORMAL), before);
-    EXPECT_EQ(window_->fonts().RubyRatio(), 50);
+    window_->widgets().fontSettingsAction->trigger();
+    EXPECT_EQ(window_->page().Fonts().Desc(FONT_NORMAL), before);
+    EXPECT_EQ(window_->page().Fonts().RubyRatio(), 50);
     ExpectUntouched();
 }
 
 TEST_F(Dialogs, FontChooserConfirmedUnchangedIsNoChange)
 {
-    const TFontDesc before = window_->fonts().Desc(FONT_NORMAL);
+    const TFontDesc before = window_->page().Fonts().Desc(FONT_NORMAL);
     WhenModal<FontSettingsDialog>([](FontSettingsDialog& d) {
         WhenModal<QFontDialog>([](QFontDialog& chooser) { chooser.accept(); });
         d.changeFontButton->click();
         d.okButton->click();
     });
-    window_->fontSettingsAction->trigger();
-    EXPECT_EQ(window_->fonts().Desc(FONT_NORMAL), before);
+    window_->widgets().fontSettingsAction->trigger();
+    EXPECT_EQ(window_->page().Fonts().Desc(FONT_NORMAL), before);
     ExpectUntouched();
 }
 
 TEST_F(Dialogs, FontSampleShowsTheFaceAtSixteenPoints)
 {
     FontSettingsDialog d;
-    TFontDesc f = window_->fonts().Desc(FONT_NORMAL);
+    TFontDesc f = window_->page().Fonts().Desc(FONT_NORMAL);
     f.Size = 30;
     d.setFontParams(f, 55);
     EXPECT_EQ(d.fontSampleLabel->text(), f.Name + QStringLiteral(" 30 ポイント"));
@@ -284,20 +285,20 @@ TEST_F(Dialogs, FontSampleShowsTheFaceAtSixteenPoints)
 TEST_F(Dialogs, RubyArrowsStopAtTheirEnds)
 {
     FontSettingsDialog d;
-    d.setFontParams(window_->fonts().Desc(FONT_NORMAL), 100);
+    d.setFontParams(window_->page().Fonts().Desc(FONT_NORMAL), 100);
     d.rubyRatioArrows->upButton->click();
     EXPECT_EQ(d.rubyRatio, 100);
     d.rubyRatioArrows->downButton->click();
     EXPECT_EQ(d.rubyRatio, 99);
     EXPECT_EQ(d.rubyRatioLabel->text(), QStringLiteral("99"));
-    d.setFontParams(window_->fonts().Desc(FONT_NORMAL), 0);
+    d.setFontParams(window_->page().Fonts().Desc(FONT_NORMAL), 0);
     d.rubyRatioArrows->downButton->click();
     EXPECT_EQ(d.rubyRatio, 0);
 }
 
 TEST_F(Dialogs, FontChangesApplyAndRelayOutAtTheSamePlace)
 {
-    const TFontDesc base = window_->fonts().Desc(FONT_NORMAL);
+    const TFontDesc base = window_->page().Fonts().Desc(FONT_NORMAL);
     const TViewSettings baseView = Session().View();
     const struct {
         const char* what;
@@ -341,13 +342,14 @@ TEST_F(Dialogs, FontChangesApplyAndRelayOutAtTheSamePlace)
             c.edit(d);
             d.okButton->click();
         });
-        window_->fontSettingsAction->trigger();
-        EXPECT_EQ(window_->fonts().RubyRatio(), c.ratio);
-        EXPECT_EQ(window_->fonts().Desc(FONT_NORMAL).Name, base.Name);
-        EXPECT_EQ(window_->fonts().Desc(FONT_NORMAL).Size, base.Size);
-        EXPECT_EQ(window_->fonts().Desc(FONT_NORMAL).Bold, c.bold);
-        EXPECT_EQ(window_->fonts().Desc(FONT_NORMAL).Underline, c.underline);
-        EXPECT_EQ(window_->fonts().Desc(FONT_RUBY).Size, std::max(8, base.Size * c.ratio / 100));
+        window_->widgets().fontSettingsAction->trigger();
+        EXPECT_EQ(window_->page().Fonts().RubyRatio(), c.ratio);
+        EXPECT_EQ(window_->page().Fonts().Desc(FONT_NORMAL).Name, base.Name);
+        EXPECT_EQ(window_->page().Fonts().Desc(FONT_NORMAL).Size, base.Size);
+        EXPECT_EQ(window_->page().Fonts().Desc(FONT_NORMAL).Bold, c.bold);
+        EXPECT_EQ(window_->page().Fonts().Desc(FONT_NORMAL).Underline, c.underline);
+        EXPECT_EQ(window_->page().Fonts().Desc(FONT_RUBY).Size,
+                  std::max(8, base.Size * c.ratio / 100));
         ExpectRelaidAtSamePlace();
     }
 }
@@ -359,7 +361,7 @@ TEST_F(Dialogs, ColourCancelChangesNothing)
         d.backgroundColourBox->setSelected(0x000000);
         d.cancelButton->click();
     });
-    window_->colourSettingsAction->trigger();
+    window_->widgets().colourSettingsAction->trigger();
     EXPECT_EQ(Session().View().textColour, 0u);
     EXPECT_EQ(Session().View().pageColour, 0x00FFFFFFu);
     ExpectUntouched();
@@ -368,14 +370,14 @@ TEST_F(Dialogs, ColourCancelChangesNothing)
 TEST_F(Dialogs, ColourOkRedrawsOnTheNewBackgroundAtTheSamePlace)
 {
     // Unchanged colours: the fonts stay as they are.
-    const int generation = window_->fonts().Generation();
+    const int generation = window_->page().Fonts().Generation();
     WhenModal<ColourSettingsDialog>([](ColourSettingsDialog& d) {
         EXPECT_EQ(d.textColourBox->selected(), 0u);
         EXPECT_EQ(d.backgroundColourBox->selected(), 0x00FFFFFFu);
         d.okButton->click();
     });
-    window_->colourSettingsAction->trigger();
-    EXPECT_EQ(window_->fonts().Generation(), generation);
+    window_->widgets().colourSettingsAction->trigger();
+    EXPECT_EQ(window_->page().Fonts().Generation(), generation);
     EXPECT_EQ(Offset(), start_);
 
     // A custom background from the colour chooser, a listed text colour.
@@ -388,12 +390,12 @@ TEST_F(Dialogs, ColourOkRedrawsOnTheNewBackgroundAtTheSamePlace)
         d.backgroundColourBox->chooseCustom();
         d.okButton->click();
     });
-    window_->colourSettingsAction->trigger();
+    window_->widgets().colourSettingsAction->trigger();
     EXPECT_EQ(Session().View().textColour, 0x800000u);
-    EXPECT_EQ(window_->fonts().Desc(FONT_NORMAL).Color, 0x800000u);
-    EXPECT_EQ(window_->fonts().EmphasisPen()->color(), ColorFromTColor(0x800000u));
+    EXPECT_EQ(window_->page().Fonts().Desc(FONT_NORMAL).Color, 0x800000u);
+    EXPECT_EQ(window_->page().Fonts().EmphasisPen()->color(), ColorFromTColor(0x800000u));
     EXPECT_EQ(Session().View().pageColour, 0x563412u);
-    EXPECT_EQ(window_->renderer().LocalBitmap.pixelColor(0, 0), QColor(0x12, 0x34, 0x56));
+    EXPECT_EQ(window_->page().Renderer().LocalBitmap.pixelColor(0, 0), QColor(0x12, 0x34, 0x56));
     EXPECT_EQ(Offset(), start_);
 }
 
@@ -454,7 +456,7 @@ TEST_F(Dialogs, GeneralSettingsCancelChangesNothing)
         d.folderEdit->setText(QStringLiteral("/elsewhere"));
         d.reject(); // as the close box does
     });
-    window_->generalSettingsAction->trigger();
+    window_->widgets().generalSettingsAction->trigger();
     EXPECT_EQ(Session().Options(), TReadingSession::LayoutOptions());
     EXPECT_TRUE(Session().defaultVertical);
     EXPECT_TRUE(Session().saveFilePos);
@@ -470,7 +472,7 @@ TEST_F(Dialogs, GeneralSettingsOtherFieldsApplyWithoutRelayout)
         d.folderEdit->setText(QStringLiteral("/no/such/folder"));
         d.okButton->click();
     });
-    window_->generalSettingsAction->trigger();
+    window_->widgets().generalSettingsAction->trigger();
     EXPECT_FALSE(Session().defaultVertical);
     EXPECT_FALSE(Session().saveFilePos);
     EXPECT_EQ(window_->documentFolder(), QStringLiteral("/no/such/folder"));
@@ -483,7 +485,7 @@ TEST_F(Dialogs, SwitchingJustificationRelaysOutAtTheSamePlace)
         d.justifyBox->setChecked(false);
         d.okButton->click();
     });
-    window_->generalSettingsAction->trigger();
+    window_->widgets().generalSettingsAction->trigger();
     EXPECT_FALSE(Session().Options().justify);
     ExpectRelaidAtSamePlace();
 }
@@ -509,7 +511,7 @@ TEST_F(Dialogs, SwitchingTurnedLatinOrAutomaticTateChuYokoRelaysOutAtTheSamePlac
             (d.*c.box)->setChecked(c.checked);
             d.okButton->click();
         });
-        window_->generalSettingsAction->trigger();
+        window_->widgets().generalSettingsAction->trigger();
         EXPECT_EQ(Session().Options().*c.option, c.checked);
         ExpectRelaidAtSamePlace();
         // Back as it was.
@@ -544,20 +546,20 @@ TEST_F(Dialogs, FolderBrowserFillsTheFolderField)
 
 TEST_F(Dialogs, ToolBarToggleTwiceRestoresBarAndCheckMark)
 {
-    ASSERT_TRUE(window_->toolBar->isVisible());
-    ASSERT_TRUE(window_->showToolBarAction->isChecked());
-    const int pageHeight = window_->pageView->height();
-    window_->showToolBarAction->trigger();
-    EXPECT_FALSE(window_->toolBar->isVisible());
-    EXPECT_FALSE(window_->showToolBarAction->isChecked());
+    ASSERT_TRUE(window_->widgets().toolBar->isVisible());
+    ASSERT_TRUE(window_->widgets().showToolBarAction->isChecked());
+    const int pageHeight = window_->widgets().pageView->height();
+    window_->widgets().showToolBarAction->trigger();
+    EXPECT_FALSE(window_->widgets().toolBar->isVisible());
+    EXPECT_FALSE(window_->widgets().showToolBarAction->isChecked());
     QApplication::processEvents();
-    EXPECT_GT(window_->pageView->height(), pageHeight);
+    EXPECT_GT(window_->widgets().pageView->height(), pageHeight);
     // The page follows the room it gained, from the same place.
-    EXPECT_EQ(window_->renderer().LocalBitmap.size(), window_->pageArea().size());
+    EXPECT_EQ(window_->page().Renderer().LocalBitmap.size(), window_->pageArea().pageRect().size());
     EXPECT_EQ(Offset(), start_);
-    window_->showToolBarAction->trigger();
-    EXPECT_TRUE(window_->toolBar->isVisible());
-    EXPECT_TRUE(window_->showToolBarAction->isChecked());
+    window_->widgets().showToolBarAction->trigger();
+    EXPECT_TRUE(window_->widgets().toolBar->isVisible());
+    EXPECT_TRUE(window_->widgets().showToolBarAction->isChecked());
 }
 
 TEST_F(Dialogs, AboutBoxClosesWithItsButton)
@@ -573,7 +575,7 @@ TEST_F(Dialogs, AboutBoxClosesWithItsButton)
         EXPECT_FALSE(d.iconLabel->pixmap().isNull());
         d.okButton->click();
     });
-    window_->aboutAction->trigger();
+    window_->widgets().aboutAction->trigger();
     EXPECT_TRUE(shown);
 }
 
@@ -583,7 +585,7 @@ TEST_F(Dialogs, NoCaptionIsClipped)
     std::vector<std::unique_ptr<QDialog>> dialogs;
     dialogs.push_back(std::make_unique<LineBreakingSettingsDialog>(window_.get()));
     auto font = std::make_unique<FontSettingsDialog>(window_.get());
-    font->setFontParams(window_->fonts().Desc(FONT_NORMAL), 50);
+    font->setFontParams(window_->page().Fonts().Desc(FONT_NORMAL), 50);
     dialogs.push_back(std::move(font));
     dialogs.push_back(std::make_unique<ColourSettingsDialog>(window_.get()));
     dialogs.push_back(std::make_unique<GeneralSettingsDialog>(window_.get()));

@@ -102,20 +102,21 @@ TEST_F(ReaderWindowTest, StartsWithoutADocumentAndWithTheDesignedControls)
 
     const QString texts[] = {"ファイル名", "表示位置", "表示行", "全行数"};
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(window.statusPanels[i]->text(), texts[i]);
+        EXPECT_EQ(window.widgets().statusPanels[i]->text(), texts[i]);
 
-    EXPECT_FALSE(window.verticalScrollBar->isHidden());
-    EXPECT_EQ(window.verticalScrollBar->orientation(), Qt::Vertical);
-    EXPECT_EQ(window.verticalScrollBar->minimum(), 0);
-    EXPECT_EQ(window.verticalScrollBar->maximum(), 100);
-    EXPECT_EQ(window.verticalScrollBar->pageStep(), 10);
-    EXPECT_TRUE(window.horizontalScrollBar->isHidden());
-    EXPECT_EQ(window.horizontalScrollBar->orientation(), Qt::Horizontal);
-    EXPECT_EQ(window.horizontalScrollBar->minimum(), -100);
-    EXPECT_EQ(window.horizontalScrollBar->maximum(), 0);
+    EXPECT_FALSE(window.widgets().verticalScrollBar->isHidden());
+    EXPECT_EQ(window.widgets().verticalScrollBar->orientation(), Qt::Vertical);
+    EXPECT_EQ(window.widgets().verticalScrollBar->minimum(), 0);
+    EXPECT_EQ(window.widgets().verticalScrollBar->maximum(), 100);
+    EXPECT_EQ(window.widgets().verticalScrollBar->pageStep(), 10);
+    EXPECT_TRUE(window.widgets().horizontalScrollBar->isHidden());
+    EXPECT_EQ(window.widgets().horizontalScrollBar->orientation(), Qt::Horizontal);
+    EXPECT_EQ(window.widgets().horizontalScrollBar->minimum(), -100);
+    EXPECT_EQ(window.widgets().horizontalScrollBar->maximum(), 0);
 
-    EXPECT_EQ(window.toolBar->height(), 64);
-    for (QToolButton* b : {window.openButton, window.fontButton, window.directionButton}) {
+    EXPECT_EQ(window.widgets().toolBar->height(), 64);
+    for (QToolButton* b : {window.widgets().openButton, window.widgets().fontButton,
+                           window.widgets().directionButton}) {
         SCOPED_TRACE(b->objectName().toStdString());
         EXPECT_EQ(b->size(), QSize(64, 60));
         EXPECT_EQ(b->iconSize(), QSize(48, 48));
@@ -130,35 +131,35 @@ TEST_F(ReaderWindowTest, ControlsAndCommandsAreFoundByTheirNames)
 {
     RecordingWindow window(config_.qPath());
     const std::vector<std::pair<QObject*, const char*>> named{
-        {window.toolBar, "toolBar"},
-        {window.openButton, "openButton"},
-        {window.fontButton, "fontButton"},
-        {window.directionButton, "directionButton"},
-        {window.pagePanel, "pagePanel"},
-        {window.pageView, "pageView"},
-        {window.verticalScrollBar, "verticalScrollBar"},
-        {window.horizontalScrollBar, "horizontalScrollBar"},
-        {window.statusPanels[0], "statusPanel0"},
-        {window.statusPanels[1], "statusPanel1"},
-        {window.statusPanels[2], "statusPanel2"},
-        {window.statusPanels[3], "statusPanel3"},
-        {window.fileMenu, "fileMenu"},
-        {window.openAction, "openAction"},
-        {window.recentFilesMenu, "recentFilesMenu"},
-        {window.exitAction, "exitAction"},
-        {window.viewMenu, "viewMenu"},
-        {window.showToolBarAction, "showToolBarAction"},
-        {window.zoomInAction, "zoomInAction"},
-        {window.zoomOutAction, "zoomOutAction"},
-        {window.verticalWritingAction, "verticalWritingAction"},
-        {window.horizontalWritingAction, "horizontalWritingAction"},
-        {window.settingsMenu, "settingsMenu"},
-        {window.generalSettingsAction, "generalSettingsAction"},
-        {window.fontSettingsAction, "fontSettingsAction"},
-        {window.lineBreakingSettingsAction, "lineBreakingSettingsAction"},
-        {window.colourSettingsAction, "colourSettingsAction"},
-        {window.helpMenu, "helpMenu"},
-        {window.aboutAction, "aboutAction"},
+        {window.widgets().toolBar, "toolBar"},
+        {window.widgets().openButton, "openButton"},
+        {window.widgets().fontButton, "fontButton"},
+        {window.widgets().directionButton, "directionButton"},
+        {window.widgets().pagePanel, "pagePanel"},
+        {window.widgets().pageView, "pageView"},
+        {window.widgets().verticalScrollBar, "verticalScrollBar"},
+        {window.widgets().horizontalScrollBar, "horizontalScrollBar"},
+        {window.widgets().statusPanels[0], "statusPanel0"},
+        {window.widgets().statusPanels[1], "statusPanel1"},
+        {window.widgets().statusPanels[2], "statusPanel2"},
+        {window.widgets().statusPanels[3], "statusPanel3"},
+        {window.widgets().fileMenu, "fileMenu"},
+        {window.widgets().openAction, "openAction"},
+        {window.widgets().recentFilesMenu, "recentFilesMenu"},
+        {window.widgets().exitAction, "exitAction"},
+        {window.widgets().viewMenu, "viewMenu"},
+        {window.widgets().showToolBarAction, "showToolBarAction"},
+        {window.widgets().zoomInAction, "zoomInAction"},
+        {window.widgets().zoomOutAction, "zoomOutAction"},
+        {window.widgets().verticalWritingAction, "verticalWritingAction"},
+        {window.widgets().horizontalWritingAction, "horizontalWritingAction"},
+        {window.widgets().settingsMenu, "settingsMenu"},
+        {window.widgets().generalSettingsAction, "generalSettingsAction"},
+        {window.widgets().fontSettingsAction, "fontSettingsAction"},
+        {window.widgets().lineBreakingSettingsAction, "lineBreakingSettingsAction"},
+        {window.widgets().colourSettingsAction, "colourSettingsAction"},
+        {window.widgets().helpMenu, "helpMenu"},
+        {window.widgets().aboutAction, "aboutAction"},
     };
     for (const auto& [object, name] : named) {
         SCOPED_TRACE(name);
@@ -173,29 +174,31 @@ TEST_F(ReaderWindowTest, PageAreaFillsTheWindowBesideTheVisibleBar)
     WindowDriver driver(window);
     driver.show();
     const QSize client = window.centralWidget()->size();
-    EXPECT_EQ(window.pagePanel->width() + window.verticalScrollBar->width(), client.width());
-    EXPECT_EQ(window.pagePanel->height(), client.height());
-    EXPECT_EQ(window.pageView->size(), window.pagePanel->size());
+    EXPECT_EQ(window.widgets().pagePanel->width() + window.widgets().verticalScrollBar->width(),
+              client.width());
+    EXPECT_EQ(window.widgets().pagePanel->height(), client.height());
+    EXPECT_EQ(window.widgets().pageView->size(), window.widgets().pagePanel->size());
 
     ASSERT_TRUE(driver.open(Doc("doc.txt"))); // vertical writing
-    EXPECT_EQ(window.pagePanel->width(), client.width());
-    EXPECT_EQ(window.pagePanel->height() + window.horizontalScrollBar->height(), client.height());
-    EXPECT_EQ(window.pageView->size(), window.pagePanel->size());
+    EXPECT_EQ(window.widgets().pagePanel->width(), client.width());
+    EXPECT_EQ(window.widgets().pagePanel->height() + window.widgets().horizontalScrollBar->height(),
+              client.height());
+    EXPECT_EQ(window.widgets().pageView->size(), window.widgets().pagePanel->size());
 }
 
 TEST_F(ReaderWindowTest, StartsWithTheDefaultFontAndABlankPageOfThePageViewSize)
 {
     RecordingWindow window(config_.qPath());
-    EXPECT_EQ(window.fonts().Desc(FONT_NORMAL).Name, "ＭＳ 明朝");
-    EXPECT_EQ(window.fonts().Desc(FONT_NORMAL).Size, 16);
-    EXPECT_EQ(window.fonts().RubyRatio(), 50);
-    EXPECT_EQ(window.fonts().Desc(FONT_RUBY).Size, 8);
-    EXPECT_TRUE(window.fonts().EmphasisPen().has_value());
+    EXPECT_EQ(window.page().Fonts().Desc(FONT_NORMAL).Name, "ＭＳ 明朝");
+    EXPECT_EQ(window.page().Fonts().Desc(FONT_NORMAL).Size, 16);
+    EXPECT_EQ(window.page().Fonts().RubyRatio(), 50);
+    EXPECT_EQ(window.page().Fonts().Desc(FONT_RUBY).Size, 8);
+    EXPECT_TRUE(window.page().Fonts().EmphasisPen().has_value());
     WindowDriver(window).show();
-    const QImage& page = window.renderer().LocalBitmap;
-    EXPECT_EQ(page.size(), window.pageArea().size());
+    const QImage& page = window.page().Renderer().LocalBitmap;
+    EXPECT_EQ(page.size(), window.pageArea().pageRect().size());
     EXPECT_FALSE(HasInk(page));
-    EXPECT_EQ(window.session().Engine().GetTrueAreaWidth(), window.pageArea().width());
+    EXPECT_EQ(window.session().Engine().GetTrueAreaWidth(), window.pageArea().pageRect().width());
 }
 
 TEST_F(ReaderWindowTest, OpenedDocumentIsDrawnAndShownAsItsPageBitmap)
@@ -209,10 +212,10 @@ TEST_F(ReaderWindowTest, OpenedDocumentIsDrawnAndShownAsItsPageBitmap)
         ASSERT_TRUE(driver.open(SamplePath()));
         EXPECT_EQ(window.session().Vertical(), vertical);
         EXPECT_EQ(window.session().Engine().isvertwrite, vertical);
-        EXPECT_EQ(window.fonts().IsVertical(), vertical);
+        EXPECT_EQ(window.page().Fonts().IsVertical(), vertical);
 
-        const QImage& page = window.renderer().LocalBitmap;
-        ASSERT_EQ(page.size(), window.pageArea().size());
+        const QImage& page = window.page().Renderer().LocalBitmap;
+        ASSERT_EQ(page.size(), window.pageArea().pageRect().size());
         EXPECT_TRUE(HasInk(page));
         // Columns start at the right, lines at the top.
         const QImage firstLine =
@@ -220,7 +223,9 @@ TEST_F(ReaderWindowTest, OpenedDocumentIsDrawnAndShownAsItsPageBitmap)
                      : page.copy(0, 0, page.width(), page.height() / 4);
         EXPECT_TRUE(HasInk(firstLine));
         // Painting is a plain copy of the page bitmap.
-        EXPECT_EQ(driver.grabPage().copy(window.pageArea()).convertToFormat(page.format()), page);
+        EXPECT_EQ(
+            driver.grabPage().copy(window.pageArea().pageRect()).convertToFormat(page.format()),
+            page);
         EXPECT_EQ(driver.offset(), 0);
         EXPECT_EQ(window.session().Record().is_vertmode, vertical);
     }
@@ -246,7 +251,7 @@ TEST_F(ReaderWindowTest, PagesTakePicturesFromTheOpenDocumentsFolder)
                                 "図［＃図（fig1_01.png、横40×縦30）入る］と――\r\n");
     }
     auto count = [&](QColor colour) {
-        const QImage& page = window.renderer().LocalBitmap;
+        const QImage& page = window.page().Renderer().LocalBitmap;
         int n = 0;
         for (int y = 0; y < page.height(); ++y)
             for (int x = 0; x < page.width(); ++x)
@@ -258,10 +263,10 @@ TEST_F(ReaderWindowTest, PagesTakePicturesFromTheOpenDocumentsFolder)
         ASSERT_TRUE(driver.open(docs[k]));
         EXPECT_GT(count(colours[k]), 50);
         EXPECT_EQ(count(colours[1 - k]), 0) << "not the other folder's picture of that name";
-        EXPECT_TRUE(window.renderer().joinDashRuns);
+        EXPECT_TRUE(window.page().Renderer().joinDashRuns);
     }
     ASSERT_TRUE(window.session().SetNotationMode(TNotationMode::AsWritten));
-    EXPECT_FALSE(window.renderer().joinDashRuns);
+    EXPECT_FALSE(window.page().Renderer().joinDashRuns);
     EXPECT_EQ(count(colours[1]), 0);
 }
 
@@ -285,7 +290,7 @@ TEST_F(ReaderWindowTest, ATextFromItsArchiveSharesTheRecordAndTakesItsPictures)
 
     ASSERT_TRUE(driver.open(zip));
     EXPECT_TRUE(window.messages.empty());
-    const QImage& page = window.renderer().LocalBitmap;
+    const QImage& page = window.page().Renderer().LocalBitmap;
     int red = 0;
     for (int y = 0; y < page.height(); ++y)
         for (int x = 0; x < page.width(); ++x)
@@ -317,20 +322,21 @@ TEST_F(ReaderWindowTest, BarsFollowThePageWithoutFeedingBack)
     driver.show();
     ASSERT_TRUE(driver.open(Doc("novel.txt", NovelText(300))));
     int changes = 0;
-    for (QScrollBar* bar : {window.verticalScrollBar, window.horizontalScrollBar})
+    for (QScrollBar* bar :
+         {window.widgets().verticalScrollBar, window.widgets().horizontalScrollBar})
         QObject::connect(bar, &QScrollBar::valueChanged, [&] { ++changes; });
 
     window.session().JumpTo(40);
-    EXPECT_EQ(window.verticalScrollBar->value(), 40);
-    EXPECT_EQ(window.horizontalScrollBar->value(), -40);
+    EXPECT_EQ(window.widgets().verticalScrollBar->value(), 40);
+    EXPECT_EQ(window.widgets().horizontalScrollBar->value(), -40);
     EXPECT_EQ(window.session().Record().readpos, 40);
     EXPECT_EQ(driver.status()[1], "表示位置: 40 バイト");
 
     ASSERT_TRUE(window.session().StepLines(3));
     const int offset = driver.offset();
     EXPECT_GT(offset, 40);
-    EXPECT_EQ(window.verticalScrollBar->value(), offset);
-    EXPECT_EQ(window.horizontalScrollBar->value(), -offset);
+    EXPECT_EQ(window.widgets().verticalScrollBar->value(), offset);
+    EXPECT_EQ(window.widgets().horizontalScrollBar->value(), -offset);
     EXPECT_EQ(window.session().Record().readpos, offset);
     EXPECT_EQ(changes, 0);
 }
@@ -347,15 +353,15 @@ TEST_F(ReaderWindowTest, TheEncodingMenuReadsTheDocumentAgainAndTheStatusBarName
     EXPECT_EQ(window.session().FileAllChars(), 2);
 
     auto actions = [&] {
-        emit window.encodingMenu->aboutToShow();
+        emit window.widgets().encodingMenu->aboutToShow();
         QStringList checked;
-        for (QAction* a : window.encodingMenu->actions())
+        for (QAction* a : window.widgets().encodingMenu->actions())
             if (a->isChecked())
                 checked << a->text();
         return checked;
     };
     EXPECT_EQ(actions(), QStringList{"自動判別"});
-    for (QAction* a : window.encodingMenu->actions())
+    for (QAction* a : window.widgets().encodingMenu->actions())
         if (a->text() == "Shift_JIS")
             a->trigger();
     driver.settle();
@@ -388,8 +394,8 @@ TEST_F(ReaderWindowTest, ShortDocumentAfterALongOneOpensAtItsOwnRecord)
         ASSERT_TRUE(driver.open(shortDoc));
         EXPECT_EQ(driver.offset(), 3);
         EXPECT_EQ(window.session().Record().readpos, 3);
-        EXPECT_EQ(window.verticalScrollBar->value(), 3);
-        EXPECT_EQ(window.horizontalScrollBar->value(), -3);
+        EXPECT_EQ(window.widgets().verticalScrollBar->value(), 3);
+        EXPECT_EQ(window.widgets().horizontalScrollBar->value(), -3);
         EXPECT_EQ(driver.status()[1], "表示位置: 3 バイト");
     }
 }
@@ -404,8 +410,8 @@ TEST_F(ReaderWindowTest, ReopenedDocumentStartsAtThePageLastShown)
     ASSERT_TRUE(driver.open(SamplePath()));
     EXPECT_EQ(window.session().Record().readpos, 57);
     EXPECT_EQ(driver.offset(), 57);
-    EXPECT_EQ(window.horizontalScrollBar->value(), -57);
-    EXPECT_TRUE(HasInk(window.renderer().LocalBitmap));
+    EXPECT_EQ(window.widgets().horizontalScrollBar->value(), -57);
+    EXPECT_TRUE(HasInk(window.page().Renderer().LocalBitmap));
 }
 
 TEST_F(ReaderWindowTest, RelayoutAndResizeRedrawAtTheSameOffsetAndRemakeTheBitmapOnlyForANewSize)
@@ -415,7 +421,7 @@ TEST_F(ReaderWindowTest, RelayoutAndResizeRedrawAtTheSameOffsetAndRemakeTheBitma
     driver.show();
     ASSERT_TRUE(driver.open(SamplePath())); // vertical writing
     window.session().JumpTo(57);
-    QImage& page = window.renderer().LocalBitmap;
+    QImage& page = window.page().Renderer().LocalBitmap;
     const qint64 made = BitmapIdentity(page);
 
     // Laid out again at the same size: the page is drawn anew into the same bitmap.
@@ -427,12 +433,13 @@ TEST_F(ReaderWindowTest, RelayoutAndResizeRedrawAtTheSameOffsetAndRemakeTheBitma
 
     driver.resize(window.size() + QSize(40, -30));
     EXPECT_NE(BitmapIdentity(page), made);
-    EXPECT_EQ(page.size(), window.pageArea().size());
-    EXPECT_EQ(window.session().Engine().GetAreaWidth(), window.pageArea().height());
+    EXPECT_EQ(page.size(), window.pageArea().pageRect().size());
+    EXPECT_EQ(window.session().Engine().GetAreaWidth(), window.pageArea().pageRect().height());
     EXPECT_EQ(driver.offset(), 57);
     EXPECT_EQ(window.session().Record().readpos, 57);
     EXPECT_TRUE(HasInk(page));
-    EXPECT_EQ(driver.grabPage().copy(window.pageArea()).convertToFormat(page.format()), page);
+    EXPECT_EQ(driver.grabPage().copy(window.pageArea().pageRect()).convertToFormat(page.format()),
+              page);
 }
 
 TEST_F(ReaderWindowTest, MenuBarHoldsEveryCommandWithoutAccessKeys)
@@ -462,20 +469,29 @@ TEST_F(ReaderWindowTest, MenuBarHoldsEveryCommandWithoutAccessKeys)
             EXPECT_FALSE(item.contains('&')) << item.toStdString();
     }
     // The two directions are one radio group.
-    EXPECT_TRUE(window.verticalWritingAction->isCheckable());
-    EXPECT_EQ(window.verticalWritingAction->actionGroup(), window.writingDirectionGroup);
-    EXPECT_EQ(window.horizontalWritingAction->actionGroup(), window.writingDirectionGroup);
-    EXPECT_TRUE(window.writingDirectionGroup->isExclusive());
+    EXPECT_TRUE(window.widgets().verticalWritingAction->isCheckable());
+    EXPECT_EQ(window.widgets().verticalWritingAction->actionGroup(),
+              window.widgets().writingDirectionGroup);
+    EXPECT_EQ(window.widgets().horizontalWritingAction->actionGroup(),
+              window.widgets().writingDirectionGroup);
+    EXPECT_TRUE(window.widgets().writingDirectionGroup->isExclusive());
     // The menus show the keys of the reading commands.
     const std::vector<std::pair<QAction*, const char*>> keys{
-        {window.openAction, "Ctrl+O"},           {window.exitAction, "Ctrl+Q"},
-        {window.zoomInAction, "Ctrl++"},         {window.zoomOutAction, "Ctrl+-"},
-        {window.zoomResetAction, "Ctrl+0"},      {window.fullScreenAction, "F11"},
-        {window.nextPageAction, "Space"},        {window.previousPageAction, "Shift+Space"},
-        {window.goToAction, "Ctrl+G"},           {window.contentsAction, "Ctrl+T"},
-        {window.findAction, "Ctrl+F"},           {window.findNextAction, "F3"},
-        {window.findPreviousAction, "Shift+F3"}, {window.addBookmarkAction, "Ctrl+D"},
-        {window.bookmarksAction, "Ctrl+B"},
+        {window.widgets().openAction, "Ctrl+O"},
+        {window.widgets().exitAction, "Ctrl+Q"},
+        {window.widgets().zoomInAction, "Ctrl++"},
+        {window.widgets().zoomOutAction, "Ctrl+-"},
+        {window.widgets().zoomResetAction, "Ctrl+0"},
+        {window.widgets().fullScreenAction, "F11"},
+        {window.widgets().nextPageAction, "Space"},
+        {window.widgets().previousPageAction, "Shift+Space"},
+        {window.widgets().goToAction, "Ctrl+G"},
+        {window.widgets().contentsAction, "Ctrl+T"},
+        {window.widgets().findAction, "Ctrl+F"},
+        {window.widgets().findNextAction, "F3"},
+        {window.widgets().findPreviousAction, "Shift+F3"},
+        {window.widgets().addBookmarkAction, "Ctrl+D"},
+        {window.widgets().bookmarksAction, "Ctrl+B"},
     };
     for (const auto& [action, key] : keys)
         EXPECT_EQ(action->shortcut().toString(), QString::fromLatin1(key)) << key;
@@ -511,14 +527,14 @@ TEST_F(ReaderWindowTest, ContentsMenuListsTheHeadingsAndJumpsToThem)
     const auto captions = [&] {
         window.refreshContentsMenu();
         QStringList items;
-        for (QAction* a : window.contentsMenu->actions())
+        for (QAction* a : window.widgets().contentsMenu->actions())
             items << (a->isChecked() ? "* " : "  ") + a->text();
         return items;
     };
     EXPECT_EQ(captions(), (QStringList{"* 第一部", "  　一"}));
     EXPECT_EQ(driver.status()[5], "第一部");
 
-    window.contentsMenu->actions()[1]->trigger();
+    window.widgets().contentsMenu->actions()[1]->trigger();
     EXPECT_EQ(driver.offset(), window.session().Headings()[1].offset);
     EXPECT_EQ(driver.status()[5], "一");
     EXPECT_EQ(captions(), (QStringList{"  第一部", "* 　一"}));
@@ -554,15 +570,15 @@ TEST_F(ReaderWindowTest, OpeningAShiftJisFileLoadsItAsANewDocument)
     EXPECT_EQ(session.Record().readpos, 0);
     EXPECT_TRUE(session.Vertical());
 
-    EXPECT_FALSE(window.horizontalScrollBar->isHidden());
-    EXPECT_TRUE(window.horizontalScrollBar->isEnabled());
-    EXPECT_TRUE(window.verticalScrollBar->isHidden());
-    EXPECT_FALSE(window.verticalScrollBar->isEnabled());
-    EXPECT_EQ(window.focusWidget(), window.horizontalScrollBar);
-    EXPECT_EQ(window.horizontalScrollBar->minimum(), -5);
-    EXPECT_EQ(window.horizontalScrollBar->maximum(), 0);
-    EXPECT_EQ(window.verticalScrollBar->minimum(), 0);
-    EXPECT_EQ(window.verticalScrollBar->maximum(), 5);
+    EXPECT_FALSE(window.widgets().horizontalScrollBar->isHidden());
+    EXPECT_TRUE(window.widgets().horizontalScrollBar->isEnabled());
+    EXPECT_TRUE(window.widgets().verticalScrollBar->isHidden());
+    EXPECT_FALSE(window.widgets().verticalScrollBar->isEnabled());
+    EXPECT_EQ(window.focusWidget(), window.widgets().horizontalScrollBar);
+    EXPECT_EQ(window.widgets().horizontalScrollBar->minimum(), -5);
+    EXPECT_EQ(window.widgets().horizontalScrollBar->maximum(), 0);
+    EXPECT_EQ(window.widgets().verticalScrollBar->minimum(), 0);
+    EXPECT_EQ(window.widgets().verticalScrollBar->maximum(), 5);
 }
 
 TEST_F(ReaderWindowTest, DocumentWithoutRecordOpensInTheDefaultDirection)
@@ -571,9 +587,9 @@ TEST_F(ReaderWindowTest, DocumentWithoutRecordOpensInTheDefaultDirection)
     window.session().defaultVertical = false;
     ASSERT_TRUE(WindowDriver(window).open(Doc("doc.txt")));
     EXPECT_FALSE(window.session().Vertical());
-    EXPECT_FALSE(window.verticalScrollBar->isHidden());
-    EXPECT_TRUE(window.horizontalScrollBar->isHidden());
-    EXPECT_EQ(window.focusWidget(), window.verticalScrollBar);
+    EXPECT_FALSE(window.widgets().verticalScrollBar->isHidden());
+    EXPECT_TRUE(window.widgets().horizontalScrollBar->isHidden());
+    EXPECT_EQ(window.focusWidget(), window.widgets().verticalScrollBar);
 }
 
 TEST_F(ReaderWindowTest, ShortAndEmptyDocumentsOpenWithUsableBars)
@@ -598,12 +614,12 @@ TEST_F(ReaderWindowTest, ShortAndEmptyDocumentsOpenWithUsableBars)
         ASSERT_TRUE(window.session().HasDocument());
         EXPECT_EQ(window.session().Document()->size(), c.lines);
         EXPECT_EQ(window.session().FileAllChars(), c.chars);
-        EXPECT_EQ(window.horizontalScrollBar->minimum(), -c.chars);
-        EXPECT_EQ(window.verticalScrollBar->maximum(), c.chars);
-        window.horizontalScrollBar->setValue(-c.chars);
-        EXPECT_EQ(window.horizontalScrollBar->value(), -c.chars);
-        window.horizontalScrollBar->setValue(0);
-        EXPECT_EQ(window.horizontalScrollBar->value(), 0);
+        EXPECT_EQ(window.widgets().horizontalScrollBar->minimum(), -c.chars);
+        EXPECT_EQ(window.widgets().verticalScrollBar->maximum(), c.chars);
+        window.widgets().horizontalScrollBar->setValue(-c.chars);
+        EXPECT_EQ(window.widgets().horizontalScrollBar->value(), -c.chars);
+        window.widgets().horizontalScrollBar->setValue(0);
+        EXPECT_EQ(window.widgets().horizontalScrollBar->value(), 0);
         EXPECT_EQ(driver.offset(), 0);
     }
 }
@@ -631,7 +647,7 @@ TEST_F(ReaderWindowTest, FailedOpenChangesNothing)
         ASSERT_TRUE(driver.open(good));
         // Moved on and turned horizontal: nothing a fresh open would give.
         window.session().JumpTo(4);
-        window.directionButton->click();
+        window.widgets().directionButton->click();
         driver.settle();
         ASSERT_FALSE(window.session().Vertical());
         const QStringList status = driver.status();
@@ -658,10 +674,10 @@ TEST_F(ReaderWindowTest, FailedOpenChangesNothing)
         EXPECT_EQ(driver.status(), status);
         EXPECT_EQ(driver.grabPage(), page);
         EXPECT_EQ(driver.recentFiles(), QStringList{good});
-        EXPECT_FALSE(window.verticalScrollBar->isHidden());
-        EXPECT_TRUE(window.horizontalScrollBar->isHidden());
-        EXPECT_EQ(window.verticalScrollBar->maximum(), 5);
-        EXPECT_EQ(window.verticalScrollBar->value(), 4);
+        EXPECT_FALSE(window.widgets().verticalScrollBar->isHidden());
+        EXPECT_TRUE(window.widgets().horizontalScrollBar->isHidden());
+        EXPECT_EQ(window.widgets().verticalScrollBar->maximum(), 5);
+        EXPECT_EQ(window.widgets().verticalScrollBar->value(), 4);
         EXPECT_FALSE(ListExists());
 
         // The document that stayed is the one stored at the close.
@@ -715,7 +731,7 @@ TEST_F(ReaderWindowTest, FailedFirstOpenLeavesTheWindowEmpty)
     EXPECT_FALSE(window.session().HasDocument());
     EXPECT_EQ(driver.status(), status);
     EXPECT_TRUE(driver.recentFiles().isEmpty());
-    EXPECT_FALSE(HasInk(window.renderer().LocalBitmap));
+    EXPECT_FALSE(HasInk(window.page().Renderer().LocalBitmap));
 
     // With no document, closing stores no record.
     EXPECT_TRUE(window.close());
@@ -731,7 +747,7 @@ TEST_F(ReaderWindowTest, ReopenedDocumentReturnsToItsPositionAndDirection)
     ASSERT_TRUE(driver.open(path));
     // The reader moved on and switched to horizontal writing.
     window.session().JumpTo(3);
-    window.directionButton->click();
+    window.widgets().directionButton->click();
     ASSERT_FALSE(window.session().Vertical());
 
     ASSERT_TRUE(driver.open(path));
@@ -739,8 +755,8 @@ TEST_F(ReaderWindowTest, ReopenedDocumentReturnsToItsPositionAndDirection)
     EXPECT_EQ(window.session().Record().readpos, 3);
     EXPECT_EQ(driver.offset(), 3);
     EXPECT_FALSE(window.session().Vertical());
-    EXPECT_FALSE(window.verticalScrollBar->isHidden());
-    EXPECT_TRUE(window.horizontalScrollBar->isHidden());
+    EXPECT_FALSE(window.widgets().verticalScrollBar->isHidden());
+    EXPECT_TRUE(window.widgets().horizontalScrollBar->isHidden());
     EXPECT_EQ(driver.recentFiles(), QStringList{path});
 
     // The same file under the same name in another folder is the same document.
@@ -795,7 +811,7 @@ TEST_F(ReaderWindowTest, RecordedPlaceHoldsWhenTheOpenChangesTheDirection)
         EXPECT_EQ(window.session().Record().infoidx, 0);
         EXPECT_EQ(driver.offset(), 1234);
         EXPECT_EQ(window.session().Record().readpos, 1234);
-        EXPECT_EQ(window.horizontalScrollBar->value(), -1234);
+        EXPECT_EQ(window.widgets().horizontalScrollBar->value(), -1234);
         EXPECT_EQ(driver.status()[1], "表示位置: 1234 バイト");
     }
 }
@@ -914,7 +930,7 @@ TEST_F(ReaderWindowTest, ClosingTheWindowStoresTheRecordAndTheSettingsAndDiscard
 {
     const std::pair<const char*, std::function<void(ReaderWindow&)>> ways[] = {
         {"close box", [](ReaderWindow& w) { EXPECT_TRUE(w.close()); }},
-        {"exit command", [](ReaderWindow& w) { w.exitAction->trigger(); }},
+        {"exit command", [](ReaderWindow& w) { w.widgets().exitAction->trigger(); }},
     };
     for (const auto& [what, closeWindow] : ways) {
         SCOPED_TRACE(what);
@@ -926,7 +942,7 @@ TEST_F(ReaderWindowTest, ClosingTheWindowStoresTheRecordAndTheSettingsAndDiscard
         const QString path = Doc("doc.txt");
         ASSERT_TRUE(driver.open(path));
         window.session().JumpTo(4);
-        window.directionButton->click();
+        window.widgets().directionButton->click();
 
         closeWindow(window);
         EXPECT_FALSE(window.isVisible());
@@ -968,8 +984,8 @@ TEST_F(ReaderWindowTest, OpenCommandStartsInTheDocumentFolderAndOpensTheChoice)
     ASSERT_TRUE(SaveSettings(config_.file("orvelview.ini"), settings));
     const QString path = Doc("chosen.TXT");
     const std::pair<const char*, std::function<void(ReaderWindow&)>> commands[] = {
-        {"tool button", [](ReaderWindow& w) { w.openButton->click(); }},
-        {"menu item", [](ReaderWindow& w) { w.openAction->trigger(); }},
+        {"tool button", [](ReaderWindow& w) { w.widgets().openButton->click(); }},
+        {"menu item", [](ReaderWindow& w) { w.widgets().openAction->trigger(); }},
     };
     for (const auto& [what, openCommand] : commands) {
         SCOPED_TRACE(what);
@@ -979,7 +995,7 @@ TEST_F(ReaderWindowTest, OpenCommandStartsInTheDocumentFolderAndOpensTheChoice)
 
         QString shownIn;
         WhenModal<QFileDialog>([&](QFileDialog& d) {
-            EXPECT_EQ(&d, window.openDialog);
+            EXPECT_EQ(&d, window.widgets().openDialog);
             shownIn = d.directory().absolutePath();
             d.selectFile(path);
             static_cast<QDialog&>(d).accept();
@@ -1023,8 +1039,8 @@ TEST_F(ReaderWindowTest, HostileSettingsAreBroughtWithinWhatTheWindowCanUse)
                         "[Font]\r\nSize=") +
                 c.size + "\r\nRubyRatio=" + c.ratio + "\r\n");
         RecordingWindow window(config_.qPath());
-        EXPECT_EQ(window.fonts().Desc(FONT_NORMAL).Size, c.expectedSize);
-        EXPECT_EQ(window.fonts().RubyRatio(), c.expectedRatio);
+        EXPECT_EQ(window.page().Fonts().Desc(FONT_NORMAL).Size, c.expectedSize);
+        EXPECT_EQ(window.page().Fonts().RubyRatio(), c.expectedRatio);
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         EXPECT_TRUE(screen.contains(window.geometry()))
             << window.geometry().x() << "," << window.geometry().y();

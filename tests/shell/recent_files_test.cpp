@@ -45,9 +45,9 @@ protected:
     // the recent-files submenu.
     static QStringList OpenFileMenu(ReaderWindow& window)
     {
-        emit window.fileMenu->aboutToShow();
+        emit window.widgets().fileMenu->aboutToShow();
         QStringList captions;
-        for (const QAction* action : window.recentFilesMenu->actions())
+        for (const QAction* action : window.widgets().recentFilesMenu->actions())
             captions << action->text();
         return captions;
     }
@@ -56,7 +56,7 @@ protected:
     static void Choose(ReaderWindow& window, int k)
     {
         OpenFileMenu(window);
-        const QList<QAction*> items = window.recentFilesMenu->actions();
+        const QList<QAction*> items = window.widgets().recentFilesMenu->actions();
         ASSERT_LT(k, items.size());
         items[k]->trigger();
     }
@@ -68,7 +68,7 @@ protected:
 TEST_F(RecentFilesTest, SubmenuIsEmptyWithoutHistory)
 {
     RecordingWindow window(config_.qPath());
-    EXPECT_EQ(window.recentFilesMenu->title(), "最近開いたファイル");
+    EXPECT_EQ(window.widgets().recentFilesMenu->title(), "最近開いたファイル");
     EXPECT_TRUE(OpenFileMenu(window).isEmpty());
 }
 

@@ -74,7 +74,7 @@ protected:
         driver_->show();
         EXPECT_TRUE(driver_->open(path_));
         if (window_->session().Vertical() != vertical) {
-            window_->directionButton->click();
+            window_->widgets().directionButton->click();
             driver_->settle();
         }
         return *window_;
@@ -121,8 +121,8 @@ TEST_F(Navigation, KeysMoveByDisplayLinesAndPagesWhereverTheFocusIs)
         ASSERT_GT(page, 1);
         const std::pair<const char*, QWidget*> targets[] = {
             {"bar of the direction", D().bar()},
-            {"page", window.pageView},
-            {"tool button", window.openButton},
+            {"page", window.widgets().pageView},
+            {"tool button", window.widgets().openButton},
             {"window", &window},
         };
         for (const KeyCase& c : kKeyCases) {
@@ -139,8 +139,8 @@ TEST_F(Navigation, KeysMoveByDisplayLinesAndPagesWhereverTheFocusIs)
                 EXPECT_EQ(D().start(), expected);
                 // The page starts with a whole display line: the bars show its first offset.
                 EXPECT_EQ(D().offset(), D().offsetOf(expected));
-                EXPECT_EQ(window.verticalScrollBar->value(), D().offset());
-                EXPECT_EQ(window.horizontalScrollBar->value(), -D().offset());
+                EXPECT_EQ(window.widgets().verticalScrollBar->value(), D().offset());
+                EXPECT_EQ(window.widgets().horizontalScrollBar->value(), -D().offset());
             }
         }
     }
@@ -153,11 +153,11 @@ TEST_F(Navigation, KeysFollowTheDirectionAfterASwitch)
         const char* what;
         std::function<void()> switchDirection;
     } switches[] = {
-        {"tool button", [&] { window.directionButton->click(); }},
+        {"tool button", [&] { window.widgets().directionButton->click(); }},
         {"menu",
          [&] {
-             (window.session().Vertical() ? window.horizontalWritingAction
-                                          : window.verticalWritingAction)
+             (window.session().Vertical() ? window.widgets().horizontalWritingAction
+                                          : window.widgets().verticalWritingAction)
                  ->trigger();
          }},
     };
@@ -173,7 +173,7 @@ TEST_F(Navigation, KeysFollowTheDirectionAfterASwitch)
                 SCOPED_TRACE(testing::Message() << "key " << c.key);
                 ToTheMiddle();
                 const Pos expected = D().after(c.lines);
-                D().press(c.key, window.pageView);
+                D().press(c.key, window.widgets().pageView);
                 EXPECT_EQ(D().start(), expected);
             }
         }
@@ -218,7 +218,7 @@ TEST_F(Navigation, KeysInOtherWindowsLeaveThePageAlone)
     WindowDriver otherDriver(other);
     otherDriver.show();
     ASSERT_TRUE(otherDriver.open(path_));
-    otherDriver.press(Qt::Key_End, other.pageView);
+    otherDriver.press(Qt::Key_End, other.widgets().pageView);
     EXPECT_EQ(otherDriver.offset(), LastPageOffset(other));
     EXPECT_EQ(D().start(), before);
 }
@@ -250,11 +250,12 @@ TEST_F(Navigation, StatusBarShowsThePageStart)
     EXPECT_EQ(D().status()[1], QStringLiteral("表示位置: 0 バイト"));
     EXPECT_EQ(D().status()[3],
               QStringLiteral("全行数: %1 行").arg(window.session().Document()->size()));
-    window.verticalScrollBar->setValue(1000); // a thumb stop mid line: the offset itself is shown
+    window.widgets().verticalScrollBar->setValue(
+        1000); // a thumb stop mid line: the offset itself is shown
     EXPECT_EQ(D().offset(), 1000);
     EXPECT_EQ(D().status()[1], QStringLiteral("表示位置: 1000 バイト"));
     EXPECT_EQ(D().status()[2], QStringLiteral("表示行: %1 行").arg(D().start().first + 1));
-    EXPECT_EQ(window.horizontalScrollBar->value(), -1000);
+    EXPECT_EQ(window.widgets().horizontalScrollBar->value(), -1000);
 }
 
 TEST_F(Navigation, WheelStepsAccumulateToDisplayLinesAnywhereInTheWindow)
@@ -273,8 +274,8 @@ TEST_F(Navigation, WheelStepsAccumulateToDisplayLinesAnywhereInTheWindow)
     EXPECT_EQ(D().start(), expected);
 
     // Over the bar and the tool bar too: display lines, not the bar's own steps.
-    for (QWidget* over :
-         {static_cast<QWidget*>(window.verticalScrollBar), static_cast<QWidget*>(window.toolBar)}) {
+    for (QWidget* over : {static_cast<QWidget*>(window.widgets().verticalScrollBar),
+                          static_cast<QWidget*>(window.widgets().toolBar)}) {
         SCOPED_TRACE(over->objectName().toStdString());
         expected = D().after(3);
         D().wheel(-360, over);
@@ -286,7 +287,7 @@ TEST_F(Navigation, DraggingPullsTheTextByLineSlots)
 {
     RecordingWindow& window = Open(false);
     ASSERT_TRUE(window.session().StepLines(20));
-    const int feed = window.fonts().GetFeedPixels();
+    const int feed = window.page().Fonts().GetFeedPixels();
     const Pos before = D().start();
     const Pos back2 = D().after(-2);
     D().pressPage({10, 3 * feed + 5});
@@ -304,8 +305,8 @@ TEST_F(Navigation, DraggingPullsTheTextByLineSlots)
     // Vertical writing: dragging to the right shows later text.
     RecordingWindow& vert = Open(true);
     ASSERT_TRUE(vert.session().StepLines(20));
-    const int vfeed = vert.fonts().GetFeedPixels();
-    const int width = vert.pageView->width();
+    const int vfeed = vert.page().Fonts().GetFeedPixels();
+    const int width = vert.widgets().pageView->width();
     const Pos forward3 = D().after(3);
     D().pressPage({width - 3 * vfeed - 5, 10});
     D().movePage({width - 5, 10});
@@ -317,13 +318,14 @@ TEST_F(Navigation, FingerPanOnThePagePullsTheText)
 {
     RecordingWindow& window = Open(false);
     ASSERT_TRUE(window.session().StepLines(20));
-    const int feed = window.fonts().GetFeedPixels();
+    const int feed = window.page().Fonts().GetFeedPixels();
     const Pos back3 = D().after(-3);
     const QPoint from(100, feed + feed / 2);
-    QTest::touchEvent(window.pageView, TouchScreen()).press(0, from);
-    QTest::touchEvent(window.pageView, TouchScreen()).move(0, from + QPoint(0, feed));
-    QTest::touchEvent(window.pageView, TouchScreen()).move(0, from + QPoint(0, 3 * feed));
-    QTest::touchEvent(window.pageView, TouchScreen()).release(0, from + QPoint(0, 3 * feed));
+    QTest::touchEvent(window.widgets().pageView, TouchScreen()).press(0, from);
+    QTest::touchEvent(window.widgets().pageView, TouchScreen()).move(0, from + QPoint(0, feed));
+    QTest::touchEvent(window.widgets().pageView, TouchScreen()).move(0, from + QPoint(0, 3 * feed));
+    QTest::touchEvent(window.widgets().pageView, TouchScreen())
+        .release(0, from + QPoint(0, 3 * feed));
     EXPECT_EQ(D().start(), back3);
     // The pan's end ended the drag as well.
     D().movePage(from + QPoint(0, 5 * feed));
@@ -336,16 +338,17 @@ TEST_F(Navigation, PinchZoomsAtTheSamePlace)
     RecordingWindow& window = Open(false);
     ToTheMiddle();
     const std::int32_t offset = D().offset();
-    const int size = window.fonts().Desc(FONT_NORMAL).Size;
-    const QPoint centre(window.pageView->width() / 2, window.pageView->height() / 2);
+    const int size = window.page().Fonts().Desc(FONT_NORMAL).Size;
+    const QPoint centre(window.widgets().pageView->width() / 2,
+                        window.widgets().pageView->height() / 2);
     auto [a, b] = PairApart(centre, 200);
-    QTest::touchEvent(window.pageView, TouchScreen()).press(0, a).press(1, b);
+    QTest::touchEvent(window.widgets().pageView, TouchScreen()).press(0, a).press(1, b);
     for (const int distance : {215, 230, 229}) {
         std::tie(a, b) = PairApart(centre, distance);
-        QTest::touchEvent(window.pageView, TouchScreen()).move(0, a).move(1, b);
+        QTest::touchEvent(window.widgets().pageView, TouchScreen()).move(0, a).move(1, b);
     }
-    QTest::touchEvent(window.pageView, TouchScreen()).release(0, a).release(1, b);
-    EXPECT_EQ(window.fonts().Desc(FONT_NORMAL).Size, size + 1);
+    QTest::touchEvent(window.widgets().pageView, TouchScreen()).release(0, a).release(1, b);
+    EXPECT_EQ(window.page().Fonts().Desc(FONT_NORMAL).Size, size + 1);
     EXPECT_EQ(D().offset(), offset);
 }
 
@@ -356,17 +359,18 @@ TEST_F(Navigation, RotationSwitchesTheDirectionByQuarterTurns)
     RecordingWindow& window = Open(false);
     ToTheMiddle();
     const std::int32_t offset = D().offset();
-    const QPoint centre(window.pageView->width() / 2, window.pageView->height() / 2);
+    const QPoint centre(window.widgets().pageView->width() / 2,
+                        window.widgets().pageView->height() / 2);
     const double radius = 150;
     auto [a, b] = PairAt(centre, radius, 0.0);
-    QTest::touchEvent(window.pageView, TouchScreen()).press(0, a).press(1, b);
+    QTest::touchEvent(window.widgets().pageView, TouchScreen()).press(0, a).press(1, b);
     std::vector<bool> directions;
     for (const double angle : {1.0, 1.6, 2.0, 3.2, 1.5}) {
         std::tie(a, b) = PairAt(centre, radius, angle);
-        QTest::touchEvent(window.pageView, TouchScreen()).move(0, a).move(1, b);
+        QTest::touchEvent(window.widgets().pageView, TouchScreen()).move(0, a).move(1, b);
         directions.push_back(window.session().Vertical());
     }
-    QTest::touchEvent(window.pageView, TouchScreen()).release(0, a).release(1, b);
+    QTest::touchEvent(window.widgets().pageView, TouchScreen()).release(0, a).release(1, b);
     EXPECT_EQ(directions, (std::vector<bool>{false, true, true, false, true}));
     EXPECT_EQ(D().offset(), offset);
 }
@@ -376,20 +380,21 @@ TEST_F(Navigation, TouchGesturesWithoutADocumentChangeNothing)
     RecordingWindow window(config_.qPath());
     WindowDriver driver(window);
     driver.show();
-    const int size = window.fonts().Desc(FONT_NORMAL).Size;
-    const QPoint centre(window.pageView->width() / 2, window.pageView->height() / 2);
+    const int size = window.page().Fonts().Desc(FONT_NORMAL).Size;
+    const QPoint centre(window.widgets().pageView->width() / 2,
+                        window.widgets().pageView->height() / 2);
     auto [a, b] = PairApart(centre, 100);
-    QTest::touchEvent(window.pageView, TouchScreen()).press(0, a).press(1, b);
+    QTest::touchEvent(window.widgets().pageView, TouchScreen()).press(0, a).press(1, b);
     std::tie(a, b) = PairApart(centre, 200);
-    QTest::touchEvent(window.pageView, TouchScreen()).move(0, a).move(1, b);
-    QTest::touchEvent(window.pageView, TouchScreen()).release(0, a).release(1, b);
-    EXPECT_EQ(window.fonts().Desc(FONT_NORMAL).Size, size);
+    QTest::touchEvent(window.widgets().pageView, TouchScreen()).move(0, a).move(1, b);
+    QTest::touchEvent(window.widgets().pageView, TouchScreen()).release(0, a).release(1, b);
+    EXPECT_EQ(window.page().Fonts().Desc(FONT_NORMAL).Size, size);
 
     std::tie(a, b) = PairAt(centre, 150, 0.0);
-    QTest::touchEvent(window.pageView, TouchScreen()).press(0, a).press(1, b);
+    QTest::touchEvent(window.widgets().pageView, TouchScreen()).press(0, a).press(1, b);
     std::tie(a, b) = PairAt(centre, 150, 2.0);
-    QTest::touchEvent(window.pageView, TouchScreen()).move(0, a).move(1, b);
-    QTest::touchEvent(window.pageView, TouchScreen()).release(0, a).release(1, b);
+    QTest::touchEvent(window.widgets().pageView, TouchScreen()).move(0, a).move(1, b);
+    QTest::touchEvent(window.widgets().pageView, TouchScreen()).release(0, a).release(1, b);
     EXPECT_FALSE(window.session().Vertical());
     EXPECT_FALSE(window.session().HasDocument());
 }
@@ -431,33 +436,33 @@ TEST(GlideSpeed, TurnsIntoDisplayLinesAcrossTheWritingDirection)
 TEST_F(Navigation, DirectionSwitchAndZoomKeepTheReadingPlace)
 {
     RecordingWindow& window = Open(false);
-    window.verticalScrollBar->setValue(2345);
+    window.widgets().verticalScrollBar->setValue(2345);
     const std::int32_t start = D().offset();
     const Pos line = D().start();
 
-    window.directionButton->click();
+    window.widgets().directionButton->click();
     EXPECT_TRUE(window.session().Vertical());
-    EXPECT_TRUE(window.horizontalScrollBar->isVisible());
-    EXPECT_FALSE(window.verticalScrollBar->isVisible());
-    EXPECT_EQ(window.horizontalScrollBar->value(), -start);
+    EXPECT_TRUE(window.widgets().horizontalScrollBar->isVisible());
+    EXPECT_FALSE(window.widgets().verticalScrollBar->isVisible());
+    EXPECT_EQ(window.widgets().horizontalScrollBar->value(), -start);
     EXPECT_EQ(D().offset(), start);
-    emit window.viewMenu->aboutToShow();
-    EXPECT_TRUE(window.verticalWritingAction->isChecked());
+    emit window.widgets().viewMenu->aboutToShow();
+    EXPECT_TRUE(window.widgets().verticalWritingAction->isChecked());
 
-    window.verticalWritingAction->trigger(); // the direction in force: nothing
+    window.widgets().verticalWritingAction->trigger(); // the direction in force: nothing
     EXPECT_TRUE(window.session().Vertical());
-    EXPECT_TRUE(window.verticalWritingAction->isChecked());
-    window.horizontalWritingAction->trigger();
+    EXPECT_TRUE(window.widgets().verticalWritingAction->isChecked());
+    window.widgets().horizontalWritingAction->trigger();
     EXPECT_FALSE(window.session().Vertical());
-    EXPECT_TRUE(window.horizontalWritingAction->isChecked());
+    EXPECT_TRUE(window.widgets().horizontalWritingAction->isChecked());
     EXPECT_EQ(D().start(), line);
     EXPECT_EQ(D().offset(), start);
 
-    window.zoomInAction->trigger();
-    EXPECT_EQ(window.fonts().Desc(FONT_NORMAL).Size, 17);
+    window.widgets().zoomInAction->trigger();
+    EXPECT_EQ(window.page().Fonts().Desc(FONT_NORMAL).Size, 17);
     EXPECT_EQ(D().offset(), start);
-    window.zoomOutAction->trigger();
-    EXPECT_EQ(window.fonts().Desc(FONT_NORMAL).Size, 16);
+    window.widgets().zoomOutAction->trigger();
+    EXPECT_EQ(window.page().Fonts().Desc(FONT_NORMAL).Size, 16);
     EXPECT_EQ(D().start(), line);
 }
 
@@ -475,8 +480,8 @@ TEST_F(Navigation, ZoomStopsAtItsLimits)
         TViewSettings view = window.session().View();
         view.size = c.from;
         window.session().SetView(view);
-        (c.in ? window.zoomInAction : window.zoomOutAction)->trigger();
-        EXPECT_EQ(window.fonts().Desc(FONT_NORMAL).Size, c.to);
+        (c.in ? window.widgets().zoomInAction : window.widgets().zoomOutAction)->trigger();
+        EXPECT_EQ(window.page().Fonts().Desc(FONT_NORMAL).Size, c.to);
     }
 }
 
@@ -485,16 +490,16 @@ TEST_F(Navigation, SettingsComeBackAtTheNextStart)
     std::int32_t start = 0;
     {
         RecordingWindow& window = Open(false);
-        window.verticalScrollBar->setValue(3000);
+        window.widgets().verticalScrollBar->setValue(3000);
         start = D().offset();
-        window.zoomInAction->trigger();
-        window.directionButton->click();
+        window.widgets().zoomInAction->trigger();
+        window.widgets().directionButton->click();
         window.close();
         driver_.reset();
         window_.reset();
     }
     RecordingWindow again(config_.qPath());
-    EXPECT_EQ(again.fonts().Desc(FONT_NORMAL).Size, 17);
+    EXPECT_EQ(again.page().Fonts().Desc(FONT_NORMAL).Size, 17);
     WindowDriver driver(again);
     driver.show();
     ASSERT_TRUE(driver.open(path_));

@@ -61,7 +61,7 @@ protected:
         driver_->show();
         EXPECT_TRUE(driver_->open(path.isEmpty() ? path_ : path));
         if (window_->session().Vertical() != vertical) {
-            window_->directionButton->click();
+            window_->widgets().directionButton->click();
             driver_->settle();
         }
         return *window_;
@@ -92,7 +92,7 @@ protected:
     // Lets the search worker report.
     void WaitForSearch()
     {
-        for (int i = 0; i < 500 && window_->searchPending(); ++i) {
+        for (int i = 0; i < 500 && window_->search().pending(); ++i) {
             QTest::qWait(5);
         }
         D().settle();
@@ -112,13 +112,13 @@ TEST_F(Reading, SpaceTurnsPagesWhereverTheFocusIsAfterEverySwitch)
     RecordingWindow& window = Open(false);
     for (const bool vertical : {false, true, false, true}) {
         if (window.session().Vertical() != vertical) {
-            window.directionButton->click();
+            window.widgets().directionButton->click();
             D().settle();
         }
         const int page = window.session().PageLines();
         for (QWidget* target :
-             {static_cast<QWidget*>(window.pageView), static_cast<QWidget*>(D().bar()),
-              static_cast<QWidget*>(window.openButton)}) {
+             {static_cast<QWidget*>(window.widgets().pageView), static_cast<QWidget*>(D().bar()),
+              static_cast<QWidget*>(window.widgets().openButton)}) {
             SCOPED_TRACE(testing::Message() << (vertical ? "vertical at " : "horizontal at ")
                                             << target->objectName().toStdString());
             target->setFocus();
@@ -138,14 +138,14 @@ TEST_F(Reading, ZoomKeysStepAndComeBackToTheConfiguredSize)
     RecordingWindow& window = Open(true);
     ToTheMiddle();
     const std::int32_t place = D().offset();
-    const int configured = window.fonts().Desc(FONT_NORMAL).Size;
-    QTest::keyClick(window.pageView, Qt::Key_Plus, Qt::ControlModifier);
-    QTest::keyClick(window.pageView, Qt::Key_Equal, Qt::ControlModifier);
-    EXPECT_EQ(window.fonts().Desc(FONT_NORMAL).Size, configured + 2);
-    QTest::keyClick(window.pageView, Qt::Key_Minus, Qt::ControlModifier);
-    EXPECT_EQ(window.fonts().Desc(FONT_NORMAL).Size, configured + 1);
-    QTest::keyClick(window.pageView, Qt::Key_0, Qt::ControlModifier);
-    EXPECT_EQ(window.fonts().Desc(FONT_NORMAL).Size, configured);
+    const int configured = window.page().Fonts().Desc(FONT_NORMAL).Size;
+    QTest::keyClick(window.widgets().pageView, Qt::Key_Plus, Qt::ControlModifier);
+    QTest::keyClick(window.widgets().pageView, Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_EQ(window.page().Fonts().Desc(FONT_NORMAL).Size, configured + 2);
+    QTest::keyClick(window.widgets().pageView, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(window.page().Fonts().Desc(FONT_NORMAL).Size, configured + 1);
+    QTest::keyClick(window.widgets().pageView, Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(window.page().Fonts().Desc(FONT_NORMAL).Size, configured);
     // The page keeps its place: it still shows the same character.
     EXPECT_LE(D().offset(), place);
     EXPECT_GT(window.session().PageEndOffset(), place);
@@ -170,8 +170,8 @@ TEST_F(Reading, ClicksOnThePageThirdsTurnIt)
         ToTheMiddle();
         const int page = window.session().PageLines();
         const Pos expected = D().after(c.pages * page);
-        const QPoint at(window.pageView->width() * (2 * c.third + 1) / 6,
-                        window.pageView->height() / 2);
+        const QPoint at(window.widgets().pageView->width() * (2 * c.third + 1) / 6,
+                        window.widgets().pageView->height() / 2);
         D().pressPage(at);
         D().releasePage(at);
         EXPECT_EQ(D().start(), expected);
@@ -179,8 +179,8 @@ TEST_F(Reading, ClicksOnThePageThirdsTurnIt)
     // A press that drags along lines scrolls by lines and turns no page.
     RecordingWindow& window = Open(false);
     ToTheMiddle();
-    const int feed = window.fonts().GetFeedPixels();
-    const QPoint from(window.pageView->width() - 10, 4 * feed + feed / 2);
+    const int feed = window.page().Fonts().GetFeedPixels();
+    const QPoint from(window.widgets().pageView->width() - 10, 4 * feed + feed / 2);
     const Pos expected = D().after(2);
     D().pressPage(from);
     D().movePage(from - QPoint(0, 2 * feed));
@@ -191,20 +191,21 @@ TEST_F(Reading, ClicksOnThePageThirdsTurnIt)
 TEST_F(Reading, FullScreenHidesTheBarsAndEscapeBringsThemBack)
 {
     RecordingWindow& window = Open(true);
-    QTest::keyClick(window.pageView, Qt::Key_F11);
+    QTest::keyClick(window.widgets().pageView, Qt::Key_F11);
     D().settle();
-    EXPECT_TRUE(window.fullScreenAction->isChecked());
+    EXPECT_TRUE(window.widgets().fullScreenAction->isChecked());
     EXPECT_TRUE(window.menuBar()->isHidden());
-    EXPECT_TRUE(window.toolBar->isHidden());
+    EXPECT_TRUE(window.widgets().toolBar->isHidden());
     EXPECT_TRUE(window.statusBar()->isHidden());
     EXPECT_TRUE(D().bar()->isHidden());
     // The keys still work with the menus hidden.
     ToTheMiddle();
     const Pos forward = D().after(window.session().PageLines());
-    QTest::keyClick(window.pageView, Qt::Key_Space);
+    QTest::keyClick(window.widgets().pageView, Qt::Key_Space);
     EXPECT_EQ(D().start(), forward);
     // The middle third shows the bars and hides them again.
-    const QPoint middle(window.pageView->width() / 2, window.pageView->height() / 2);
+    const QPoint middle(window.widgets().pageView->width() / 2,
+                        window.widgets().pageView->height() / 2);
     D().pressPage(middle);
     D().releasePage(middle);
     EXPECT_FALSE(window.menuBar()->isHidden());
@@ -213,17 +214,18 @@ TEST_F(Reading, FullScreenHidesTheBarsAndEscapeBringsThemBack)
     D().releasePage(middle);
     EXPECT_TRUE(window.menuBar()->isHidden());
     // A direction switch keeps the page filling the screen.
-    window.verticalWritingAction->isChecked() ? window.horizontalWritingAction->trigger()
-                                              : window.verticalWritingAction->trigger();
+    window.widgets().verticalWritingAction->isChecked()
+        ? window.widgets().horizontalWritingAction->trigger()
+        : window.widgets().verticalWritingAction->trigger();
     D().settle();
     EXPECT_TRUE(D().bar()->isHidden());
-    EXPECT_TRUE(window.fullScreenAction->isChecked());
+    EXPECT_TRUE(window.widgets().fullScreenAction->isChecked());
 
-    QTest::keyClick(window.pageView, Qt::Key_Escape);
+    QTest::keyClick(window.widgets().pageView, Qt::Key_Escape);
     D().settle();
-    EXPECT_FALSE(window.fullScreenAction->isChecked());
+    EXPECT_FALSE(window.widgets().fullScreenAction->isChecked());
     EXPECT_FALSE(window.menuBar()->isHidden());
-    EXPECT_FALSE(window.toolBar->isHidden());
+    EXPECT_FALSE(window.widgets().toolBar->isHidden());
     EXPECT_FALSE(window.statusBar()->isHidden());
     EXPECT_FALSE(D().bar()->isHidden());
 }
@@ -238,24 +240,24 @@ TEST_F(Reading, SearchFindsEveryHitMarksItAndWrapsAtTheEnds)
                       "どこで生れたかとんと見当がつかぬ。吾輩はここで始めて人間と"
                       "いうものを見た。\r\n");
     RecordingWindow& window = Open(false, path);
-    QTest::keyClick(window.pageView, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClick(window.widgets().pageView, Qt::Key_F, Qt::ControlModifier);
     D().settle();
-    ASSERT_TRUE(window.searchBar->isVisible());
-    EXPECT_TRUE(window.searchBar->field->hasFocus());
+    ASSERT_TRUE(window.widgets().searchBar->isVisible());
+    EXPECT_TRUE(window.widgets().searchBar->field->hasFocus());
     const Pos before = D().start();
     // Space goes into the field and does not turn the page.
-    QTest::keyClicks(window.searchBar->field, QStringLiteral("a b"));
-    EXPECT_EQ(window.searchBar->field->text(), QStringLiteral("a b"));
+    QTest::keyClicks(window.widgets().searchBar->field, QStringLiteral("a b"));
+    EXPECT_EQ(window.widgets().searchBar->field->text(), QStringLiteral("a b"));
     EXPECT_EQ(D().start(), before);
-    window.searchBar->field->setText(QStringLiteral("吾輩"));
+    window.widgets().searchBar->field->setText(QStringLiteral("吾輩"));
     WaitForSearch();
 
     const std::vector<TSearchHit> expected =
         FindAll(*window.session().Document(), u"吾輩", TSearchOptions());
     ASSERT_EQ(expected.size(), 2u);
-    EXPECT_EQ(window.searchHits(), expected);
-    EXPECT_EQ(window.currentSearchHit(), 0);
-    EXPECT_EQ(window.searchBar->countLabel->text(), QStringLiteral("1 / 2"));
+    EXPECT_EQ(window.search().hits(), expected);
+    EXPECT_EQ(window.search().currentHit(), 0);
+    EXPECT_EQ(window.widgets().searchBar->countLabel->text(), QStringLiteral("1 / 2"));
     // Marked in the page colour's place: some pixels turn yellowish.
     const QImage page = D().grabPage();
     bool marked = false;
@@ -266,35 +268,36 @@ TEST_F(Reading, SearchFindsEveryHitMarksItAndWrapsAtTheEnds)
         }
     EXPECT_TRUE(marked);
 
-    QTest::keyClick(window.searchBar->field, Qt::Key_Return);
-    EXPECT_EQ(window.currentSearchHit(), 1);
-    EXPECT_EQ(window.searchBar->countLabel->text(), QStringLiteral("2 / 2"));
-    QTest::keyClick(window.searchBar->field, Qt::Key_Return);
-    EXPECT_EQ(window.currentSearchHit(), 0);
-    EXPECT_FALSE(window.searchBar->noteLabel->text().isEmpty()) << "a note says it went round";
-    QTest::keyClick(window.searchBar->field, Qt::Key_Return, Qt::ShiftModifier);
-    EXPECT_EQ(window.currentSearchHit(), 1);
+    QTest::keyClick(window.widgets().searchBar->field, Qt::Key_Return);
+    EXPECT_EQ(window.search().currentHit(), 1);
+    EXPECT_EQ(window.widgets().searchBar->countLabel->text(), QStringLiteral("2 / 2"));
+    QTest::keyClick(window.widgets().searchBar->field, Qt::Key_Return);
+    EXPECT_EQ(window.search().currentHit(), 0);
+    EXPECT_FALSE(window.widgets().searchBar->noteLabel->text().isEmpty())
+        << "a note says it went round";
+    QTest::keyClick(window.widgets().searchBar->field, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(window.search().currentHit(), 1);
 
     // The ruby option finds the reading.
-    window.searchBar->field->setText(QStringLiteral("わがはい"));
+    window.widgets().searchBar->field->setText(QStringLiteral("わがはい"));
     WaitForSearch();
-    EXPECT_TRUE(window.searchHits().empty());
-    EXPECT_EQ(window.searchBar->countLabel->text(), QStringLiteral("見つかりません"));
-    window.searchBar->rubyOption->setChecked(true);
+    EXPECT_TRUE(window.search().hits().empty());
+    EXPECT_EQ(window.widgets().searchBar->countLabel->text(), QStringLiteral("見つかりません"));
+    window.widgets().searchBar->rubyOption->setChecked(true);
     WaitForSearch();
-    ASSERT_EQ(window.searchHits().size(), 1u);
-    EXPECT_TRUE(window.searchHits()[0].inRuby);
+    ASSERT_EQ(window.search().hits().size(), 1u);
+    EXPECT_TRUE(window.search().hits()[0].inRuby);
     // The letter case option finds the name written in capitals.
-    window.searchBar->field->setText(QStringLiteral("TAMA"));
+    window.widgets().searchBar->field->setText(QStringLiteral("TAMA"));
     WaitForSearch();
-    EXPECT_TRUE(window.searchHits().empty());
-    window.searchBar->caseOption->setChecked(true);
+    EXPECT_TRUE(window.search().hits().empty());
+    window.widgets().searchBar->caseOption->setChecked(true);
     WaitForSearch();
-    EXPECT_EQ(window.searchHits().size(), 1u);
+    EXPECT_EQ(window.search().hits().size(), 1u);
 
-    QTest::keyClick(window.searchBar->field, Qt::Key_Escape);
-    EXPECT_FALSE(window.searchBar->isVisible());
-    EXPECT_TRUE(window.renderer().marked.empty());
+    QTest::keyClick(window.widgets().searchBar->field, Qt::Key_Escape);
+    EXPECT_FALSE(window.widgets().searchBar->isVisible());
+    EXPECT_TRUE(window.page().Renderer().marked.empty());
 }
 
 // A search that moved on to a hit off the page takes the page there.
@@ -304,13 +307,13 @@ TEST_F(Reading, SearchMovesThePageToTheHit)
     const std::vector<TSearchHit> all =
         FindAll(*window.session().Document(), u"吾輩", TSearchOptions());
     ASSERT_GT(all.size(), 10u);
-    window.findAction->trigger();
-    window.searchBar->field->setText(QStringLiteral("吾輩"));
+    window.widgets().findAction->trigger();
+    window.widgets().searchBar->field->setText(QStringLiteral("吾輩"));
     WaitForSearch();
-    ASSERT_EQ(window.searchHits().size(), all.size());
+    ASSERT_EQ(window.search().hits().size(), all.size());
     for (int k = 0; k < 5; ++k) {
-        window.findNextAction->trigger();
-        const TSearchHit& hit = all[static_cast<std::size_t>(window.currentSearchHit())];
+        window.widgets().findNextAction->trigger();
+        const TSearchHit& hit = all[static_cast<std::size_t>(window.search().currentHit())];
         EXPECT_LE(D().offset(), hit.offset);
         EXPECT_GT(window.session().PageEndOffset(), hit.offset);
     }
@@ -323,7 +326,7 @@ TEST_F(Reading, BookmarksComeBackAtTheNextStartAndAnswerTheListCommands)
         RecordingWindow& window = Open(true);
         ToTheMiddle();
         marked = D().offset();
-        QTest::keyClick(window.pageView, Qt::Key_D, Qt::ControlModifier);
+        QTest::keyClick(window.widgets().pageView, Qt::Key_D, Qt::ControlModifier);
         EXPECT_TRUE(window.messages.empty()) << window.messageTexts().join('\n').toStdString();
         Close();
     }
@@ -343,7 +346,7 @@ TEST_F(Reading, BookmarksComeBackAtTheNextStartAndAnswerTheListCommands)
         dlg.list->setCurrentItem(dlg.list->topLevelItem(1));
         dlg.jumpButton->click();
     });
-    QTest::keyClick(window.pageView, Qt::Key_B, Qt::ControlModifier);
+    QTest::keyClick(window.widgets().pageView, Qt::Key_B, Qt::ControlModifier);
     EXPECT_EQ(D().offset(), marked);
     ASSERT_TRUE(window.session().Bookmarks(marks));
     ASSERT_EQ(marks.size(), 2u);
@@ -356,7 +359,7 @@ TEST_F(Reading, BookmarksComeBackAtTheNextStartAndAnswerTheListCommands)
         EXPECT_EQ(dlg.list->topLevelItemCount(), 1);
         dlg.closeButton->click();
     });
-    window.bookmarksAction->trigger();
+    window.widgets().bookmarksAction->trigger();
     ASSERT_TRUE(window.session().Bookmarks(marks));
     ASSERT_EQ(marks.size(), 1u);
     EXPECT_EQ(marks[0].offset, marked);
@@ -375,21 +378,21 @@ TEST_F(Reading, GoToTakesAPercentageAPageOrAHeading)
         dlg.headingButton->setChecked(true);
         dlg.okButton->click();
     });
-    QTest::keyClick(window.pageView, Qt::Key_G, Qt::ControlModifier);
+    QTest::keyClick(window.widgets().pageView, Qt::Key_G, Qt::ControlModifier);
     EXPECT_EQ(D().offset(), window.session().Headings()[1].offset);
 
     WhenModal<GoToDialog>([](GoToDialog& dlg) {
         dlg.pageBox->setValue(3);
         dlg.okButton->click();
     });
-    window.goToAction->trigger();
+    window.widgets().goToAction->trigger();
     EXPECT_EQ(D().offset(), window.session().Pages().PageStarts()[2]);
 
     WhenModal<GoToDialog>([](GoToDialog& dlg) {
         dlg.percentBox->setValue(50);
         dlg.okButton->click();
     });
-    window.goToAction->trigger();
+    window.widgets().goToAction->trigger();
     const std::int32_t half = window.session().FileAllChars() / 2;
     EXPECT_LE(D().offset(), half);
     EXPECT_GT(window.session().PageEndOffset(), half);
@@ -399,7 +402,7 @@ TEST_F(Reading, GoToTakesAPercentageAPageOrAHeading)
         opened = true;
         dlg.cancelButton->click();
     });
-    QTest::mouseClick(window.statusPanels[4], Qt::LeftButton);
+    QTest::mouseClick(window.widgets().statusPanels[4], Qt::LeftButton);
     for (int i = 0; i < 100 && !opened; ++i)
         QTest::qWait(5);
     EXPECT_TRUE(opened);
@@ -469,24 +472,25 @@ TEST_F(Reading, MarginComesOffThePageBeforeLayout)
 {
     RecordingWindow& window = Open(false);
     EXPECT_EQ(window.marginSetting(), -1);
-    EXPECT_EQ(window.pageMargin(),
-              window.fonts().PixelHeight(window.fonts().Desc(FONT_NORMAL).Size) / 2);
+    EXPECT_EQ(window.pageArea().margin(),
+              window.page().Fonts().PixelHeight(window.page().Fonts().Desc(FONT_NORMAL).Size) / 2);
 
     window.setMarginSetting(0);
     D().settle();
-    EXPECT_EQ(window.pageArea(), window.pageView->rect());
-    EXPECT_EQ(window.renderer().LocalBitmap.size(), window.pageView->size());
-    const QImage edgeToEdge = window.renderer().LocalBitmap.copy();
+    EXPECT_EQ(window.pageArea().pageRect(), window.widgets().pageView->rect());
+    EXPECT_EQ(window.page().Renderer().LocalBitmap.size(), window.widgets().pageView->size());
+    const QImage edgeToEdge = window.page().Renderer().LocalBitmap.copy();
     EXPECT_EQ(D().grabPage().convertToFormat(edgeToEdge.format()), edgeToEdge);
 
     window.setMarginSetting(24);
     D().settle();
-    const QRect area = window.pageArea();
-    EXPECT_EQ(area, window.pageView->rect().adjusted(24, 24, -24, -24));
-    EXPECT_EQ(window.renderer().LocalBitmap.size(), area.size());
+    const QRect area = window.pageArea().pageRect();
+    EXPECT_EQ(area, window.widgets().pageView->rect().adjusted(24, 24, -24, -24));
+    EXPECT_EQ(window.page().Renderer().LocalBitmap.size(), area.size());
     EXPECT_EQ(window.session().Engine().GetTrueAreaWidth(), area.width());
     const QImage shown = D().grabPage();
-    EXPECT_EQ(shown.copy(area).convertToFormat(edgeToEdge.format()), window.renderer().LocalBitmap);
+    EXPECT_EQ(shown.copy(area).convertToFormat(edgeToEdge.format()),
+              window.page().Renderer().LocalBitmap);
     for (const QPoint p : {QPoint(3, 3), QPoint(shown.width() - 3, shown.height() / 2)})
         EXPECT_EQ(shown.pixelColor(p), QColor(Qt::white)) << p.x() << "," << p.y();
 
@@ -514,7 +518,7 @@ TEST_F(Reading, StatusPanelsFitTheBarAtEveryWidth)
         D().settle(); // the bar lays out the panels as sized
         const QStatusBar* bar = window.statusBar();
         std::vector<QRect> shown;
-        for (QLabel* panel : window.statusPanels) {
+        for (QLabel* panel : window.widgets().statusPanels) {
             if (panel->isHidden())
                 continue;
             const QRect r(panel->mapTo(bar, QPoint(0, 0)), panel->size());
@@ -524,14 +528,14 @@ TEST_F(Reading, StatusPanelsFitTheBarAtEveryWidth)
                     << panel->text().toStdString() << " at " << r.x() << "+" << r.width()
                     << " meets " << other.x() << "+" << other.width();
             shown.push_back(r);
-            if (panel != window.statusPanels[0]) {
+            if (panel != window.widgets().statusPanels[0]) {
                 EXPECT_GE(panel->contentsRect().width(),
                           panel->fontMetrics().horizontalAdvance(panel->text()))
                     << panel->text().toStdString();
             }
         }
-        EXPECT_FALSE(window.statusPanels[4]->isHidden()) << "the page panel stays";
-        EXPECT_FALSE(window.statusPanels[0]->isHidden()) << "the file name stays";
+        EXPECT_FALSE(window.widgets().statusPanels[4]->isHidden()) << "the page panel stays";
+        EXPECT_FALSE(window.widgets().statusPanels[0]->isHidden()) << "the file name stays";
     }
 }
 
@@ -571,13 +575,13 @@ TEST_F(Reading, SearchStartsOverWhenTheWholeDocumentIsIn)
     const std::function<void()> wholeDocument = nextReport();
     ASSERT_TRUE(wholeDocument);
 
-    window.findAction->trigger();
-    window.searchBar->field->setText(QStringLiteral("吾輩"));
+    window.widgets().findAction->trigger();
+    window.widgets().searchBar->field->setText(QStringLiteral("吾輩"));
     const std::function<void()> firstCount = nextReport();
     ASSERT_TRUE(firstCount);
     firstCount();
     D().settle();
-    const std::size_t inFirstPart = window.searchHits().size();
+    const std::size_t inFirstPart = window.search().hits().size();
 
     wholeDocument();
     ASSERT_FALSE(window.session().LoadingInBackground());
@@ -589,8 +593,8 @@ TEST_F(Reading, SearchStartsOverWhenTheWholeDocumentIsIn)
     const std::vector<TSearchHit> all =
         FindAll(*window.session().Document(), u"吾輩", TSearchOptions());
     EXPECT_GT(all.size(), inFirstPart);
-    EXPECT_EQ(window.searchHits(), all);
-    EXPECT_GE(window.currentSearchHit(), 0);
+    EXPECT_EQ(window.search().hits(), all);
+    EXPECT_GE(window.search().currentHit(), 0);
 }
 
 } // namespace

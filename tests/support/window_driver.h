@@ -74,7 +74,7 @@ public:
     // user) over the middle of a widget, the page by default.
     void wheel(int units, QWidget* over = nullptr)
     {
-        QWidget* to = over ? over : window_.pageView;
+        QWidget* to = over ? over : window_.widgets().pageView;
         const QPointF at(to->width() / 2.0, to->height() / 2.0);
         QWheelEvent event(at, to->mapToGlobal(at), QPoint(), QPoint(0, units), Qt::NoButton,
                           Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -112,17 +112,17 @@ public:
     QStringList status() const
     {
         QStringList texts;
-        for (const QLabel* panel : window_.statusPanels)
+        for (const QLabel* panel : window_.widgets().statusPanels)
             texts << panel->text();
         return texts;
     }
     // The page as painted on screen.
-    QImage grabPage() const { return window_.pageView->grab().toImage(); }
+    QImage grabPage() const { return window_.widgets().pageView->grab().toImage(); }
     // The bar that serves the writing direction in force.
     QScrollBar* bar() const
     {
-        return window_.session().Vertical() ? window_.horizontalScrollBar
-                                            : window_.verticalScrollBar;
+        return window_.session().Vertical() ? window_.widgets().horizontalScrollBar
+                                            : window_.widgets().verticalScrollBar;
     }
     QStringList recentFiles() const
     {
@@ -160,7 +160,7 @@ public:
 private:
     void mouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons)
     {
-        QWidget* page = window_.pageView;
+        QWidget* page = window_.widgets().pageView;
         const QPointF local(at);
         QMouseEvent event(type, local, page->mapToGlobal(local), button, buttons, Qt::NoModifier);
         QApplication::sendEvent(page, &event);
