@@ -83,7 +83,7 @@ std::uint16_t TLayoutEngine::ConvVramAttr(std::u16string_view s, std::uint8_t ra
 {
     std::uint16_t word = 0;
     if (s.size() == 1) {
-        const bool on = s[0] >= 0x20 && s[0] <= 0x7F ? is_prohibit_alp : is_prohibit;
+        const bool on = s[0] >= 0x20 && s[0] <= 0x7F ? config_.prohibitLatin : config_.prohibit;
         if (on) {
             if (rattr & 0x01)
                 word |= ATTR_PROH_TOP;
@@ -146,7 +146,7 @@ int TLayoutEngine::BaseAdvance(std::u16string_view ch, std::uint16_t& attr, int 
     // vertical writing stands beside its kanji and takes no length.
     const TUnitStyle inset = unit_style::Inset(s);
     if (inset == unit_style::kKanbunMark || inset == unit_style::kOkurigana) {
-        if (isvertwrite)
+        if (config_.vertical)
             return 0;
         return metrics_->GetFontWidth(ch, attr | ATTR_RUBY);
     }
@@ -167,8 +167,8 @@ TPictureExtent TLayoutEngine::PictureExtent(const TPictureCell& picture, int roo
     const std::int64_t band = metrics_->GetBasePixels(0);
     if (picture.width <= 0 || picture.height <= 0)
         return {std::max(1, metrics_->CellPixels()), static_cast<int>(band)};
-    std::int64_t along = isvertwrite ? picture.height : picture.width;
-    std::int64_t across = isvertwrite ? picture.width : picture.height;
+    std::int64_t along = config_.vertical ? picture.height : picture.width;
+    std::int64_t across = config_.vertical ? picture.width : picture.height;
     if (!picture.figure) {
         // Glyph-sized pictures stand as high as the type; larger ones are
         // made small enough to.
@@ -241,10 +241,11 @@ void TLayoutEngine::FindForms(const TLineAtoms& t)
                 runLast = static_cast<int>(u);
             } else {
                 runLast = -1;
-                if ((s & kSideways) || (is_rotate_latin && IsTurnedLatin(c) && !(s & kNeverTurned)))
+                if ((s & kSideways) ||
+                    (config_.rotateLatin && IsTurnedLatin(c) && !(s & kNeverTurned)))
                     form_[u] = kFormTurned;
             }
-            if (is_auto_tcy) {
+            if (config_.autoTateChuYoko) {
                 if (c >= u'0' && c <= u'9' && !grouped && !(s & kOwnForm)) {
                     if (digits < 2)
                         digitAt[digits] = static_cast<int>(u);
@@ -257,7 +258,7 @@ void TLayoutEngine::FindForms(const TLineAtoms& t)
             }
         }
     }
-    if (is_auto_tcy)
+    if (config_.autoTateChuYoko)
         endDigits(true);
 }
 
@@ -652,7 +653,7 @@ int TLayoutEngine::DisplayLineFeeds(const TVramInfo* cells, int first, int end) 
         // the gap to the display line before, unless something stands
         // beside it there: ruby, emphasis marks or a side line.
         const bool lineNear = unit_style::Line(s) != TSideLine::None &&
-                              isvertwrite != ((s & unit_style::kLineLeft) != 0);
+                              config_.vertical != ((s & unit_style::kLineLeft) != 0);
         const bool markNear =
             unit_style::Mark(s) != TEmphasisMark::None && !(s & unit_style::kMarkLeft);
         const bool beside = (s & unit_style::kRubyRight) || lineNear || markNear;
@@ -731,8 +732,8 @@ void TLayoutEngine::RebuildVramData(int lw, const TLogicalLineInfo& line, TLineL
         li.FeedCount = 1;
         li.DrawWidth = lw;
         li.MaxVramCount = 0;
-        li.LineIndex = &empty_lineidx;
-        li.LineVramInfo = &empty_vraminfo;
+        li.LineIndex = &emptyLineIndex_;
+        li.LineVramInfo = &emptyCells_;
         return;
     }
     if (!isforce && li.LineVramInfo && li.LineIndex && li.DrawWidth == lw)
@@ -777,12 +778,12 @@ void TLayoutEngine::RebuildVramData(int lw, const TLogicalLineInfo& line, TLineL
         summary |= s;
     using namespace unit_style;
     const TUnitStyle measuredStyles = kHeadingMask | kSizeMask | kScriptMask | kInsetMask |
-                                      kPicture | (isvertwrite ? kTateChuYoko | kSideways : 0);
+                                      kPicture | (config_.vertical ? kTateChuYoko | kSideways : 0);
     const bool measured = (summary & measuredStyles) != 0;
-    bool formed = isvertwrite && (summary & (kTateChuYoko | kSideways));
-    if (isvertwrite && !formed && (is_rotate_latin || is_auto_tcy))
+    bool formed = config_.vertical && (summary & (kTateChuYoko | kSideways));
+    if (config_.vertical && !formed && (config_.rotateLatin || config_.autoTateChuYoko))
         formed = std::any_of(t.text.begin(), t.text.end(), [&](char16_t c) {
-            return is_rotate_latin ? IsTurnedLatin(c) : c >= u'0' && c <= u'9';
+            return config_.rotateLatin ? IsTurnedLatin(c) : c >= u'0' && c <= u'9';
         });
     TAlignment align;
     int count = 0;
@@ -926,7 +927,7 @@ int TLayoutEngine::LayOutAtoms(const TLineAtoms& t, TLineLayout& li, int lw,
         const int last = count - 1;
         const int bp = CheckFeedPoint(li, x, room, last, starts_.back());
         refresh_rubyoffset(li, bp, starts_.back(), last);
-        if (is_justify)
+        if (config_.justify)
             ExpandChars(li, bp - 1, room);
         starts_.push_back(bp);
         x = 0;
@@ -957,7 +958,7 @@ int TLayoutEngine::LayOutAtoms(const TLineAtoms& t, TLineLayout& li, int lw,
     // justified unless it holds a figure.
     auto endLineHere = [&](bool justify) {
         cells[count - 1].attr |= ATTR_LINE_END;
-        if (justify && is_justify)
+        if (justify && config_.justify)
             ExpandChars(li, count - 1, room);
         starts_.push_back(count);
         x = 0;
@@ -983,7 +984,7 @@ int TLayoutEngine::LayOutAtoms(const TLineAtoms& t, TLineLayout& li, int lw,
         const int bp = CheckWordWrap(li, count, count + 1);
         cells[count] = TVramInfo{};
         refresh_rubyoffset(li, bp, starts_.back(), count - 1);
-        if (is_justify)
+        if (config_.justify)
             ExpandChars(li, bp - 1, room);
         starts_.push_back(bp);
         x = 0;

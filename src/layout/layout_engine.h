@@ -9,6 +9,7 @@
 
 #include "document/document_model.h"
 #include "layout/glyph_metrics.h"
+#include "layout/layout_config.h"
 #include "layout/line_layout.h"
 #include "layout/vram_info.h"
 
@@ -34,34 +35,20 @@ public:
 
     void SetMetrics(TPageMetrics& metrics) { metrics_ = &metrics; }
 
-    // Options read at every build.
-    bool is_prohibit = true;     // kinsoku for characters other than single-byte Latin
-    bool is_prohibit_alp = true; // kinsoku for single-byte Latin characters
-    bool is_justify = true;      // stretch every display line but a logical line's last
-    bool isvertwrite = false;    // writing direction (which side of the page is the line)
-    // Vertical writing only. Half-width Latin letters, digits and their
-    // punctuation turned on their side (ATTR_TURNED) instead of upright cells.
-    bool is_rotate_latin = false;
-    // Vertical writing only. A run of exactly two half-width digits among
-    // Japanese text set as 縦中横 (full notation only: the session clears it
-    // in the as-written mode).
-    bool is_auto_tcy = false;
-
-    // The paint area's client size, given by the owner of the page.
-    void SetPaintArea(int clientWidth, int clientHeight)
-    {
-        clientWidth_ = clientWidth;
-        clientHeight_ = clientHeight;
-    }
+    // The direction, options and page area every build reads, taken as a
+    // whole. Layouts already made stay as they are: their owner lays them
+    // out anew when a change calls for it.
+    void Configure(const TLayoutConfig& config) { config_ = config; }
+    const TLayoutConfig& Config() const { return config_; }
     // The line length every layout is made for.
-    int GetAreaWidth() const { return isvertwrite ? clientHeight_ : clientWidth_; }
+    int GetAreaWidth() const { return config_.LineLength(); }
     // The page extent across display lines.
-    int GetAreaHeight() const { return isvertwrite ? clientWidth_ : clientHeight_; }
-    int GetTrueAreaWidth() const { return clientWidth_; }
+    int GetAreaHeight() const { return config_.PageExtent(); }
+    int GetTrueAreaWidth() const { return config_.pageWidth; }
 
     // The layout every empty line shares; never freed.
-    TVramInfo empty_vraminfo{0, 0, 0x0020, ATTR_FILLER | ATTR_LINE_END | ATTR_LOGICAL_END};
-    std::int32_t empty_lineidx = 0;
+    const TVramInfo& EmptyCells() const { return emptyCells_; }
+    const std::int32_t& EmptyLineIndex() const { return emptyLineIndex_; }
 
     // Where a display line of a line with block attributes may hold text, in
     // pixels from the line head, for the line length lw: from head to end,
@@ -211,8 +198,9 @@ private:
     bool PlanNoteSegment(int room, int x, bool fresh);
 
     TPageMetrics* metrics_;
-    int clientWidth_ = 0;
-    int clientHeight_ = 0;
+    TLayoutConfig config_;
+    TVramInfo emptyCells_{0, 0, 0x0020, ATTR_FILLER | ATTR_LINE_END | ATTR_LOGICAL_END};
+    std::int32_t emptyLineIndex_ = 0;
     std::vector<std::int32_t> starts_;     // display-line starts of the build in progress
     std::vector<std::int32_t> rubyOfAtom_; // first (right) ruby string of each atom, or -1
     std::vector<std::int32_t> leftOfAtom_; // first left string of each atom, or -1 (styled lines)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../support/cut_line.h"
+#include "../support/layout_options.h"
 #include "../support/qt_application.h"
 
 namespace {
@@ -57,9 +58,9 @@ protected:
         desc.Name = QStringLiteral("ＭＳ 明朝");
         desc.Size = 16;
         fonts_.FontChange(desc, 50);
-        engine_.isvertwrite = vertical;
+        SetLayoutOption(engine_, &TLayoutConfig::vertical, vertical);
         fonts_.RefreshFontPitch(vertical);
-        engine_.SetPaintArea(400, 400);
+        SetPageArea(engine_, 400, 400);
         renderer_.RebuildBitmap(400, 400);
         doc_ = TOrvelList();
         TLogicalLineInfo info;
@@ -74,7 +75,7 @@ protected:
         position_.SetPageStartAtTop();
         renderer_.DrawPage(0, 0);
     }
-    bool Vertical() const { return engine_.isvertwrite; }
+    bool Vertical() const { return engine_.Config().vertical; }
     // Across the first display line: the mark gap, the ruby band, the base
     // band, the left band, each as [from, from + size).
     int Gap() const { return fonts_.Room().markGap; }

@@ -208,7 +208,7 @@ TEST_F(ReaderWindowTest, OpenedDocumentIsDrawnAndShownAsItsPageBitmap)
         driver.show();
         ASSERT_TRUE(driver.open(SamplePath()));
         EXPECT_EQ(window.session().Vertical(), vertical);
-        EXPECT_EQ(window.session().Engine().isvertwrite, vertical);
+        EXPECT_EQ(window.session().Engine().Config().vertical, vertical);
         EXPECT_EQ(window.fonts().IsVertWrite(), vertical);
 
         const QImage& page = window.renderer().LocalBitmap;

@@ -137,10 +137,15 @@ struct TPageSetup {
     void Wire(const TPageOptions& o, const char* path)
     {
         const bool full = o.mode == TNotationMode::Full;
-        engine.is_justify = o.justify;
-        engine.isvertwrite = o.vertical;
-        engine.is_rotate_latin = o.rotateLatin;
-        engine.is_auto_tcy = o.autoTcy && full;
+        TLayoutConfig config;
+        config.justify = o.justify;
+        config.vertical = o.vertical;
+        config.rotateLatin = o.rotateLatin;
+        config.autoTateChuYoko = o.autoTcy && full;
+        config.joinDashRuns = full;
+        config.pageWidth = o.width;
+        config.pageHeight = o.height;
+        engine.Configure(config);
         renderer.joinDashRuns = full;
         // Pictures from where the text came from, as the window takes them.
         if (IsArchivePath(path))
@@ -155,7 +160,6 @@ struct TPageSetup {
         fonts.RefreshFontPitch(o.vertical);
         fonts.SetDocumentStyles(doc.lines.styleSummary);
         position.SetDocument(&doc.lines);
-        engine.SetPaintArea(o.width, o.height);
     }
 };
 
@@ -228,7 +232,8 @@ int RunRender(int argc, char** argv)
     return WithPage(argc, argv, o, [&o](TPageSetup& setup) {
         setup.renderer.RebuildBitmap(o.width, o.height, o.scale);
         setup.position.SetPageStartAtOffset(o.offset);
-        setup.renderer.DrawPage(setup.position.displstartidx, setup.position.displstartline);
+        setup.renderer.DrawPage(setup.position.PageStartLine(),
+                                setup.position.PageStartDisplayLine());
         if (!setup.renderer.LocalBitmap.save(QString::fromStdString(o.out), "PNG")) {
             std::fprintf(stderr, "orvel-inspect: cannot write %s\n", o.out.c_str());
             return 1;
@@ -251,7 +256,7 @@ int RunPages(int argc, char** argv)
 #if ORVEL_WITH_GUI
     return WithPage(argc, argv, o, [](TPageSetup& setup) {
         // [{"first": O1, "last": O2, "head": "…"}, …], paginated from the start.
-        const int feeds = setup.fonts.GetYLines(setup.engine.GetAreaHeight());
+        const int feeds = setup.fonts.GetYLines(setup.engine.Config().PageExtent());
         const std::int32_t all = setup.doc.FileAllChars;
         std::string out = "[";
         std::int32_t idx = 0, line = 0;
