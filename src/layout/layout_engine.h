@@ -162,6 +162,24 @@ private:
     template <bool kBlocks>
     int LayOutAtoms(const TLineAtoms& t, TLineLayout& li, int lw, const TLineBlock& block,
                     TAlignment& align);
+    // The steps of LayOutAtoms, on the state of the build in progress.
+    struct TAtomBuild;
+    struct TAtomText;
+    int RoomOf(const TAtomBuild& b, bool firstLine, bool aligned) const;
+    void BreakLine(TAtomBuild& b);
+    void StartAligned(TAtomBuild& b);
+    void EndLineHere(TAtomBuild& b, bool justify);
+    void LeaveFigure(TAtomBuild& b);
+    TRubyText RubyTextOf(const TLineAtoms& t, std::int32_t r);
+    template <bool kBlocks>
+    void LayOutRubyGroup(TAtomBuild& b, const TAtomText& a, std::int32_t right, std::int32_t left);
+    void LayOutNoteGroup(TAtomBuild& b, const TAtomText& a, TUnitStyle sides, const TRubyText& rr,
+                         const TRubyText& lr);
+    template <bool kBlocks> void LayOutUnits(TAtomBuild& b, const TAtomText& a);
+    void LayOutBlockUnit(TAtomBuild& b, const TAtomText& a, std::size_t i, std::u16string_view ch,
+                         std::uint16_t attr);
+    void BreakOverflow(TAtomBuild& b);
+    void JoinAlignedLine(TAtomBuild& b, TAlignment& align);
     // The places of the display lines of a line with block attributes or
     // measured styles, once its cells and breaks are made; none when every
     // display line would sit at the head and take one feed.
@@ -196,6 +214,11 @@ private:
     // less than a pair fits on a display line that holds something already
     // (unless fresh): the line breaks before the note.
     bool PlanNoteSegment(int room, int x, bool fresh);
+    void StartNote(TAtomBuild& b, std::size_t p, std::size_t i, std::u16string_view ch,
+                   std::uint16_t attr, TUnitStyle style);
+    void WriteNoteCell(TAtomBuild& b, std::u16string_view ch, std::uint16_t attr, TUnitStyle style);
+    int NotePlace(int j) const;
+    void NoteWritten(TAtomBuild& b);
 
     TPageMetrics* metrics_;
     TLayoutConfig config_;
