@@ -1206,42 +1206,65 @@ void TLayoutEngine::LayOutBlockUnit(TAtomBuild& b, const TAtomText& a, std::size
         BreakLine(b);
 }
 
-// The units of an atom without ruby, each a cell.
-template <bool kBlocks> void TLayoutEngine::LayOutUnits(TAtomBuild& b, const TAtomText& a)
+// The units of an atom without ruby in a line with block attributes or
+// measured styles, each a cell or part of a 割り注 note.
+void TLayoutEngine::LayOutUnits(TAtomBuild& b, const TAtomText& a)
 {
     const std::u16string_view text = a.text;
     const int first = b.count;
     // The unit of this atom the aligned text starts at, if any.
     std::size_t alignAt = std::u16string_view::npos;
-    if (kBlocks && !b.aligning && b.alignCell < b.count + static_cast<int>(text.size()))
+    if (!b.aligning && b.alignCell < b.count + static_cast<int>(text.size()))
         alignAt = static_cast<std::size_t>(b.alignCell - b.count);
     for (std::size_t i = 0; i < text.size();) {
-        if (kBlocks && i >= alignAt) {
+        if (i >= alignAt) {
             StartAligned(b);
             alignAt = std::u16string_view::npos;
         }
         const std::size_t len = CharLength(text, i);
         const std::u16string_view ch = text.substr(i, len);
-        std::uint16_t attr = a.attr ? ConvVramAttr(ch, a.attr[i]) : 0;
-        if constexpr (kBlocks) {
-            LayOutBlockUnit(b, a, i, ch, attr);
-        } else {
-            const int adv = metrics_->GetFontWidth(ch, attr);
-            TVramInfo& c = b.cells[b.count++];
-            c = TVramInfo{U16(adv), 0, ch[0], attr};
-            if (len == 2) {
-                c.attr |= ATTR_PAIR_HEAD;
-                b.cells[b.count++] =
-                    TVramInfo{0, 0, ch[1], static_cast<std::uint16_t>(attr | ATTR_PAIR_TAIL)};
-            }
-            b.x += adv;
-            if (b.x > b.room)
-                BreakLine(b);
-        }
+        const std::uint16_t attr = a.attr ? ConvVramAttr(ch, a.attr[i]) : 0;
+        LayOutBlockUnit(b, a, i, ch, attr);
         i += len;
     }
     // Breaks leave the cells where they are: their styles can follow.
     CopyStyles(b.cells + first, a.style, text.size(), 0);
+}
+
+// The units of an atom without ruby in body type, each a cell: the most of
+// every text, so the fill and the cell count stay in locals between breaks.
+void TLayoutEngine::LayOutBodyUnits(TAtomBuild& b, const TAtomText& a)
+{
+    const std::u16string_view text = a.text;
+    const std::uint8_t* const sattr = a.attr;
+    TVramInfo* const cells = b.cells;
+    const int first = b.count;
+    int x = b.x;
+    int count = b.count;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t len = CharLength(text, i);
+        const std::u16string_view ch = text.substr(i, len);
+        const std::uint16_t attr = sattr ? ConvVramAttr(ch, sattr[i]) : 0;
+        const int adv = metrics_->GetFontWidth(ch, attr);
+        TVramInfo& c = cells[count++];
+        c = TVramInfo{U16(adv), 0, ch[0], attr};
+        if (len == 2) {
+            c.attr |= ATTR_PAIR_HEAD;
+            cells[count++] =
+                TVramInfo{0, 0, ch[1], static_cast<std::uint16_t>(attr | ATTR_PAIR_TAIL)};
+        }
+        x += adv;
+        if (x > b.room) {
+            b.x = x;
+            b.count = count;
+            BreakLine(b);
+            x = b.x;
+        }
+        i += len;
+    }
+    b.x = x;
+    b.count = count;
+    CopyStyles(cells + first, a.style, text.size(), 0);
 }
 
 // Cells carried to a shorter display line than the one they left can
@@ -1322,8 +1345,10 @@ int TLayoutEngine::LayOutAtoms(const TLineAtoms& t, TLineLayout& li, int lw,
             LeaveFigure(b);
         if (right >= 0 || left >= 0)
             LayOutRubyGroup<kBlocks>(b, a, right, left);
+        else if constexpr (kBlocks)
+            LayOutUnits(b, a);
         else
-            LayOutUnits<kBlocks>(b, a);
+            LayOutBodyUnits(b, a);
     }
     if constexpr (kBlocks) {
         if (!b.aligning)

@@ -175,7 +175,8 @@ private:
     void LayOutRubyGroup(TAtomBuild& b, const TAtomText& a, std::int32_t right, std::int32_t left);
     void LayOutNoteGroup(TAtomBuild& b, const TAtomText& a, TUnitStyle sides, const TRubyText& rr,
                          const TRubyText& lr);
-    template <bool kBlocks> void LayOutUnits(TAtomBuild& b, const TAtomText& a);
+    void LayOutUnits(TAtomBuild& b, const TAtomText& a);
+    void LayOutBodyUnits(TAtomBuild& b, const TAtomText& a);
     void LayOutBlockUnit(TAtomBuild& b, const TAtomText& a, std::size_t i, std::u16string_view ch,
                          std::uint16_t attr);
     void BreakOverflow(TAtomBuild& b);
