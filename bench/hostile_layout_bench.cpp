@@ -53,9 +53,8 @@ void LayOutRepeatedly(benchmark::State& state, const TLogicalLineInfo& line, boo
 {
     TTestMetrics metrics(vertical);
     TLayoutEngine engine(metrics);
-    engine.isvertwrite = vertical;
-    engine.is_auto_tcy = autoTcy;
-    engine.is_rotate_latin = rotateLatin;
+    engine.Configure(
+        {.vertical = vertical, .rotateLatin = rotateLatin, .autoTateChuYoko = autoTcy});
     TLineLayout layout;
     for (auto _ : state) {
         layout.Drop();

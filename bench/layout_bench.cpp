@@ -91,7 +91,7 @@ void BM_LayoutWholeDocument(benchmark::State& state)
     const bool vertical = state.range(0) != 0;
     RealFonts real(vertical);
     TLayoutEngine engine(real.fonts);
-    engine.isvertwrite = vertical;
+    engine.Configure({.vertical = vertical});
     TOrvelList& doc = Document();
     const int lw = real.LineLength();
     std::int64_t cells = 0;
@@ -117,7 +117,7 @@ void BM_FirstPage(benchmark::State& state)
     const bool vertical = state.range(0) != 0;
     RealFonts real(vertical);
     TLayoutEngine engine(real.fonts);
-    engine.isvertwrite = vertical;
+    engine.Configure({.vertical = vertical});
     const int lw = real.LineLength();
     TOrvelList& doc = Document();
     TLayoutCache layouts;

@@ -66,12 +66,11 @@ struct TPages {
 
     TPages()
     {
-        engine.isvertwrite = true;
+        engine.Configure({.vertical = true, .pageWidth = 900, .pageHeight = 40 * 26});
         metrics.SetDocumentStyles(BigDocument().styleSummary);
-        engine.SetPaintArea(900, 40 * 26);
         model.SetDocument(&BigDocument());
     }
-    int Feeds() { return metrics.GetYLines(engine.GetAreaHeight()); }
+    int Feeds() { return metrics.GetYLines(engine.Config().PageExtent()); }
 };
 
 void BM_PaginationSlice(benchmark::State& state)

@@ -22,7 +22,7 @@ void BM_FindPageNearTheEnd(benchmark::State& state)
     }
     TTestMetrics metrics;
     TLayoutEngine engine(metrics);
-    engine.SetPaintArea(40 * 17, 700);
+    engine.Configure({.pageWidth = 40 * 17, .pageHeight = 700});
     TPositionModel model(engine);
     model.SetDocument(&doc);
     const std::int32_t target = pos - 50;

@@ -97,13 +97,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (widths & 0x08)
         metrics.SetAdvance(u"あ", false, 1);
     TLayoutEngine engine(metrics);
-    engine.is_justify = flags & 0x01;
-    engine.is_prohibit = flags & 0x02;
-    engine.is_prohibit_alp = flags & 0x04;
-    engine.isvertwrite = vertical;
-    engine.is_rotate_latin = flags & 0x20;
-    engine.is_auto_tcy = flags & 0x40;
-    engine.SetPaintArea(vertical ? 300 : lw, vertical ? lw : 300);
+    engine.Configure({.vertical = vertical,
+                      .justify = (flags & 0x01) != 0,
+                      .prohibit = (flags & 0x02) != 0,
+                      .prohibitLatin = (flags & 0x04) != 0,
+                      .rotateLatin = (flags & 0x20) != 0,
+                      .autoTateChuYoko = (flags & 0x40) != 0,
+                      .pageWidth = vertical ? 300 : lw,
+                      .pageHeight = vertical ? lw : 300});
 
     TPositionModel model(engine);
     model.SetDocument(&doc);

@@ -83,7 +83,7 @@ std::uint16_t TLayoutEngine::ConvVramAttr(std::u16string_view s, std::uint8_t ra
 {
     std::uint16_t word = 0;
     if (s.size() == 1) {
-        const bool on = s[0] >= 0x20 && s[0] <= 0x7F ? is_prohibit_alp : is_prohibit;
+        const bool on = s[0] >= 0x20 && s[0] <= 0x7F ? config_.prohibitLatin : config_.prohibit;
         if (on) {
             if (rattr & 0x01)
                 word |= ATTR_PROH_TOP;
@@ -146,7 +146,7 @@ int TLayoutEngine::BaseAdvance(std::u16string_view ch, std::uint16_t& attr, int 
     // vertical writing stands beside its kanji and takes no length.
     const TUnitStyle inset = unit_style::Inset(s);
     if (inset == unit_style::kKanbunMark || inset == unit_style::kOkurigana) {
-        if (isvertwrite)
+        if (config_.vertical)
             return 0;
         return metrics_->GetFontWidth(ch, attr | ATTR_RUBY);
     }
@@ -167,8 +167,8 @@ TPictureExtent TLayoutEngine::PictureExtent(const TPictureCell& picture, int roo
     const std::int64_t band = metrics_->GetBasePixels(0);
     if (picture.width <= 0 || picture.height <= 0)
         return {std::max(1, metrics_->CellPixels()), static_cast<int>(band)};
-    std::int64_t along = isvertwrite ? picture.height : picture.width;
-    std::int64_t across = isvertwrite ? picture.width : picture.height;
+    std::int64_t along = config_.vertical ? picture.height : picture.width;
+    std::int64_t across = config_.vertical ? picture.width : picture.height;
     if (!picture.figure) {
         // Glyph-sized pictures stand as high as the type; larger ones are
         // made small enough to.
@@ -241,10 +241,11 @@ void TLayoutEngine::FindForms(const TLineAtoms& t)
                 runLast = static_cast<int>(u);
             } else {
                 runLast = -1;
-                if ((s & kSideways) || (is_rotate_latin && IsTurnedLatin(c) && !(s & kNeverTurned)))
+                if ((s & kSideways) ||
+                    (config_.rotateLatin && IsTurnedLatin(c) && !(s & kNeverTurned)))
                     form_[u] = kFormTurned;
             }
-            if (is_auto_tcy) {
+            if (config_.autoTateChuYoko) {
                 if (c >= u'0' && c <= u'9' && !grouped && !(s & kOwnForm)) {
                     if (digits < 2)
                         digitAt[digits] = static_cast<int>(u);
@@ -257,7 +258,7 @@ void TLayoutEngine::FindForms(const TLineAtoms& t)
             }
         }
     }
-    if (is_auto_tcy)
+    if (config_.autoTateChuYoko)
         endDigits(true);
 }
 
@@ -652,7 +653,7 @@ int TLayoutEngine::DisplayLineFeeds(const TVramInfo* cells, int first, int end) 
         // the gap to the display line before, unless something stands
         // beside it there: ruby, emphasis marks or a side line.
         const bool lineNear = unit_style::Line(s) != TSideLine::None &&
-                              isvertwrite != ((s & unit_style::kLineLeft) != 0);
+                              config_.vertical != ((s & unit_style::kLineLeft) != 0);
         const bool markNear =
             unit_style::Mark(s) != TEmphasisMark::None && !(s & unit_style::kMarkLeft);
         const bool beside = (s & unit_style::kRubyRight) || lineNear || markNear;
@@ -731,8 +732,8 @@ void TLayoutEngine::RebuildVramData(int lw, const TLogicalLineInfo& line, TLineL
         li.FeedCount = 1;
         li.DrawWidth = lw;
         li.MaxVramCount = 0;
-        li.LineIndex = &empty_lineidx;
-        li.LineVramInfo = &empty_vraminfo;
+        li.LineIndex = &emptyLineIndex_;
+        li.LineVramInfo = &emptyCells_;
         return;
     }
     if (!isforce && li.LineVramInfo && li.LineIndex && li.DrawWidth == lw)
@@ -777,12 +778,12 @@ void TLayoutEngine::RebuildVramData(int lw, const TLogicalLineInfo& line, TLineL
         summary |= s;
     using namespace unit_style;
     const TUnitStyle measuredStyles = kHeadingMask | kSizeMask | kScriptMask | kInsetMask |
-                                      kPicture | (isvertwrite ? kTateChuYoko | kSideways : 0);
+                                      kPicture | (config_.vertical ? kTateChuYoko | kSideways : 0);
     const bool measured = (summary & measuredStyles) != 0;
-    bool formed = isvertwrite && (summary & (kTateChuYoko | kSideways));
-    if (isvertwrite && !formed && (is_rotate_latin || is_auto_tcy))
+    bool formed = config_.vertical && (summary & (kTateChuYoko | kSideways));
+    if (config_.vertical && !formed && (config_.rotateLatin || config_.autoTateChuYoko))
         formed = std::any_of(t.text.begin(), t.text.end(), [&](char16_t c) {
-            return is_rotate_latin ? IsTurnedLatin(c) : c >= u'0' && c <= u'9';
+            return config_.rotateLatin ? IsTurnedLatin(c) : c >= u'0' && c <= u'9';
         });
     TAlignment align;
     int count = 0;
@@ -895,358 +896,469 @@ bool TLayoutEngine::PlanNoteSegment(int room, int x, bool fresh)
     return true;
 }
 
+// One build of LayOutAtoms: the line, where its cells go, and the display
+// line being filled.
+struct TLayoutEngine::TAtomBuild {
+    const TLineAtoms& t;
+    TLineLayout& li;
+    TVramInfo* cells;
+    const TLineBlock& block;
+    int lw;
+    bool styled;
+    bool framed;
+    int alignCell; // where the text set flush to the end starts
+    bool aligning; // that text has started
+    int room;      // the length of the display line being filled
+    int x = 0;     // how much of it is filled
+    int count = 0; // the cells written
+    // A figure stands alone on its display line: what follows it on its
+    // line (a caption) starts the next one.
+    bool afterFigure = false;
+};
+
+// One atom of the line being laid out: its units, their source attribute
+// bytes and styles, and its offset in the line's text (-1 for body type).
+struct TLayoutEngine::TAtomText {
+    std::size_t index = 0;
+    std::u16string_view text;
+    const std::uint8_t* attr = nullptr;
+    const TUnitStyle* style = nullptr;
+    int unit = -1;
+};
+
+int TLayoutEngine::RoomOf(const TAtomBuild& b, bool firstLine, bool aligned) const
+{
+    const TLineFrame f = LineFrame(b.block, b.lw, firstLine);
+    return f.end - f.head - (aligned ? f.tail : 0);
+}
+
+// The display line overflows: it ends at the break found before it, and
+// the cells after the break start the next one.
+void TLayoutEngine::BreakLine(TAtomBuild& b)
+{
+    const int last = b.count - 1;
+    const int bp = CheckFeedPoint(b.li, b.x, b.room, last, starts_.back());
+    refresh_rubyoffset(b.li, bp, starts_.back(), last);
+    if (config_.justify)
+        ExpandChars(b.li, bp - 1, b.room);
+    starts_.push_back(bp);
+    b.x = 0;
+    for (int k = bp; k <= last; ++k)
+        b.x += GetCharSize(&b.cells[k]);
+    if (b.framed)
+        b.room = RoomOf(b, false, b.aligning);
+    room_ = b.room;
+}
+
+// Text set flush to the end after text at the head starts a display line of
+// its own; it joins the one before at the end when it fits there.
+void TLayoutEngine::StartAligned(TAtomBuild& b)
+{
+    b.aligning = true;
+    if (b.count > starts_.back()) {
+        b.cells[b.count - 1].attr |= ATTR_LINE_END;
+        starts_.push_back(b.count);
+        b.x = 0;
+        // White space at its start never reaches back to squeeze the text
+        // before it.
+        lastRunStart_ = lastRunEnd_ = b.count;
+    }
+    b.room = RoomOf(b, starts_.size() == 1, true);
+    room_ = b.room;
+}
+
+// 割り注 and figures. The display line ends after the last cell written,
+// justified unless it holds a figure.
+void TLayoutEngine::EndLineHere(TAtomBuild& b, bool justify)
+{
+    b.cells[b.count - 1].attr |= ATTR_LINE_END;
+    if (justify && config_.justify)
+        ExpandChars(b.li, b.count - 1, b.room);
+    starts_.push_back(b.count);
+    b.x = 0;
+    lastRunStart_ = lastRunEnd_ = b.count;
+    if (b.framed)
+        b.room = RoomOf(b, false, b.aligning);
+    room_ = b.room;
+}
+
+void TLayoutEngine::LeaveFigure(TAtomBuild& b)
+{
+    b.afterFigure = false;
+    EndLineHere(b, false);
+}
+
+// A note starts with the character ch at unit i of atom p: its first segment
+// is chosen, the display line breaking before the note (where kinsoku lets
+// it) when not even a pair of it fits.
+void TLayoutEngine::StartNote(TAtomBuild& b, std::size_t p, std::size_t i, std::u16string_view ch,
+                              std::uint16_t attr, TUnitStyle style)
+{
+    MeasureNote(b.t, p, i);
+    note_ = TNote{};
+    note_.active = true;
+    if (PlanNoteSegment(b.room, b.x, b.count == starts_.back()))
+        return;
+    // The break is looked for as if the note's first character stood next,
+    // and white space there were text: it goes with the note.
+    TVramInfo* cells = b.cells;
+    const char16_t code = IsSpaceChar(ch[0]) ? u'\uFFFC' : ch[0];
+    cells[b.count] = TVramInfo{0, 0, code, attr, style};
+    const int bp = CheckWordWrap(b.li, b.count, b.count + 1);
+    cells[b.count] = TVramInfo{};
+    refresh_rubyoffset(b.li, bp, starts_.back(), b.count - 1);
+    if (config_.justify)
+        ExpandChars(b.li, bp - 1, b.room);
+    starts_.push_back(bp);
+    b.x = 0;
+    for (int k = bp; k < b.count; ++k)
+        b.x += GetCharSize(&cells[k]);
+    if (b.framed)
+        b.room = RoomOf(b, false, b.aligning);
+    room_ = b.room;
+    PlanNoteSegment(b.room, b.x, true);
+}
+
+// The next character of the note as its cell (and its low half's): on the
+// first sub-line at its advance, on the second with none.
+void TLayoutEngine::WriteNoteCell(TAtomBuild& b, std::u16string_view ch, std::uint16_t attr,
+                                  TUnitStyle style)
+{
+    const int j = note_.next++;
+    int width = 0;
+    if (j < note_.segSplit)
+        width = notePrefix_[j + 1] - notePrefix_[j];
+    else
+        attr |= ATTR_SUBLINE;
+    if (j == note_.segEnd - 1)
+        width += note_.segExtra;
+    b.cells[b.count++] =
+        TVramInfo{U16(width), 0, ch[0],
+                  static_cast<std::uint16_t>(attr | (ch.size() == 2 ? ATTR_PAIR_HEAD : 0)), style};
+    if (ch.size() == 2)
+        b.cells[b.count++] =
+            TVramInfo{0, 0, ch[1], static_cast<std::uint16_t>(attr | ATTR_PAIR_TAIL), style};
+    b.x += width;
+}
+
+// Where character j of the current segment is drawn: on the first sub-line
+// at its place, on the second beside its partner there.
+int TLayoutEngine::NotePlace(int j) const
+{
+    const int s = note_.segStart;
+    const int along = j < note_.segSplit ? j : s + (j - note_.segSplit);
+    return note_.segX + notePrefix_[along] - notePrefix_[s];
+}
+
+// After a character or group of the note: the end of a segment that ends its
+// display line, and the choice of the next one.
+void TLayoutEngine::NoteWritten(TAtomBuild& b)
+{
+    if (note_.next < note_.segEnd)
+        return;
+    if (note_.segEndsLine)
+        EndLineHere(b, true);
+    if (note_.next >= static_cast<int>(noteMayEnd_.size()))
+        note_.active = false;
+    else
+        PlanNoteSegment(b.room, b.x, true);
+}
+
+TLayoutEngine::TRubyText TLayoutEngine::RubyTextOf(const TLineAtoms& t, std::int32_t r)
+{
+    TRubyText rt;
+    if (r < 0)
+        return rt;
+    const TTextEntry& ruby = t.Ruby[r];
+    rt.text = t.Text(ruby);
+    rt.attr = t.wdrpinfo(ruby);
+    rt.style = t.styles(ruby);
+    int cnt = 0;
+    rt.width = GetStringSize(true, cnt, rt.text, rt.attr);
+    return rt;
+}
+
+// A group inside a 割り注 note: its base is note text, its strings centred
+// where the base is drawn.
+void TLayoutEngine::LayOutNoteGroup(TAtomBuild& b, const TAtomText& a, TUnitStyle sides,
+                                    const TRubyText& rr, const TRubyText& lr)
+{
+    const std::u16string_view text = a.text;
+    const std::uint8_t* sattr = a.attr;
+    const TUnitStyle* sstyle = a.style;
+    const std::size_t len0 = CharLength(text, 0);
+    if (!note_.active)
+        StartNote(b, a.index, 0, text.substr(0, len0),
+                  sattr ? ConvVramAttr(text.substr(0, len0), sattr[0]) : 0, sstyle[0] | sides);
+    const int j0 = note_.next;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t len = CharLength(text, i);
+        const std::u16string_view ch = text.substr(i, len);
+        const std::uint16_t attr = sattr ? ConvVramAttr(ch, sattr[i]) : 0;
+        WriteNoteCell(b, ch, attr | ATTR_RUBY_BASE, sstyle[i] | sides);
+        i += len;
+    }
+    const int at = NotePlace(j0);
+    const int w = notePrefix_[note_.next] - notePrefix_[j0];
+    constexpr TUnitStyle kInNote = unit_style::kWarichu << unit_style::kInsetShift;
+    for (const TRubyText* r : {&rr, &lr}) {
+        if (r->text.empty())
+            continue;
+        const int from = b.count;
+        WriteRubyCells(std::max(0, at + (w - r->width) / 2), *r, b.cells, b.count);
+        for (int k = from; k < b.count; ++k)
+            b.cells[k].Style = (r->style ? r->style[k - from] : 0) | kInNote;
+    }
+    NoteWritten(b);
+}
+
+// A ruby group: the base as wide as the widest of itself and its strings
+// (spread when narrower), each string centred on it.
+template <bool kBlocks>
+void TLayoutEngine::LayOutRubyGroup(TAtomBuild& b, const TAtomText& a, std::int32_t right,
+                                    std::int32_t left)
+{
+    const std::u16string_view text = a.text;
+    const TRubyText rr = RubyTextOf(b.t, right);
+    const TRubyText lr = RubyTextOf(b.t, left);
+    // Aligned text that would start inside the group starts after it.
+    if (kBlocks && !b.aligning) {
+        const int groupEnd =
+            b.count + static_cast<int>(text.size() + rr.text.size() + lr.text.size());
+        if (b.alignCell < groupEnd)
+            b.alignCell = groupEnd;
+    }
+    // Only a styled line says on which side its strings sit, so an
+    // as-written layout keeps style-free cells.
+    TUnitStyle sides = 0;
+    if (b.styled) {
+        if (!rr.text.empty())
+            sides |= unit_style::kRubyRight;
+        if (!lr.text.empty())
+            sides |= unit_style::kRubyLeft;
+    }
+    if (kBlocks && a.style && !text.empty() && IsWarichu(a.style[0])) {
+        LayOutNoteGroup(b, a, sides, rr, lr);
+        return;
+    }
+    const int first = b.count;
+    int mcnt = 0;
+    const int mw = GetStringSize(false, mcnt, text, a.attr, a.unit);
+    const int w = std::max({mw, rr.width, lr.width});
+    if (mw < w)
+        WriteRubyBaseCode(b.li, text, b.count, w - mw, mcnt, a.attr, a.unit);
+    else
+        WriteMainBaseCode(b.li, text, b.count, a.attr, a.unit);
+    if (right >= 0)
+        WriteRubyCells(b.x + (w - rr.width) / 2, rr, b.cells, b.count);
+    if (left >= 0)
+        WriteRubyCells(b.x + (w - lr.width) / 2, lr, b.cells, b.count);
+    // Every unit has its cell, in order: base, right string, left string.
+    if (b.styled) {
+        TVramInfo* c = b.cells + first;
+        CopyStyles(c, a.style, text.size(), sides);
+        c += text.size();
+        CopyStyles(c, rr.style, rr.text.size(), 0);
+        CopyStyles(c + rr.text.size(), lr.style, lr.text.size(), 0);
+    }
+    b.x += w;
+    if (b.x > b.room && !(kBlocks && RunGoesOn(a.unit + static_cast<int>(text.size()) - 1)))
+        BreakLine(b);
+}
+
+// The unit ch at offset i of an atom of a line with block attributes or
+// measured styles: a 割り注 note's character, a picture, or a cell of its
+// own advance.
+void TLayoutEngine::LayOutBlockUnit(TAtomBuild& b, const TAtomText& a, std::size_t i,
+                                    std::u16string_view ch, std::uint16_t attr)
+{
+    if (b.afterFigure)
+        LeaveFigure(b);
+    const TUnitStyle style = a.style ? a.style[i] : 0;
+    if (IsWarichu(style)) {
+        if (!note_.active)
+            StartNote(b, a.index, i, ch, attr, style);
+        WriteNoteCell(b, ch, attr, style);
+        NoteWritten(b);
+        return;
+    }
+    const std::size_t len = ch.size();
+    const int u = a.unit + static_cast<int>(i);
+    const int adv = BaseAdvance(ch, attr, u);
+    TVramInfo& c = b.cells[b.count++];
+    c = TVramInfo{U16(adv), 0, ch[0], attr, style};
+    if (len == 2) {
+        c.attr |= ATTR_PAIR_HEAD;
+        b.cells[b.count++] =
+            TVramInfo{0, 0, ch[1], static_cast<std::uint16_t>(attr | ATTR_PAIR_TAIL), style};
+    }
+    b.x += adv;
+    if (style & unit_style::kPicture) {
+        const TPictureCell* picture = PictureAt(pictures_, u);
+        if (picture && picture->figure) {
+            figures_.push_back(
+                {b.count - static_cast<int>(len), PictureExtent(*picture, b.room).across});
+            b.afterFigure = true;
+        }
+    }
+    // A 縦中横 run is one piece: it breaks as a whole, after its last unit.
+    if (b.x > b.room && !RunGoesOn(u + static_cast<int>(len) - 1))
+        BreakLine(b);
+}
+
+// The units of an atom without ruby in a line with block attributes or
+// measured styles, each a cell or part of a 割り注 note.
+void TLayoutEngine::LayOutUnits(TAtomBuild& b, const TAtomText& a)
+{
+    const std::u16string_view text = a.text;
+    const int first = b.count;
+    // The unit of this atom the aligned text starts at, if any.
+    std::size_t alignAt = std::u16string_view::npos;
+    if (!b.aligning && b.alignCell < b.count + static_cast<int>(text.size()))
+        alignAt = static_cast<std::size_t>(b.alignCell - b.count);
+    for (std::size_t i = 0; i < text.size();) {
+        if (i >= alignAt) {
+            StartAligned(b);
+            alignAt = std::u16string_view::npos;
+        }
+        const std::size_t len = CharLength(text, i);
+        const std::u16string_view ch = text.substr(i, len);
+        const std::uint16_t attr = a.attr ? ConvVramAttr(ch, a.attr[i]) : 0;
+        LayOutBlockUnit(b, a, i, ch, attr);
+        i += len;
+    }
+    // Breaks leave the cells where they are: their styles can follow.
+    CopyStyles(b.cells + first, a.style, text.size(), 0);
+}
+
+// The units of an atom without ruby in body type, each a cell: the most of
+// every text, so the fill and the cell count stay in locals between breaks.
+void TLayoutEngine::LayOutBodyUnits(TAtomBuild& b, const TAtomText& a)
+{
+    const std::u16string_view text = a.text;
+    const std::uint8_t* const sattr = a.attr;
+    TVramInfo* const cells = b.cells;
+    const int first = b.count;
+    int x = b.x;
+    int count = b.count;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t len = CharLength(text, i);
+        const std::u16string_view ch = text.substr(i, len);
+        const std::uint16_t attr = sattr ? ConvVramAttr(ch, sattr[i]) : 0;
+        const int adv = metrics_->GetFontWidth(ch, attr);
+        TVramInfo& c = cells[count++];
+        c = TVramInfo{U16(adv), 0, ch[0], attr};
+        if (len == 2) {
+            c.attr |= ATTR_PAIR_HEAD;
+            cells[count++] =
+                TVramInfo{0, 0, ch[1], static_cast<std::uint16_t>(attr | ATTR_PAIR_TAIL)};
+        }
+        x += adv;
+        if (x > b.room) {
+            b.x = x;
+            b.count = count;
+            BreakLine(b);
+            x = b.x;
+        }
+        i += len;
+    }
+    b.x = x;
+    b.count = count;
+    CopyStyles(cells + first, a.style, text.size(), 0);
+}
+
+// Cells carried to a shorter display line than the one they left can
+// overflow it with nothing after them to break it.
+void TLayoutEngine::BreakOverflow(TAtomBuild& b)
+{
+    while (b.x > b.room && b.count - starts_.back() > 1) {
+        const int before = starts_.back();
+        BreakLine(b);
+        if (starts_.back() >= b.count) {
+            starts_.pop_back();
+            break;
+        }
+        if (starts_.back() <= before)
+            break;
+    }
+}
+
+// The aligned text is one display line: it goes on the display line of the
+// text before it when it fits there a cell apart.
+void TLayoutEngine::JoinAlignedLine(TAtomBuild& b, TAlignment& align)
+{
+    const int alignCell = b.alignCell;
+    if (!(alignCell > 0 && alignCell < b.count && starts_.size() >= 2 &&
+          starts_.back() == alignCell))
+        return;
+    const int l = static_cast<int>(starts_.size()) - 2;
+    int before = 0;
+    for (int k = starts_[l]; k < alignCell; ++k)
+        before += GetCharSize(&b.cells[k]);
+    int after = 0;
+    for (int k = alignCell; k < b.count; ++k)
+        after += GetCharSize(&b.cells[k]);
+    const TLineFrame f = LineFrame(b.block, b.lw, l == 0);
+    const int at = f.end - f.tail - after;
+    if (f.head + before + metrics_->CellPixels() <= at) {
+        b.cells[alignCell - 1].attr &= static_cast<std::uint16_t>(~ATTR_LINE_END);
+        starts_.pop_back();
+        align.splitLine = l;
+        align.splitStart = at;
+    }
+}
+
 template <bool kBlocks>
 int TLayoutEngine::LayOutAtoms(const TLineAtoms& t, TLineLayout& li, int lw,
                                const TLineBlock& block, TAlignment& align)
 {
-    TVramInfo* cells = li.LineVramInfo;
-    const bool styled = !t.style.empty();
     const bool framed = kBlocks && (block.indentFirst || block.indentRest || block.lineLimit ||
                                     block.boxed || block.endAlign != TLineBlock::kNoEndAlign);
-    int alignCell = align.cell;
-    bool aligning = kBlocks && alignCell == 0;
-    // The length of the display line being filled.
-    int room = lw;
-    auto roomOf = [&](bool firstLine, bool aligned) {
-        const TLineFrame f = LineFrame(block, lw, firstLine);
-        return f.end - f.head - (aligned ? f.tail : 0);
-    };
+    TAtomBuild b{t,      li,         li.LineVramInfo,
+                 block,  lw,         !t.style.empty(),
+                 framed, align.cell, kBlocks && align.cell == 0,
+                 lw};
     if (framed)
-        room = roomOf(true, aligning);
+        b.room = RoomOf(b, true, b.aligning);
     if constexpr (kBlocks) {
-        room_ = room;
+        room_ = b.room;
         note_ = TNote{};
     }
-
     starts_.assign(1, 0);
     lastRunStart_ = lastRunEnd_ = -1;
-    int x = 0;
-    int count = 0;
-    auto breakLine = [&] {
-        const int last = count - 1;
-        const int bp = CheckFeedPoint(li, x, room, last, starts_.back());
-        refresh_rubyoffset(li, bp, starts_.back(), last);
-        if (is_justify)
-            ExpandChars(li, bp - 1, room);
-        starts_.push_back(bp);
-        x = 0;
-        for (int k = bp; k <= last; ++k)
-            x += GetCharSize(&cells[k]);
-        if (framed)
-            room = roomOf(false, aligning);
-        if constexpr (kBlocks)
-            room_ = room;
-    };
-    // Text set flush to the end after text at the head starts a display
-    // line of its own; it joins the one before at the end when it fits there.
-    auto startAligned = [&] {
-        aligning = true;
-        if (count > starts_.back()) {
-            cells[count - 1].attr |= ATTR_LINE_END;
-            starts_.push_back(count);
-            x = 0;
-            // White space at its start never reaches back to squeeze the
-            // text before it.
-            lastRunStart_ = lastRunEnd_ = count;
-        }
-        room = roomOf(starts_.size() == 1, true);
-        room_ = room;
-    };
-
-    // 割り注 and figures. The display line ends after the last cell written,
-    // justified unless it holds a figure.
-    auto endLineHere = [&](bool justify) {
-        cells[count - 1].attr |= ATTR_LINE_END;
-        if (justify && is_justify)
-            ExpandChars(li, count - 1, room);
-        starts_.push_back(count);
-        x = 0;
-        lastRunStart_ = lastRunEnd_ = count;
-        if (framed)
-            room = roomOf(false, aligning);
-        room_ = room;
-    };
-    // A note starts with the character ch at unit i of atom p: its first
-    // segment is chosen, the display line breaking before the note (where
-    // kinsoku lets it) when not even a pair of it fits.
-    auto startNote = [&](std::size_t p, std::size_t i, std::u16string_view ch, std::uint16_t attr,
-                         TUnitStyle style) {
-        MeasureNote(t, p, i);
-        note_ = TNote{};
-        note_.active = true;
-        if (PlanNoteSegment(room, x, count == starts_.back()))
-            return;
-        // The break is looked for as if the note's first character stood
-        // next, and white space there were text: it goes with the note.
-        const char16_t code = IsSpaceChar(ch[0]) ? u'\uFFFC' : ch[0];
-        cells[count] = TVramInfo{0, 0, code, attr, style};
-        const int bp = CheckWordWrap(li, count, count + 1);
-        cells[count] = TVramInfo{};
-        refresh_rubyoffset(li, bp, starts_.back(), count - 1);
-        if (is_justify)
-            ExpandChars(li, bp - 1, room);
-        starts_.push_back(bp);
-        x = 0;
-        for (int k = bp; k < count; ++k)
-            x += GetCharSize(&cells[k]);
-        if (framed)
-            room = roomOf(false, aligning);
-        room_ = room;
-        PlanNoteSegment(room, x, true);
-    };
-    // The next character of the note as its cell (and its low half's):
-    // on the first sub-line at its advance, on the second with none.
-    auto writeNoteCell = [&](std::u16string_view ch, std::uint16_t attr, TUnitStyle style) {
-        const int j = note_.next++;
-        int width = 0;
-        if (j < note_.segSplit)
-            width = notePrefix_[j + 1] - notePrefix_[j];
-        else
-            attr |= ATTR_SUBLINE;
-        if (j == note_.segEnd - 1)
-            width += note_.segExtra;
-        cells[count++] = TVramInfo{
-            U16(width), 0, ch[0],
-            static_cast<std::uint16_t>(attr | (ch.size() == 2 ? ATTR_PAIR_HEAD : 0)), style};
-        if (ch.size() == 2)
-            cells[count++] =
-                TVramInfo{0, 0, ch[1], static_cast<std::uint16_t>(attr | ATTR_PAIR_TAIL), style};
-        x += width;
-    };
-    // Where character j of the current segment is drawn: on the first
-    // sub-line at its place, on the second beside its partner there.
-    auto notePlace = [&](int j) {
-        const int s = note_.segStart;
-        const int along = j < note_.segSplit ? j : s + (j - note_.segSplit);
-        return note_.segX + notePrefix_[along] - notePrefix_[s];
-    };
-    // A figure stands alone on its display line, never stretched: what
-    // follows it on its line (a caption) starts the next one.
-    bool afterFigure = false;
-    auto leaveFigure = [&] {
-        afterFigure = false;
-        endLineHere(false);
-    };
-    // After a character or group of the note: the end of a segment that
-    // ends its display line, and the choice of the next one.
-    auto noteWritten = [&] {
-        if (note_.next < note_.segEnd)
-            return;
-        if (note_.segEndsLine)
-            endLineHere(true);
-        if (note_.next >= static_cast<int>(noteMayEnd_.size()))
-            note_.active = false;
-        else
-            PlanNoteSegment(room, x, true);
-    };
 
     for (std::size_t p = 0; p < t.Str.size(); ++p) {
         const TTextEntry& atom = t.Str[p];
-        const std::u16string_view text = t.Text(atom);
-        const std::uint8_t* sattr = t.wdrpinfo(atom);
-        const TUnitStyle* sstyle = styled ? t.styles(atom) : nullptr;
+        TAtomText a;
+        a.index = p;
+        a.text = t.Text(atom);
+        a.attr = t.wdrpinfo(atom);
+        a.style = b.styled ? t.styles(atom) : nullptr;
         // The atom's offset in the line's text: measured styles and forms
         // are looked up by it.
-        const int unit = kBlocks ? static_cast<int>(atom.start) : -1;
+        a.unit = kBlocks ? static_cast<int>(atom.start) : -1;
         const std::int32_t right = rubyOfAtom_[p];
-        const std::int32_t left = styled ? leftOfAtom_[p] : -1;
-        if (kBlocks && !aligning && alignCell <= count)
-            startAligned();
-        if (kBlocks && afterFigure && (!text.empty() || right >= 0 || left >= 0))
-            leaveFigure();
-        if (right >= 0 || left >= 0) {
-            // A ruby group: the base as wide as the widest of itself and its
-            // strings (spread when narrower), each string centred on it.
-            auto rubyText = [&](std::int32_t r) {
-                TRubyText rt;
-                if (r < 0)
-                    return rt;
-                const TTextEntry& ruby = t.Ruby[r];
-                rt.text = t.Text(ruby);
-                rt.attr = t.wdrpinfo(ruby);
-                rt.style = t.styles(ruby);
-                int cnt = 0;
-                rt.width = GetStringSize(true, cnt, rt.text, rt.attr);
-                return rt;
-            };
-            const TRubyText rr = rubyText(right);
-            const TRubyText lr = rubyText(left);
-            // Aligned text that would start inside the group starts after it.
-            if (kBlocks && !aligning) {
-                const int groupEnd =
-                    count + static_cast<int>(text.size() + rr.text.size() + lr.text.size());
-                if (alignCell < groupEnd)
-                    alignCell = groupEnd;
-            }
-            // Only a styled line says on which side its strings sit, so an
-            // as-written layout keeps style-free cells.
-            TUnitStyle sides = 0;
-            if (styled) {
-                if (!rr.text.empty())
-                    sides |= unit_style::kRubyRight;
-                if (!lr.text.empty())
-                    sides |= unit_style::kRubyLeft;
-            }
-            const int first = count;
-            if (kBlocks && sstyle && !text.empty() && IsWarichu(sstyle[0])) {
-                // A group inside a 割り注 note: its base is note text, its
-                // strings centred where the base is drawn.
-                const std::size_t len0 = CharLength(text, 0);
-                if (!note_.active)
-                    startNote(p, 0, text.substr(0, len0),
-                              sattr ? ConvVramAttr(text.substr(0, len0), sattr[0]) : 0,
-                              sstyle[0] | sides);
-                const int j0 = note_.next;
-                for (std::size_t i = 0; i < text.size();) {
-                    const std::size_t len = CharLength(text, i);
-                    const std::u16string_view ch = text.substr(i, len);
-                    const std::uint16_t attr = sattr ? ConvVramAttr(ch, sattr[i]) : 0;
-                    writeNoteCell(ch, attr | ATTR_RUBY_BASE, sstyle[i] | sides);
-                    i += len;
-                }
-                const int at = notePlace(j0);
-                const int w = notePrefix_[note_.next] - notePrefix_[j0];
-                constexpr TUnitStyle kInNote = unit_style::kWarichu << unit_style::kInsetShift;
-                for (const TRubyText* r : {&rr, &lr}) {
-                    if (r->text.empty())
-                        continue;
-                    const int from = count;
-                    WriteRubyCells(std::max(0, at + (w - r->width) / 2), *r, cells, count);
-                    for (int k = from; k < count; ++k)
-                        cells[k].Style = (r->style ? r->style[k - from] : 0) | kInNote;
-                }
-                noteWritten();
-                continue;
-            }
-            int mcnt = 0;
-            const int mw = GetStringSize(false, mcnt, text, sattr, unit);
-            const int w = std::max({mw, rr.width, lr.width});
-            if (mw < w)
-                WriteRubyBaseCode(li, text, count, w - mw, mcnt, sattr, unit);
-            else
-                WriteMainBaseCode(li, text, count, sattr, unit);
-            if (right >= 0)
-                WriteRubyCells(x + (w - rr.width) / 2, rr, cells, count);
-            if (left >= 0)
-                WriteRubyCells(x + (w - lr.width) / 2, lr, cells, count);
-            // Every unit has its cell, in order: base, right string, left string.
-            if (styled) {
-                TVramInfo* c = cells + first;
-                CopyStyles(c, sstyle, text.size(), sides);
-                c += text.size();
-                CopyStyles(c, rr.style, rr.text.size(), 0);
-                CopyStyles(c + rr.text.size(), lr.style, lr.text.size(), 0);
-            }
-            x += w;
-            if (x > room && !(kBlocks && RunGoesOn(unit + static_cast<int>(text.size()) - 1)))
-                breakLine();
-            continue;
-        }
-        const int first = count;
-        // The unit of this atom the aligned text starts at, if any.
-        std::size_t alignAt = std::u16string_view::npos;
-        if (kBlocks && !aligning && alignCell < count + static_cast<int>(text.size()))
-            alignAt = static_cast<std::size_t>(alignCell - count);
-        for (std::size_t i = 0; i < text.size();) {
-            if (kBlocks && i >= alignAt) {
-                startAligned();
-                alignAt = std::u16string_view::npos;
-            }
-            const std::size_t len = CharLength(text, i);
-            const std::u16string_view ch = text.substr(i, len);
-            std::uint16_t attr = sattr ? ConvVramAttr(ch, sattr[i]) : 0;
-            if constexpr (kBlocks) {
-                if (afterFigure)
-                    leaveFigure();
-                const TUnitStyle style = sstyle ? sstyle[i] : 0;
-                if (IsWarichu(style)) {
-                    if (!note_.active)
-                        startNote(p, i, ch, attr, style);
-                    writeNoteCell(ch, attr, style);
-                    noteWritten();
-                    i += len;
-                    continue;
-                }
-                const int u = unit + static_cast<int>(i);
-                const int adv = BaseAdvance(ch, attr, u);
-                TVramInfo& c = cells[count++];
-                c = TVramInfo{U16(adv), 0, ch[0], attr, style};
-                if (len == 2) {
-                    c.attr |= ATTR_PAIR_HEAD;
-                    cells[count++] = TVramInfo{
-                        0, 0, ch[1], static_cast<std::uint16_t>(attr | ATTR_PAIR_TAIL), style};
-                }
-                x += adv;
-                if (style & unit_style::kPicture) {
-                    const TPictureCell* picture = PictureAt(pictures_, u);
-                    if (picture && picture->figure) {
-                        figures_.push_back(
-                            {count - static_cast<int>(len), PictureExtent(*picture, room).across});
-                        afterFigure = true;
-                    }
-                }
-                // A 縦中横 run is one piece: it breaks as a whole, after its
-                // last unit.
-                if (x > room && !RunGoesOn(u + static_cast<int>(len) - 1))
-                    breakLine();
-            } else {
-                const int adv = metrics_->GetFontWidth(ch, attr);
-                TVramInfo& c = cells[count++];
-                c = TVramInfo{U16(adv), 0, ch[0], attr};
-                if (len == 2) {
-                    c.attr |= ATTR_PAIR_HEAD;
-                    cells[count++] =
-                        TVramInfo{0, 0, ch[1], static_cast<std::uint16_t>(attr | ATTR_PAIR_TAIL)};
-                }
-                x += adv;
-                if (x > room)
-                    breakLine();
-            }
-            i += len;
-        }
-        // Breaks leave the cells where they are: their styles can follow.
-        CopyStyles(cells + first, sstyle, text.size(), 0);
+        const std::int32_t left = b.styled ? leftOfAtom_[p] : -1;
+        if (kBlocks && !b.aligning && b.alignCell <= b.count)
+            StartAligned(b);
+        if (kBlocks && b.afterFigure && (!a.text.empty() || right >= 0 || left >= 0))
+            LeaveFigure(b);
+        if (right >= 0 || left >= 0)
+            LayOutRubyGroup<kBlocks>(b, a, right, left);
+        else if constexpr (kBlocks)
+            LayOutUnits(b, a);
+        else
+            LayOutBodyUnits(b, a);
     }
     if constexpr (kBlocks) {
-        if (!aligning)
-            alignCell = count; // it would have started in the last character
-        if (framed) {
-            // Cells carried to a shorter display line than the one they left
-            // can overflow it with nothing after them to break it.
-            while (x > room && count - starts_.back() > 1) {
-                const int before = starts_.back();
-                breakLine();
-                if (starts_.back() >= count) {
-                    starts_.pop_back();
-                    break;
-                }
-                if (starts_.back() <= before)
-                    break;
-            }
-        }
-        if (alignCell > 0 && alignCell < count && starts_.size() >= 2 &&
-            starts_.back() == alignCell) {
-            // The aligned text is one display line: it goes on the display
-            // line of the text before it when it fits there a cell apart.
-            const int l = static_cast<int>(starts_.size()) - 2;
-            int before = 0;
-            for (int k = starts_[l]; k < alignCell; ++k)
-                before += GetCharSize(&cells[k]);
-            int after = 0;
-            for (int k = alignCell; k < count; ++k)
-                after += GetCharSize(&cells[k]);
-            const TLineFrame f = LineFrame(block, lw, l == 0);
-            const int at = f.end - f.tail - after;
-            if (f.head + before + metrics_->CellPixels() <= at) {
-                cells[alignCell - 1].attr &= static_cast<std::uint16_t>(~ATTR_LINE_END);
-                starts_.pop_back();
-                align.splitLine = l;
-                align.splitStart = at;
-            }
-        }
-        align.cell = alignCell;
+        if (!b.aligning)
+            b.alignCell = b.count; // it would have started in the last character
+        if (framed)
+            BreakOverflow(b);
+        JoinAlignedLine(b, align);
+        align.cell = b.alignCell;
     }
-    if (count > 0)
-        cells[count - 1].attr |= ATTR_LINE_END | ATTR_LOGICAL_END;
-    return count;
+    if (b.count > 0)
+        b.cells[b.count - 1].attr |= ATTR_LINE_END | ATTR_LOGICAL_END;
+    return b.count;
 }

@@ -9,6 +9,7 @@
 
 #include "document/document_model.h"
 #include "layout/glyph_metrics.h"
+#include "layout/layout_config.h"
 #include "layout/line_layout.h"
 #include "layout/vram_info.h"
 
@@ -34,34 +35,20 @@ public:
 
     void SetMetrics(TPageMetrics& metrics) { metrics_ = &metrics; }
 
-    // Options read at every build.
-    bool is_prohibit = true;     // kinsoku for characters other than single-byte Latin
-    bool is_prohibit_alp = true; // kinsoku for single-byte Latin characters
-    bool is_justify = true;      // stretch every display line but a logical line's last
-    bool isvertwrite = false;    // writing direction (which side of the page is the line)
-    // Vertical writing only. Half-width Latin letters, digits and their
-    // punctuation turned on their side (ATTR_TURNED) instead of upright cells.
-    bool is_rotate_latin = false;
-    // Vertical writing only. A run of exactly two half-width digits among
-    // Japanese text set as 縦中横 (full notation only: the session clears it
-    // in the as-written mode).
-    bool is_auto_tcy = false;
-
-    // The paint area's client size, given by the owner of the page.
-    void SetPaintArea(int clientWidth, int clientHeight)
-    {
-        clientWidth_ = clientWidth;
-        clientHeight_ = clientHeight;
-    }
+    // The direction, options and page area every build reads, taken as a
+    // whole. Layouts already made stay as they are: their owner lays them
+    // out anew when a change calls for it.
+    void Configure(const TLayoutConfig& config) { config_ = config; }
+    const TLayoutConfig& Config() const { return config_; }
     // The line length every layout is made for.
-    int GetAreaWidth() const { return isvertwrite ? clientHeight_ : clientWidth_; }
+    int GetAreaWidth() const { return config_.LineLength(); }
     // The page extent across display lines.
-    int GetAreaHeight() const { return isvertwrite ? clientWidth_ : clientHeight_; }
-    int GetTrueAreaWidth() const { return clientWidth_; }
+    int GetAreaHeight() const { return config_.PageExtent(); }
+    int GetTrueAreaWidth() const { return config_.pageWidth; }
 
     // The layout every empty line shares; never freed.
-    TVramInfo empty_vraminfo{0, 0, 0x0020, ATTR_FILLER | ATTR_LINE_END | ATTR_LOGICAL_END};
-    std::int32_t empty_lineidx = 0;
+    const TVramInfo& EmptyCells() const { return emptyCells_; }
+    const std::int32_t& EmptyLineIndex() const { return emptyLineIndex_; }
 
     // Where a display line of a line with block attributes may hold text, in
     // pixels from the line head, for the line length lw: from head to end,
@@ -175,6 +162,25 @@ private:
     template <bool kBlocks>
     int LayOutAtoms(const TLineAtoms& t, TLineLayout& li, int lw, const TLineBlock& block,
                     TAlignment& align);
+    // The steps of LayOutAtoms, on the state of the build in progress.
+    struct TAtomBuild;
+    struct TAtomText;
+    int RoomOf(const TAtomBuild& b, bool firstLine, bool aligned) const;
+    void BreakLine(TAtomBuild& b);
+    void StartAligned(TAtomBuild& b);
+    void EndLineHere(TAtomBuild& b, bool justify);
+    void LeaveFigure(TAtomBuild& b);
+    TRubyText RubyTextOf(const TLineAtoms& t, std::int32_t r);
+    template <bool kBlocks>
+    void LayOutRubyGroup(TAtomBuild& b, const TAtomText& a, std::int32_t right, std::int32_t left);
+    void LayOutNoteGroup(TAtomBuild& b, const TAtomText& a, TUnitStyle sides, const TRubyText& rr,
+                         const TRubyText& lr);
+    void LayOutUnits(TAtomBuild& b, const TAtomText& a);
+    void LayOutBodyUnits(TAtomBuild& b, const TAtomText& a);
+    void LayOutBlockUnit(TAtomBuild& b, const TAtomText& a, std::size_t i, std::u16string_view ch,
+                         std::uint16_t attr);
+    void BreakOverflow(TAtomBuild& b);
+    void JoinAlignedLine(TAtomBuild& b, TAlignment& align);
     // The places of the display lines of a line with block attributes or
     // measured styles, once its cells and breaks are made; none when every
     // display line would sit at the head and take one feed.
@@ -209,10 +215,16 @@ private:
     // less than a pair fits on a display line that holds something already
     // (unless fresh): the line breaks before the note.
     bool PlanNoteSegment(int room, int x, bool fresh);
+    void StartNote(TAtomBuild& b, std::size_t p, std::size_t i, std::u16string_view ch,
+                   std::uint16_t attr, TUnitStyle style);
+    void WriteNoteCell(TAtomBuild& b, std::u16string_view ch, std::uint16_t attr, TUnitStyle style);
+    int NotePlace(int j) const;
+    void NoteWritten(TAtomBuild& b);
 
     TPageMetrics* metrics_;
-    int clientWidth_ = 0;
-    int clientHeight_ = 0;
+    TLayoutConfig config_;
+    TVramInfo emptyCells_{0, 0, 0x0020, ATTR_FILLER | ATTR_LINE_END | ATTR_LOGICAL_END};
+    std::int32_t emptyLineIndex_ = 0;
     std::vector<std::int32_t> starts_;     // display-line starts of the build in progress
     std::vector<std::int32_t> rubyOfAtom_; // first (right) ruby string of each atom, or -1
     std::vector<std::int32_t> leftOfAtom_; // first left string of each atom, or -1 (styled lines)

@@ -24,26 +24,26 @@ const TLineLayout& TPositionModel::LayoutOf(std::int32_t idx)
 
 void TPositionModel::SetPageStartAtTop()
 {
-    displstartidx = 0;
-    displstartline = 0;
-    dispstartchar = 0;
+    pageStartLine_ = 0;
+    pageStartDisplayLine_ = 0;
+    pageStartOffset_ = 0;
 }
 
 void TPositionModel::SetPageStartAtOffset(std::int32_t charpos)
 {
     std::int32_t idx = 0;
     const std::int32_t line = GetLineOffset(charpos, idx);
-    dispstartchar = charpos;
-    displstartidx = idx;
-    displstartline = line;
+    pageStartOffset_ = charpos;
+    pageStartLine_ = idx;
+    pageStartDisplayLine_ = line;
 }
 
 void TPositionModel::SetPageStartAtLine(std::int32_t idx, std::int32_t line)
 {
-    displstartidx = idx;
-    displstartline = line;
+    pageStartLine_ = idx;
+    pageStartDisplayLine_ = line;
     // No offset for a position the document lacks (an empty document).
-    dispstartchar = std::max(GetCharOffset(idx, line), 0);
+    pageStartOffset_ = std::max(GetCharOffset(idx, line), 0);
 }
 
 std::int32_t TPositionModel::GetCharOffset(std::int32_t idx, std::int32_t line)

@@ -37,10 +37,11 @@ public:
     // The layouts of the document's lines.
     TLayoutCache& Layouts() { return layouts_; }
 
-    // Where the current page starts.
-    std::int32_t displstartidx = 0;
-    std::int32_t displstartline = 0;
-    std::int32_t dispstartchar = 0;
+    // Where the current page starts: the logical line, its display line, and
+    // the character offset the page was placed at.
+    std::int32_t PageStartLine() const { return pageStartLine_; }
+    std::int32_t PageStartDisplayLine() const { return pageStartDisplayLine_; }
+    std::int32_t PageStartOffset() const { return pageStartOffset_; }
 
     // The page starts at the top of the document.
     void SetPageStartAtTop();
@@ -93,4 +94,7 @@ private:
     TLayoutEngine& engine_;
     const TOrvelList* list_ = nullptr;
     TLayoutCache layouts_;
+    std::int32_t pageStartLine_ = 0;
+    std::int32_t pageStartDisplayLine_ = 0;
+    std::int32_t pageStartOffset_ = 0;
 };

@@ -161,7 +161,7 @@ private:
         int end = 0;
     };
 
-    bool IsVert() const { return engine_.isvertwrite; }
+    bool IsVert() const { return engine_.Config().vertical; }
     void ConvAxisIn(std::u16string_view s, int& x, int& y, std::uint16_t attr, TFontMode mode);
     QPoint EmphasisCentreIn(int x, int y, std::u16string_view s, std::uint16_t attr,
                             TFontMode mode);

@@ -22,7 +22,7 @@ std::u16string FileNameOf(const std::u16string& path)
 
 TReadingSession::TReadingSession(TPageMetrics& metrics) : metrics_(metrics), engine_(metrics)
 {
-    ApplyAutoTateChuYoko();
+    ConfigureLayout(engine_.Config());
     metrics_.Configure(view_, Vertical());
 }
 
@@ -36,16 +36,17 @@ TReadingSession::~TReadingSession() = default;
 
 void TReadingSession::ApplySettings(const TSettings& s)
 {
-    engine_.is_justify = s.is_justify;
-    engine_.is_prohibit = s.is_prohibit;
-    engine_.is_prohibit_alp = s.is_prohibit_alp;
-    engine_.is_rotate_latin = s.is_alph90rot;
+    TLayoutConfig config = engine_.Config();
+    config.justify = s.is_justify;
+    config.prohibit = s.is_prohibit;
+    config.prohibitLatin = s.is_prohibit_alp;
+    config.rotateLatin = s.is_alph90rot;
     autoTcy_ = s.is_auto_tcy;
     saveFilePos = s.is_savefilepos;
     reopenLast = s.is_reopenlast;
     defaultVertical = s.is_defaultvert;
     notationMode_ = s.is_notation ? TNotationMode::Full : TNotationMode::AsWritten;
-    ApplyAutoTateChuYoko();
+    ConfigureLayout(config);
     recent_.Assign(s.FileHist);
     // The kinsoku table always starts as the default, whatever the file holds.
     classes_.WDRPTBL2 = WDRPTBL_DEFAULT;
@@ -66,10 +67,11 @@ void TReadingSession::ApplySettings(const TSettings& s)
 
 void TReadingSession::CollectSettings(TSettings& s) const
 {
-    s.is_justify = engine_.is_justify;
-    s.is_prohibit = engine_.is_prohibit;
-    s.is_prohibit_alp = engine_.is_prohibit_alp;
-    s.is_alph90rot = engine_.is_rotate_latin;
+    const TLayoutConfig& config = engine_.Config();
+    s.is_justify = config.justify;
+    s.is_prohibit = config.prohibit;
+    s.is_prohibit_alp = config.prohibitLatin;
+    s.is_alph90rot = config.rotateLatin;
     s.is_auto_tcy = autoTcy_;
     s.is_savefilepos = saveFilePos;
     s.is_reopenlast = reopenLast;
@@ -135,7 +137,9 @@ TReadingSession::OpenResult TReadingSession::Open(const std::string& path,
     else
         FindFileInfo(listPath_, loaded.checksum, record_, defaultVertical);
 
-    engine_.isvertwrite = record_.is_vertmode;
+    TLayoutConfig config = engine_.Config();
+    config.vertical = record_.is_vertmode;
+    ConfigureLayout(config);
     metrics_.Configure(view_, record_.is_vertmode);
     // A record kept in the other notation mode, or of a file since cut short,
     // may point past the end: the page then opens at the end, inside the text.
@@ -166,7 +170,7 @@ bool TReadingSession::LoadFirstStep(const std::string& path, TLoadedDocument& lo
     const auto wanted = [this](std::uint32_t checksum) {
         std::int64_t place = 0;
         if (document_ && record_.filecrc == checksum) {
-            place = position_.dispstartchar;
+            place = position_.PageStartOffset();
         } else if (!listPath_.empty() && saveFilePos) {
             TFileInfo found;
             FindFileInfo(listPath_, checksum, found, defaultVertical);
@@ -206,7 +210,7 @@ void TReadingSession::FinishBackgroundLoad(TBackgroundLoad&& load)
     // A file changed since the first step stays as first read.
     if (!document_ || !load.ok || load.doc.checksum != record_.filecrc)
         return;
-    const std::int32_t offset = position_.dispstartchar;
+    const std::int32_t offset = position_.PageStartOffset();
     Install(std::move(load.doc), document_->path, document_->fileName, offset, document_->choice);
     if (listener_)
         listener_->ScrollRangeChanged(document_->FileAllChars);
@@ -219,11 +223,11 @@ bool TReadingSession::SetNotationMode(TNotationMode mode, std::string* error)
         return true;
     const TNotationMode old = notationMode_;
     notationMode_ = mode;
-    ApplyAutoTateChuYoko();
+    ConfigureLayout(engine_.Config());
     if (!document_ || Reload(error))
         return true;
     notationMode_ = old;
-    ApplyAutoTateChuYoko();
+    ConfigureLayout(engine_.Config());
     return false;
 }
 
@@ -264,9 +268,9 @@ bool TReadingSession::Reload(std::string* error)
     // Lines are the file's lines in both modes: the page keeps its line and
     // as much of its place in it as the line still has.
     std::int32_t offset = 0;
-    const auto idx = static_cast<std::size_t>(std::max(position_.displstartidx, 0));
+    const auto idx = static_cast<std::size_t>(std::max(position_.PageStartLine(), 0));
     if (idx < document_->lines.size() && idx < loaded.lines.size()) {
-        const std::int32_t into = position_.dispstartchar - document_->lines[idx].Position;
+        const std::int32_t into = position_.PageStartOffset() - document_->lines[idx].Position;
         const TLogicalLineInfo& line = loaded.lines[idx];
         offset = line.Position + std::clamp(into, 0, std::max(line.linesize - 1, 0));
     } else if (!loaded.lines.empty()) {
@@ -314,16 +318,16 @@ TSessionStatus TReadingSession::Status() const
         return s;
     s.hasDocument = true;
     s.fileName = document_->fileName;
-    s.offset = position_.dispstartchar;
-    s.line = position_.displstartidx + 1;
+    s.offset = position_.PageStartOffset();
+    s.line = position_.PageStartLine() + 1;
     s.lines = static_cast<std::int64_t>(document_->lines.size());
     s.encoding = EncodingName(document_->encoding);
     if (!document_->lines.headings.empty()) {
         // The heading of the page's first line of text: a page that opens
         // with blank lines before a heading stands under that heading.
         std::int32_t first = s.offset;
-        const TPagePlan plan =
-            position_.PlanPage(position_.displstartidx, position_.displstartline, PageLines());
+        const TPagePlan plan = position_.PlanPage(position_.PageStartLine(),
+                                                  position_.PageStartDisplayLine(), PageLines());
         for (const TPageLine& l : plan.lines) {
             const TLogicalLineInfo& line = document_->lines[static_cast<std::size_t>(l.idx)];
             if (line.atoms) {
@@ -370,7 +374,8 @@ const THeading* TReadingSession::HeadingAt(std::int32_t offset) const
 
 TPageStart TReadingSession::PageStart() const
 {
-    return TPageStart{position_.displstartidx, position_.displstartline, position_.dispstartchar};
+    return TPageStart{position_.PageStartLine(), position_.PageStartDisplayLine(),
+                      position_.PageStartOffset()};
 }
 
 void TReadingSession::SetPageStartAtOffset(std::int32_t offset)
@@ -389,7 +394,7 @@ void TReadingSession::SetPageStartAtLine(std::int32_t idx, std::int32_t line)
 
 void TReadingSession::PageMoved()
 {
-    record_.readpos = position_.dispstartchar;
+    record_.readpos = position_.PageStartOffset();
     record_.is_vertmode = Vertical();
     if (!listener_)
         return;
@@ -402,11 +407,12 @@ bool TReadingSession::StepLines(int n)
     if (!document_ || document_->lines.empty() || n == 0)
         return false;
     std::int32_t idx = 0;
-    const std::int32_t line = n > 0 ? position_.DisplayLinesForward(
-                                          position_.displstartidx, position_.displstartline, n, idx)
-                                    : position_.DisplayLinesBack(position_.displstartidx,
-                                                                 position_.displstartline, -n, idx);
-    if (idx == position_.displstartidx && line == position_.displstartline)
+    const std::int32_t line =
+        n > 0 ? position_.DisplayLinesForward(position_.PageStartLine(),
+                                              position_.PageStartDisplayLine(), n, idx)
+              : position_.DisplayLinesBack(position_.PageStartLine(),
+                                           position_.PageStartDisplayLine(), -n, idx);
+    if (idx == position_.PageStartLine() && line == position_.PageStartDisplayLine())
         return false;
     SetPageStartAtLine(idx, line);
     return true;
@@ -421,8 +427,8 @@ std::int32_t TReadingSession::PageEndOffset() const
 {
     if (!document_)
         return 0;
-    const TPagePlan plan =
-        position_.PlanPage(position_.displstartidx, position_.displstartline, PageLines());
+    const TPagePlan plan = position_.PlanPage(position_.PageStartLine(),
+                                              position_.PageStartDisplayLine(), PageLines());
     if (plan.last)
         return document_->FileAllChars;
     return position_.GetCharOffset(plan.nextIdx, plan.nextLine);
@@ -450,7 +456,7 @@ bool TReadingSession::AddBookmark(const std::u16string& note, TBookmark* added, 
     }
     TBookmark mark;
     mark.filecrc = record_.filecrc;
-    mark.offset = position_.dispstartchar;
+    mark.offset = position_.PageStartOffset();
     mark.excerpt = ExcerptAt(document_->lines, mark.offset, kExcerptLength);
     mark.note = note;
     if (!::AddBookmark(bookmarkPath_, mark, error))
@@ -499,7 +505,7 @@ void TReadingSession::GoToPercent(double percent)
 
 int TReadingSession::PageLines() const
 {
-    return metrics_.GetYLines(engine_.GetAreaHeight());
+    return metrics_.GetYLines(engine_.Config().PageExtent());
 }
 
 std::int32_t TReadingSession::ResolveScroll(TScrollBarKind bar, TScrollRequest request,
@@ -536,10 +542,10 @@ std::int32_t TReadingSession::ResolveScroll(TScrollBarKind bar, TScrollRequest r
     const auto offsetAfter = [this](int n) {
         std::int32_t idx = 0;
         const std::int32_t line =
-            n > 0 ? position_.DisplayLinesForward(position_.displstartidx, position_.displstartline,
-                                                  n, idx)
-                  : position_.DisplayLinesBack(position_.displstartidx, position_.displstartline,
-                                               -n, idx);
+            n > 0 ? position_.DisplayLinesForward(position_.PageStartLine(),
+                                                  position_.PageStartDisplayLine(), n, idx)
+                  : position_.DisplayLinesBack(position_.PageStartLine(),
+                                               position_.PageStartDisplayLine(), -n, idx);
         return position_.GetCharOffset(idx, line);
     };
     std::int32_t length = document_->FileAllChars;
@@ -562,15 +568,15 @@ std::int32_t TReadingSession::ResolveScroll(TScrollBarKind bar, TScrollRequest r
         // Back to the page before, which never reaches over a page break.
         std::int32_t idx = 0;
         const std::int32_t line = position_.PreviousPageStart(
-            position_.displstartidx, position_.displstartline, PageLines(), idx);
+            position_.PageStartLine(), position_.PageStartDisplayLine(), PageLines(), idx);
         pos = position_.GetCharOffset(idx, line);
         break;
     }
     case TScrollRequest::PageDown: {
         // On to where this page ends: its last line, a page break, a heading
         // kept with what follows it.
-        const TPagePlan plan =
-            position_.PlanPage(position_.displstartidx, position_.displstartline, PageLines());
+        const TPagePlan plan = position_.PlanPage(position_.PageStartLine(),
+                                                  position_.PageStartDisplayLine(), PageLines());
         pos = plan.last ? offsetAfter(PageLines())
                         : position_.GetCharOffset(plan.nextIdx, plan.nextLine);
         break;
@@ -592,7 +598,9 @@ std::int32_t TReadingSession::ResolveScroll(TScrollBarKind bar, TScrollRequest r
 
 void TReadingSession::SetWritingDirection(bool vertical)
 {
-    engine_.isvertwrite = vertical;
+    TLayoutConfig config = engine_.Config();
+    config.vertical = vertical;
+    ConfigureLayout(config);
     metrics_.Configure(view_, vertical);
     position_.Layouts().Invalidate();
     if (listener_)
@@ -656,7 +664,10 @@ void TReadingSession::SetKinsokuTable(const TWdrp_tbl& table)
 
 void TReadingSession::SetPageArea(int width, int height)
 {
-    engine_.SetPaintArea(width, height);
+    TLayoutConfig config = engine_.Config();
+    config.pageWidth = width;
+    config.pageHeight = height;
+    ConfigureLayout(config);
     Relayout();
 }
 
@@ -668,26 +679,36 @@ void TReadingSession::LayOutAgain()
 
 TReadingSession::LayoutOptions TReadingSession::Options() const
 {
-    return LayoutOptions{engine_.is_justify, engine_.is_prohibit, engine_.is_prohibit_alp,
-                         engine_.is_rotate_latin, autoTcy_};
+    const TLayoutConfig& config = engine_.Config();
+    return LayoutOptions{config.justify, config.prohibit, config.prohibitLatin, config.rotateLatin,
+                         autoTcy_};
 }
 
 void TReadingSession::SetOptions(const LayoutOptions& options)
 {
     if (options == Options())
         return;
-    engine_.is_justify = options.justify;
-    engine_.is_prohibit = options.prohibit;
-    engine_.is_prohibit_alp = options.prohibitAlp;
-    engine_.is_rotate_latin = options.rotateLatin;
+    TLayoutConfig config = engine_.Config();
+    config.justify = options.justify;
+    config.prohibit = options.prohibit;
+    config.prohibitLatin = options.prohibitAlp;
+    config.rotateLatin = options.rotateLatin;
     autoTcy_ = options.autoTateChuYoko;
-    ApplyAutoTateChuYoko();
+    ConfigureLayout(config);
     position_.Layouts().Invalidate();
     Relayout();
+}
+
+void TReadingSession::ConfigureLayout(TLayoutConfig config)
+{
+    const bool full = notationMode_ == TNotationMode::Full;
+    config.autoTateChuYoko = autoTcy_ && full;
+    config.joinDashRuns = full;
+    engine_.Configure(config);
 }
 
 void TReadingSession::Relayout()
 {
     paginator_.Reset();
-    SetPageStartAtOffset(position_.dispstartchar);
+    SetPageStartAtOffset(position_.PageStartOffset());
 }

@@ -242,7 +242,7 @@ public:
     static constexpr std::size_t kExcerptLength = 40;
 
     // --- direction, view, zoom, area, options ---
-    bool Vertical() const { return engine_.isvertwrite; }
+    bool Vertical() const { return engine_.Config().vertical; }
     void SetWritingDirection(bool vertical);
     void SwitchWritingDirection() { SetWritingDirection(!Vertical()); }
     // How the page is shown: type, colours, margin. A change is told to the
@@ -261,12 +261,14 @@ public:
     bool ZoomReset() { return SetZoomSize(view_.resetSize); }
     // The page area, in pixels: the layout follows it, keeping the reading place.
     void SetPageArea(int width, int height);
-    int PageWidth() const { return engine_.GetTrueAreaWidth(); }
+    int PageWidth() const { return engine_.Config().pageWidth; }
     // Something the layouts depend on changed outside the session (fonts,
     // colours, the kinsoku table): every layout is made anew at the same
     // reading place.
     void LayOutAgain();
 
+    // The layout options the reader sets: the engine's configuration holds
+    // them, but for automatic 縦中横, which it takes only in the full notation.
     struct LayoutOptions {
         bool justify = true;
         bool prohibit = true;
@@ -310,12 +312,10 @@ public:
 private:
     // Lays every line out anew and draws the page from the same offset.
     void Relayout();
-    // The layout engine takes automatic 縦中横 as the option and the
-    // notation mode say.
-    void ApplyAutoTateChuYoko()
-    {
-        engine_.is_auto_tcy = autoTcy_ && notationMode_ == TNotationMode::Full;
-    }
+    // The engine configured with config, automatic 縦中横 and dash joining
+    // as the option and the notation mode say: both only in the full
+    // notation.
+    void ConfigureLayout(TLayoutConfig config);
     void SetPageStartAtOffset(std::int32_t offset);
     void SetPageStartAtLine(std::int32_t idx, std::int32_t line);
     void PageMoved();

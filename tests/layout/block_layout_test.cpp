@@ -170,10 +170,10 @@ TEST_P(BlockLayout, DisplayLinesStandWhereTheBlockSays)
     const BlockCase& c = GetParam();
     TTestMetrics metrics(c.vertical);
     TLayoutEngine engine(metrics);
-    engine.isvertwrite = c.vertical;
-    engine.is_justify = c.justify;
-    engine.is_rotate_latin = c.rotate;
-    engine.is_auto_tcy = c.autoTcy;
+    engine.Configure({.vertical = c.vertical,
+                      .justify = c.justify,
+                      .rotateLatin = c.rotate,
+                      .autoTateChuYoko = c.autoTcy});
     const TOrvelList doc = LoadNotated(c.text);
     ASSERT_FALSE(doc.empty());
     TLineLayout li;
@@ -235,7 +235,7 @@ TEST(BlockLayoutNarrow, DisplayLinesNeverLoopOrLeaveTheLine)
                 SCOPED_TRACE(testing::Message() << text << " at " << lw << " " << vertical);
                 TTestMetrics metrics(vertical);
                 TLayoutEngine engine(metrics);
-                engine.isvertwrite = vertical;
+                engine.Configure({.vertical = vertical});
                 TLineLayout li;
                 engine.RebuildVramData(lw, doc.back(), li, false);
                 ExpectConsistent(li, lw);
@@ -257,7 +257,7 @@ TEST(BlockLayoutCorpus, RealTextsInTheFullNotationLayOutConsistently)
         for (const bool vertical : {false, true}) {
             TTestMetrics metrics(vertical);
             TLayoutEngine engine(metrics);
-            engine.isvertwrite = vertical;
+            engine.Configure({.vertical = vertical});
             for (const int lw : {40, 333}) {
                 SCOPED_TRACE(testing::Message() << name << " at " << lw << " " << vertical);
                 int placed = 0;
@@ -328,9 +328,7 @@ TEST(BlockLayoutCorpus, RealTextsWithTheInlineFormsKeepTheirPiecesWhole)
             TTestMetrics metrics(vertical);
             metrics.SetDocumentStyles(doc.lines.styleSummary);
             TLayoutEngine engine(metrics);
-            engine.isvertwrite = vertical;
-            engine.is_rotate_latin = true;
-            engine.is_auto_tcy = true;
+            engine.Configure({.vertical = vertical, .rotateLatin = true, .autoTateChuYoko = true});
             for (const int lw : {100, 500}) {
                 SCOPED_TRACE(testing::Message() << name << " at " << lw << " " << vertical);
                 for (const TLogicalLineInfo& line : doc.lines) {

@@ -14,6 +14,8 @@
 #include "layout/test_metrics.h"
 #include "platform/utf.h"
 
+#include "../support/layout_options.h"
+
 namespace {
 
 using namespace unit_style;
@@ -82,7 +84,7 @@ protected:
     void Direction(bool vertical)
     {
         metrics_.SetVertical(vertical);
-        engine_.isvertwrite = vertical;
+        SetLayoutOption(engine_, &TLayoutConfig::vertical, vertical);
     }
     TLineLayout& Build(FormLine& line, int lw)
     {
@@ -283,7 +285,7 @@ TEST_F(FormsLayout, TateChuYokoRunIsNeverBroken)
 
 TEST_F(FormsLayout, TwoHalfWidthDigitsAmongJapaneseTextStandAsTateChuYoko)
 {
-    engine_.is_auto_tcy = true;
+    SetLayoutOption(engine_, &TLayoutConfig::autoTateChuYoko, true);
     Direction(true);
     const struct Case {
         const char* text;
@@ -325,16 +327,16 @@ TEST_F(FormsLayout, TwoHalfWidthDigitsAmongJapaneseTextStandAsTateChuYoko)
     sideways.Set("24", kSideways, kRunStart);
     EXPECT_EQ(With(Build(sideways, 400), ATTR_COMBINED), std::vector<int>{});
     FormLine plain("あ24い");
-    engine_.is_auto_tcy = false;
+    SetLayoutOption(engine_, &TLayoutConfig::autoTateChuYoko, false);
     EXPECT_EQ(With(Build(plain, 400), ATTR_COMBINED), std::vector<int>{});
-    engine_.is_auto_tcy = true;
+    SetLayoutOption(engine_, &TLayoutConfig::autoTateChuYoko, true);
     Direction(false);
     EXPECT_EQ(With(Build(plain, 400), ATTR_COMBINED), std::vector<int>{});
 }
 
 TEST_F(FormsLayout, RotatedLatinTurnsPrintableAsciiAtItsHorizontalAdvance)
 {
-    engine_.is_rotate_latin = true;
+    SetLayoutOption(engine_, &TLayoutConfig::rotateLatin, true);
     Direction(true);
     FormLine line("あabc d,e");
     TLineLayout& li = Build(line, 400);
@@ -342,7 +344,7 @@ TEST_F(FormsLayout, RotatedLatinTurnsPrintableAsciiAtItsHorizontalAdvance)
     EXPECT_EQ(With(li, ATTR_TURNED), (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
 
     // A 縦中横 run stays upright; longer digit runs turn.
-    engine_.is_auto_tcy = true;
+    SetLayoutOption(engine_, &TLayoutConfig::autoTateChuYoko, true);
     FormLine digits("第24回第123回");
     TLineLayout& d = Build(digits, 400);
     EXPECT_EQ(With(d, ATTR_COMBINED), (std::vector<int>{1, 2}));
@@ -352,8 +354,8 @@ TEST_F(FormsLayout, RotatedLatinTurnsPrintableAsciiAtItsHorizontalAdvance)
 
 TEST_F(FormsLayout, TurnedWordsBreakAndJustifyAtTheirSpaces)
 {
-    engine_.is_rotate_latin = true;
-    engine_.is_justify = false;
+    SetLayoutOption(engine_, &TLayoutConfig::rotateLatin, true);
+    SetLayoutOption(engine_, &TLayoutConfig::justify, false);
     Direction(true);
     // あ 23 + abc 27 + space 9 + defgh 45: g passes 90; the space hangs.
     FormLine words("あabc defgh");
@@ -367,7 +369,7 @@ TEST_F(FormsLayout, TurnedWordsBreakAndJustifyAtTheirSpaces)
     // Turned words are justified at the space between them, the 19 px
     // left going there whole; upright Latin in horizontal writing still
     // spreads them over its nine slots, letters included.
-    engine_.is_justify = true;
+    SetLayoutOption(engine_, &TLayoutConfig::justify, true);
     FormLine three("abcd efgh ijkl");
     TLineLayout& v = Build(three, 100);
     EXPECT_EQ(Lines(v), "abcd efgh |ijkl");
@@ -418,10 +420,10 @@ TEST_F(FormsLayout, FormsThatSetNothingLeaveTheCellsAsTheyWere)
             SCOPED_TRACE(testing::Message()
                          << c.vertical << c.autoTcy << " " << c.style << " @" << lw);
             Direction(c.vertical);
-            engine_.is_auto_tcy = false;
+            SetLayoutOption(engine_, &TLayoutConfig::autoTateChuYoko, false);
             FormLine plain(text);
             TLineLayout& before = Build(plain, lw);
-            engine_.is_auto_tcy = c.autoTcy;
+            SetLayoutOption(engine_, &TLayoutConfig::autoTateChuYoko, c.autoTcy);
             FormLine styled(text);
             for (TUnitStyle& s : styled.Text().style)
                 s |= c.style;
@@ -483,7 +485,7 @@ TEST_F(FormsLayout, NoteIsSetOnTwoBalancedSubLines)
 
 TEST_F(FormsLayout, NoteThatDoesNotFitGoesOnOnTheNextDisplayLineBalancedAgain)
 {
-    engine_.is_justify = false;
+    SetLayoutOption(engine_, &TLayoutConfig::justify, false);
     const struct Case {
         bool vertical;
         const char* text;
@@ -543,7 +545,7 @@ TEST_F(FormsLayout, NoteThatDoesNotFitGoesOnOnTheNextDisplayLineBalancedAgain)
               (std::vector<int>{7, 8, 9, 10, 11, 12, 13, 21, 22, 23, 24, 25, 26, 27, 29}));
 
     // Justified, the display line the note breaks fills the line.
-    engine_.is_justify = true;
+    SetLayoutOption(engine_, &TLayoutConfig::justify, true);
     FormLine justified("あいう一二三四五六七八九十え");
     justified.Note("一二三四五六七八九十");
     TLineLayout& j = Build(justified, 68);
@@ -626,9 +628,9 @@ TEST_F(FormsLayout, FigureIsScaledToThePageCentredAndTakesItsFeeds)
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " " << c.vertical);
         Direction(c.vertical);
         if (c.vertical)
-            engine_.SetPaintArea(c.areaAcross, 600);
+            SetPageArea(engine_, c.areaAcross, 600);
         else
-            engine_.SetPaintArea(600, c.areaAcross);
+            SetPageArea(engine_, 600, c.areaAcross);
         FormLine line("\uFFFC");
         line.Picture(c.width, c.height, true);
         TLineLayout& li = Build(line, 600);
@@ -643,8 +645,8 @@ TEST_F(FormsLayout, FigureIsScaledToThePageCentredAndTakesItsFeeds)
     // A caption on the figure's line goes below it; the figure's display
     // line is not stretched. 113 x 620 is 151 x 827: 73 x 400 on the page.
     Direction(false);
-    engine_.SetPaintArea(600, 400);
-    engine_.is_justify = true;
+    SetPageArea(engine_, 600, 400);
+    SetLayoutOption(engine_, &TLayoutConfig::justify, true);
     FormLine captioned("\uFFFC縮図の図");
     captioned.Picture(113, 620, true).Set("縮図の図", kSmall);
     TLineLayout& li = Build(captioned, 600);

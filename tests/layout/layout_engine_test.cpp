@@ -12,6 +12,7 @@
 #include "platform/utf.h"
 
 #include "../support/cut_line.h"
+#include "../support/layout_options.h"
 
 namespace {
 
@@ -96,8 +97,8 @@ TEST_F(Layout, AttributeWordFromSourceByte)
         {u"、", 0x29, true, true, 0xA002},
     };
     for (const Case& c : cases) {
-        engine_.is_prohibit = c.prohibit;
-        engine_.is_prohibit_alp = c.prohibitAlp;
+        SetLayoutOption(engine_, &TLayoutConfig::prohibit, c.prohibit);
+        SetLayoutOption(engine_, &TLayoutConfig::prohibitLatin, c.prohibitAlp);
         EXPECT_EQ(engine_.ConvVramAttr(c.s, c.rattr), c.word) << Utf16ToUtf8(c.s);
     }
 }
@@ -110,17 +111,17 @@ TEST_F(Layout, CellSizeOnTheLine)
     EXPECT_EQ(TLayoutEngine::GetCharSize(&ruby), 0);
     EXPECT_EQ(TLayoutEngine::GetCharSize(&spread), 23);
     EXPECT_EQ(TLayoutEngine::GetCharSize(&noOfs), 20);
-    EXPECT_EQ(TLayoutEngine::GetCharSize(&engine_.empty_vraminfo), 0);
+    EXPECT_EQ(TLayoutEngine::GetCharSize(&engine_.EmptyCells()), 0);
 }
 
 TEST_F(Layout, PaintAreaMeasuresFollowTheDirection)
 {
-    engine_.SetPaintArea(300, 500);
-    engine_.isvertwrite = true;
+    SetPageArea(engine_, 300, 500);
+    SetLayoutOption(engine_, &TLayoutConfig::vertical, true);
     EXPECT_EQ(engine_.GetAreaWidth(), 500);
     EXPECT_EQ(engine_.GetAreaHeight(), 300);
     EXPECT_EQ(engine_.GetTrueAreaWidth(), 300);
-    engine_.isvertwrite = false;
+    SetLayoutOption(engine_, &TLayoutConfig::vertical, false);
     EXPECT_EQ(engine_.GetAreaWidth(), 300);
     EXPECT_EQ(engine_.GetAreaHeight(), 500);
     EXPECT_EQ(engine_.GetTrueAreaWidth(), 300);
@@ -131,9 +132,9 @@ TEST_F(Layout, EmptyLinesShareOneLayout)
     TLineLayout& li = Build("", 100);
     EXPECT_EQ(li.LineCount, 1);
     EXPECT_EQ(li.MaxVramCount, 0);
-    EXPECT_EQ(li.LineVramInfo, &engine_.empty_vraminfo);
-    EXPECT_EQ(li.LineIndex, &engine_.empty_lineidx);
-    EXPECT_EQ(engine_.empty_vraminfo.attr, 0x0430);
+    EXPECT_EQ(li.LineVramInfo, &engine_.EmptyCells());
+    EXPECT_EQ(li.LineIndex, &engine_.EmptyLineIndex());
+    EXPECT_EQ(engine_.EmptyCells().attr, 0x0430);
 
     // A line whose atoms are all empty has no cells but its own index.
     TLineLayout& none = Build("《》", 100);
@@ -220,7 +221,7 @@ TEST_F(Layout, RubyShorterThanItsBaseIsCentred)
 TEST_F(Layout, RubyGroupMovesToTheNextLineWhole)
 {
     // あいう = 51; the group 漢字 (34) would end at 85 > 70.
-    engine_.is_justify = false;
+    SetLayoutOption(engine_, &TLayoutConfig::justify, false);
     TLineLayout& li = Build("あいう漢字《かんじ》え", 70);
     EXPECT_EQ(Lines(li), "あいう|漢字[か][ん][じ]え");
     // Centred (half 3) at 51, less the 51 left behind.
@@ -323,10 +324,10 @@ TEST_P(Breaking, DisplayLines)
 {
     const BreakCase& c = GetParam();
     metrics_.SetVertical(c.vertical);
-    engine_.isvertwrite = c.vertical;
-    engine_.is_justify = c.justify;
-    engine_.is_prohibit = c.prohibit;
-    engine_.is_prohibit_alp = c.prohibitAlp;
+    engine_.Configure({.vertical = c.vertical,
+                       .justify = c.justify,
+                       .prohibit = c.prohibit,
+                       .prohibitLatin = c.prohibitAlp});
     TLineLayout& li = Build(c.text, c.lw);
     EXPECT_EQ(Lines(li), c.lines);
     for (int l = 0; l + 1 < li.LineCount; ++l)
@@ -342,7 +343,7 @@ TEST(BreakingCases, TheFileIsThere)
 
 TEST_F(Layout, SqueezedSpacesHangAtTheBreak)
 {
-    engine_.is_justify = false;
+    SetLayoutOption(engine_, &TLayoutConfig::justify, false);
     TLineLayout& li = Build("the quick brown fox", 117);
     // "the quick " then "brown fox": the space after quick takes no length.
     EXPECT_EQ(li.LineVramInfo[9].CharWidth, 0);
@@ -352,7 +353,7 @@ TEST_F(Layout, SqueezedSpacesHangAtTheBreak)
 
 TEST_F(Layout, SurrogatePairIsNeverSplit)
 {
-    engine_.is_justify = false;
+    SetLayoutOption(engine_, &TLayoutConfig::justify, false);
     TLineLayout& li = Build("あい※［＃「丈」、第4水準2-1-1］う", 60);
     EXPECT_EQ(li.LineCount, 2);
     EXPECT_EQ(li.LineIndex[1], 4);
@@ -524,7 +525,7 @@ TEST_F(StyledLayout, GroupWithTwoStringsBreaksAndJustifiesAsOne)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.lines);
-        engine_.is_justify = k.justify;
+        SetLayoutOption(engine_, &TLayoutConfig::justify, k.justify);
         CutLine cut;
         cut.Atom(k.before).Atom(u"漢字").Ruby(u"かんじ").Ruby(u"ニホンゴノ", true).Atom(k.after);
         TLineLayout& li = Build(cut.Text(), k.lw);
@@ -551,7 +552,7 @@ TEST_F(StyledLayout, StylesWithoutLeftStringsKeepTheAsWrittenCells)
     const TUnitStyle all = unit_style::kBold | unit_style::kItalic | unit_style::kSmall |
                            unit_style::WithMark(0, TEmphasisMark::WhiteCircle, true) |
                            unit_style::WithLine(0, TSideLine::Double, false);
-    engine_.is_justify = true;
+    SetLayoutOption(engine_, &TLayoutConfig::justify, true);
     for (const int lw : {60, 130, 400}) {
         TLineLayout& plain = Layout::Build(
             "　漢字《かんじ》の「かっこ」。東京都《とうきょうと》※［＃「丈」、第4水準2-1-1］"

@@ -6,6 +6,8 @@
 #include "layout/test_metrics.h"
 #include "platform/utf.h"
 
+#include "../support/layout_options.h"
+
 namespace {
 
 // Lines of あ (17 px each) on a line length of 34: two per display line.
@@ -48,7 +50,7 @@ protected:
 
 TEST_F(Positions, StepsByDisplayLinesStopAtTheEnds)
 {
-    engine_.SetPaintArea(34, 100);
+    SetPageArea(engine_, 34, 100);
     Load({"ああああああ", "ああああ"}); // 3 and 2 display lines
     using P = std::pair<int, int>;
     EXPECT_EQ(Inc(0, 1, 1), P(0, 2));
@@ -65,7 +67,7 @@ TEST_F(Positions, StepsByDisplayLinesStopAtTheEnds)
 
 TEST_F(Positions, OffsetsAndDisplayPositionsConvert)
 {
-    engine_.SetPaintArea(34, 100);
+    SetPageArea(engine_, 34, 100);
     Load({"ああああああ", "", "《》", "ああああ"});
     using P = std::pair<int, int>;
     EXPECT_EQ(model_.GetCharOffset(0, 1), 2);
@@ -83,7 +85,7 @@ TEST_F(Positions, OffsetsAndDisplayPositionsConvert)
 
 TEST_F(Positions, AnswersMatchAWalkFromTheTop)
 {
-    engine_.SetPaintArea(34, 100);
+    SetPageArea(engine_, 34, 100);
     Load({"", "ああああ", "《》", "", "ああ", "《》", "《》", "あああああ", ""});
     for (int charpos = -2; charpos < 20; ++charpos) {
         // The walk: the first line whose offsets hold charpos, else the last.
@@ -100,35 +102,35 @@ TEST_F(Positions, AnswersMatchAWalkFromTheTop)
 
 TEST_F(Positions, ChangedLineLengthLaysLinesOutAgain)
 {
-    engine_.SetPaintArea(34, 100);
+    SetPageArea(engine_, 34, 100);
     Load({"ああああああ"});
     EXPECT_EQ(At(5).second, 2);
-    engine_.SetPaintArea(68, 100);
+    SetPageArea(engine_, 68, 100);
     EXPECT_EQ(At(5).second, 1);
     EXPECT_EQ(model_.Layouts()[0].DrawWidth, 68);
 }
 
 TEST_F(Positions, PageStartsAtAnOffsetALineOrTheTop)
 {
-    engine_.SetPaintArea(34, 100);
+    SetPageArea(engine_, 34, 100);
     Load({"ああああああ", "", "ああああ"});
     model_.SetPageStartAtOffset(3);
-    EXPECT_EQ(model_.displstartidx, 0);
-    EXPECT_EQ(model_.displstartline, 1);
-    EXPECT_EQ(model_.dispstartchar, 3) << "the offset itself is kept";
+    EXPECT_EQ(model_.PageStartLine(), 0);
+    EXPECT_EQ(model_.PageStartDisplayLine(), 1);
+    EXPECT_EQ(model_.PageStartOffset(), 3) << "the offset itself is kept";
     model_.SetPageStartAtLine(2, 1);
-    EXPECT_EQ(model_.dispstartchar, 9) << "the display line's first offset";
+    EXPECT_EQ(model_.PageStartOffset(), 9) << "the display line's first offset";
     model_.SetPageStartAtOffset(1000);
-    EXPECT_EQ(model_.displstartidx, 2);
-    EXPECT_EQ(model_.displstartline, 1);
-    EXPECT_EQ(model_.dispstartchar, 1000);
+    EXPECT_EQ(model_.PageStartLine(), 2);
+    EXPECT_EQ(model_.PageStartDisplayLine(), 1);
+    EXPECT_EQ(model_.PageStartOffset(), 1000);
     model_.SetPageStartAtTop();
-    EXPECT_EQ(model_.displstartidx, 0);
-    EXPECT_EQ(model_.displstartline, 0);
-    EXPECT_EQ(model_.dispstartchar, 0);
+    EXPECT_EQ(model_.PageStartLine(), 0);
+    EXPECT_EQ(model_.PageStartDisplayLine(), 0);
+    EXPECT_EQ(model_.PageStartOffset(), 0);
     Load({});
     model_.SetPageStartAtLine(0, 0);
-    EXPECT_EQ(model_.dispstartchar, 0) << "no offset in an empty document";
+    EXPECT_EQ(model_.PageStartOffset(), 0) << "no offset in an empty document";
 }
 
 TEST_F(Positions, WithoutADocumentNothingIsAnswered)

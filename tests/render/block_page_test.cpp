@@ -14,6 +14,7 @@
 #include "notation/notation_loader.h"
 #include "platform/utf.h"
 
+#include "../support/layout_options.h"
 #include "../support/qt_application.h"
 
 namespace {
@@ -40,9 +41,9 @@ protected:
     {
         view_.size = 16;
         fonts_.Configure(view_, false);
-        engine_.isvertwrite = vertical;
+        SetLayoutOption(engine_, &TLayoutConfig::vertical, vertical);
         fonts_.Configure(view_, vertical);
-        engine_.SetPaintArea(400, 400);
+        SetPageArea(engine_, 400, 400);
         renderer_.RebuildBitmap(400, 400);
         std::vector<std::u16string> text;
         for (const char* l : lines)
@@ -58,8 +59,8 @@ protected:
     bool Ink(int along, int across) const
     {
         const QImage& page = renderer_.LocalBitmap;
-        const int x = engine_.isvertwrite ? engine_.GetTrueAreaWidth() - 1 - across : along;
-        const int y = engine_.isvertwrite ? along : across;
+        const int x = engine_.Config().vertical ? engine_.GetTrueAreaWidth() - 1 - across : along;
+        const int y = engine_.Config().vertical ? along : across;
         return page.rect().contains(x, y) && IsInk(page.pixel(x, y));
     }
     // The ink across [from, to) and along [0, Length()): its extent along

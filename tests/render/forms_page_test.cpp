@@ -18,6 +18,7 @@
 
 #include "layout/vram_info.h"
 
+#include "../support/layout_options.h"
 #include "../support/qt_application.h"
 
 namespace {
@@ -103,9 +104,9 @@ protected:
     void Draw(bool vertical, std::initializer_list<Cell> cells,
               std::vector<TPictureCell> pictures = {}, int feeds = 1)
     {
-        engine_.isvertwrite = vertical;
+        SetLayoutOption(engine_, &TLayoutConfig::vertical, vertical);
         fonts_.Configure(view_, vertical);
-        engine_.SetPaintArea(kWidth, kHeight);
+        SetPageArea(engine_, kWidth, kHeight);
         renderer_.RebuildBitmap(kWidth, kHeight);
         feeds_ = feeds;
 
@@ -188,8 +189,8 @@ protected:
     bool Ink(int along, int across) const
     {
         const QImage& page = renderer_.LocalBitmap;
-        const int x = engine_.isvertwrite ? kWidth - 1 - across : along;
-        const int y = engine_.isvertwrite ? along : across;
+        const int x = engine_.Config().vertical ? kWidth - 1 - across : along;
+        const int y = engine_.Config().vertical ? along : across;
         return page.rect().contains(x, y) && IsInk(page.pixel(x, y));
     }
     // The ink along [a0, a1) and across [d0, d1).
@@ -293,7 +294,7 @@ TEST_F(FormsPage, CombinedRunStandsAcrossTheColumnInsideItsOneCell)
     const int W = fonts_.TextWidth(FONT_NORMAL, u"あ");
     for (const std::u16string_view run : runs) {
         SCOPED_TRACE(QString::fromStdU16String(std::u16string(run)).toStdString());
-        engine_.isvertwrite = true;
+        SetLayoutOption(engine_, &TLayoutConfig::vertical, true);
         fonts_.Configure(view_, true);
         const int cell = fonts_.GetFontWidth(u"漢", 0);
         Draw(true, {{u"漢"},
@@ -322,7 +323,7 @@ TEST_F(FormsPage, CombinedRunStandsAcrossTheColumnInsideItsOneCell)
 // Runs next to each other stay apart: each in its own cell.
 TEST_F(FormsPage, CombinedRunsNextToEachOtherStayInTheirCells)
 {
-    engine_.isvertwrite = true;
+    SetLayoutOption(engine_, &TLayoutConfig::vertical, true);
     fonts_.Configure(view_, true);
     const int cell = fonts_.GetFontWidth(u"漢", 0);
     const TUnitStyle marked = kTateChuYoko;
@@ -470,7 +471,7 @@ TEST_F(FormsPage, DashesJoinAndLeadersSpreadEvenly)
     } cases[] = {{true, u"――"}, {false, u"――"}, {true, u"——"}, {false, u"———"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.vertical << " " << c.run.size());
-        engine_.isvertwrite = c.vertical;
+        SetLayoutOption(engine_, &TLayoutConfig::vertical, c.vertical);
         fonts_.Configure(view_, c.vertical);
         // Justified: every cell a quarter em wider than its glyph.
         const int wide = fonts_.GetFontWidth(u"―", ATTR_VERTFORM) + fonts_.CellPixels() / 4;
@@ -497,7 +498,7 @@ TEST_F(FormsPage, DashesJoinAndLeadersSpreadEvenly)
     renderer_.joinDashRuns = true;
     for (const bool vertical : {true, false}) {
         SCOPED_TRACE(vertical ? "leaders vertical" : "leaders horizontal");
-        engine_.isvertwrite = vertical;
+        SetLayoutOption(engine_, &TLayoutConfig::vertical, vertical);
         fonts_.Configure(view_, vertical);
         const int wide = fonts_.GetFontWidth(u"…", ATTR_VERTFORM) + 7;
         Draw(vertical, {{u"漢"}, {u"……", ATTR_VERTFORM, 0, wide}, {u"漢"}});
@@ -528,7 +529,7 @@ TEST_F(FormsPage, InlinePictureIsScaledIntoItsCellAndFigureCentredOverItsFeeds)
     names_ = {{0, 1, "fig_01.png", u"「凵」のような形"}};
     for (const bool vertical : {true, false}) {
         SCOPED_TRACE(vertical ? "vertical" : "horizontal");
-        engine_.isvertwrite = vertical;
+        SetLayoutOption(engine_, &TLayoutConfig::vertical, vertical);
         fonts_.Configure(view_, vertical);
         const int cell = fonts_.CellPixels();
         Draw(vertical, {{u"漢"}, {u"\uFFFC", 0, kPicture, cell}, {u"漢"}},
@@ -559,7 +560,7 @@ TEST_F(FormsPage, InlinePictureIsScaledIntoItsCellAndFigureCentredOverItsFeeds)
     names_ = {{0, 0, "fig_02.png", u"図"}};
     for (const bool vertical : {true, false}) {
         SCOPED_TRACE(vertical ? "figure vertical" : "figure horizontal");
-        engine_.isvertwrite = vertical;
+        SetLayoutOption(engine_, &TLayoutConfig::vertical, vertical);
         fonts_.Configure(view_, vertical);
         const int along = vertical ? 120 : 300;
         Draw(vertical, {{u"\uFFFC", 0, kPicture, along}}, {TPictureCell{0, 200, 100, true}}, 8);

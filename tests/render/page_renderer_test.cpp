@@ -18,6 +18,7 @@
 #include "platform/utf.h"
 
 #include "../support/document_writer.h"
+#include "../support/layout_options.h"
 #include "../support/qt_application.h"
 
 namespace {
@@ -62,9 +63,9 @@ protected:
     {
         view_.size = size;
         fonts_.Configure(view_, false);
-        engine_.isvertwrite = vertical;
+        SetLayoutOption(engine_, &TLayoutConfig::vertical, vertical);
         fonts_.Configure(view_, vertical);
-        engine_.SetPaintArea(width, height);
+        SetPageArea(engine_, width, height);
         renderer_.RebuildBitmap(width, height);
     }
     void Load(std::initializer_list<std::string_view> lines)
@@ -82,7 +83,7 @@ protected:
     void Draw(std::int32_t offset)
     {
         position_.SetPageStartAtOffset(offset);
-        renderer_.DrawPage(position_.displstartidx, position_.displstartline);
+        renderer_.DrawPage(position_.PageStartLine(), position_.PageStartDisplayLine());
     }
     // The page starting at display line line of logical line idx.
     void DrawAt(std::int32_t idx, std::int32_t line)
@@ -311,8 +312,8 @@ TEST_F(PageRendererTest, PageNarrowerThanOneColumnIsCleared)
         view_.pageColour = 0x00FF8040; // BGR: a blue
         Draw(9);
         EXPECT_TRUE(AllPixelsAre(Bitmap(), QColor(0x40, 0x80, 0xFF)));
-        EXPECT_EQ(position_.dispstartchar, 9);
-        EXPECT_EQ(position_.displstartidx, 1);
+        EXPECT_EQ(position_.PageStartOffset(), 9);
+        EXPECT_EQ(position_.PageStartLine(), 1);
         view_.pageColour = 0x00FFFFFF;
     }
 }
@@ -323,7 +324,7 @@ protected:
     void SetUp() override
     {
         Page(16, true, 200, 300);
-        engine_.is_justify = false;
+        SetLayoutOption(engine_, &TLayoutConfig::justify, false);
         ASSERT_EQ(fonts_.TextHeight(FONT_NORMAL) + 1, 24);
         std::string line;
         for (int i = 0; i < 30; ++i)
@@ -340,9 +341,9 @@ protected:
 TEST_F(PageStartTest, OffsetInsideADisplayLineDrawsThatWholeLineAndKeepsTheOffset)
 {
     Draw(15);
-    EXPECT_EQ(position_.dispstartchar, 15);
-    EXPECT_EQ(position_.displstartidx, 0);
-    EXPECT_EQ(position_.displstartline, 1);
+    EXPECT_EQ(position_.PageStartOffset(), 15);
+    EXPECT_EQ(position_.PageStartLine(), 0);
+    EXPECT_EQ(position_.PageStartDisplayLine(), 1);
     // Column 0 is display line 1 from its first character (12 of them), then
     // display line 2 (6), then the next logical line.
     EXPECT_EQ(InkBox(Bitmap(), Column(0)).bottom() / 24, 11);
@@ -354,9 +355,9 @@ TEST_F(PageStartTest, OffsetInsideADisplayLineDrawsThatWholeLineAndKeepsTheOffse
 TEST_F(PageStartTest, DisplayPositionStartRecordsItsFirstOffset)
 {
     DrawAt(0, 2);
-    EXPECT_EQ(position_.dispstartchar, 24);
-    EXPECT_EQ(position_.displstartidx, 0);
-    EXPECT_EQ(position_.displstartline, 2);
+    EXPECT_EQ(position_.PageStartOffset(), 24);
+    EXPECT_EQ(position_.PageStartLine(), 0);
+    EXPECT_EQ(position_.PageStartDisplayLine(), 2);
     EXPECT_EQ(InkBox(Bitmap(), Column(0)).bottom() / 24, 5);
 
     // A display line past its logical line starts the page at the next one.
@@ -365,17 +366,17 @@ TEST_F(PageStartTest, DisplayPositionStartRecordsItsFirstOffset)
     EXPECT_TRUE(InkBox(Bitmap(), Column(1)).isEmpty());
 
     position_.SetPageStartAtTop();
-    renderer_.DrawPage(position_.displstartidx, position_.displstartline);
-    EXPECT_EQ(position_.dispstartchar, 0);
+    renderer_.DrawPage(position_.PageStartLine(), position_.PageStartDisplayLine());
+    EXPECT_EQ(position_.PageStartOffset(), 0);
     EXPECT_TRUE(TopCellInked(2));
 }
 
 TEST_F(PageStartTest, OffsetPastTheEndStartsAtTheLastDisplayLine)
 {
     Draw(1000);
-    EXPECT_EQ(position_.dispstartchar, 1000);
-    EXPECT_EQ(position_.displstartidx, 1);
-    EXPECT_EQ(position_.displstartline, 0);
+    EXPECT_EQ(position_.PageStartOffset(), 1000);
+    EXPECT_EQ(position_.PageStartLine(), 1);
+    EXPECT_EQ(position_.PageStartDisplayLine(), 0);
     EXPECT_TRUE(TopCellInked(0));
     EXPECT_TRUE(InkBox(Bitmap(), Column(1)).isEmpty());
 }
@@ -390,10 +391,10 @@ TEST_F(PageRendererTest, DocumentsWithoutTextShowOnlyBackground)
         renderer_.LocalBitmap.fill(Qt::red);
         Draw(0);
         EXPECT_TRUE(AllPixelsAre(Bitmap(), Qt::white));
-        EXPECT_EQ(position_.dispstartchar, 0);
+        EXPECT_EQ(position_.PageStartOffset(), 0);
         renderer_.LocalBitmap.fill(Qt::red);
         DrawAt(0, 0);
-        EXPECT_EQ(position_.dispstartchar, 0);
+        EXPECT_EQ(position_.PageStartOffset(), 0);
         EXPECT_TRUE(AllPixelsAre(Bitmap(), Qt::white));
     }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../support/cut_line.h"
+#include "../support/layout_options.h"
 #include "../support/qt_application.h"
 
 namespace {
@@ -55,9 +56,9 @@ protected:
     {
         view_.size = 16;
         fonts_.Configure(view_, false);
-        engine_.isvertwrite = vertical;
+        SetLayoutOption(engine_, &TLayoutConfig::vertical, vertical);
         fonts_.Configure(view_, vertical);
-        engine_.SetPaintArea(400, 400);
+        SetPageArea(engine_, 400, 400);
         renderer_.RebuildBitmap(400, 400);
         doc_ = TOrvelList();
         TLogicalLineInfo info;
@@ -72,7 +73,7 @@ protected:
         position_.SetPageStartAtTop();
         renderer_.DrawPage(0, 0);
     }
-    bool Vertical() const { return engine_.isvertwrite; }
+    bool Vertical() const { return engine_.Config().vertical; }
     // Across the first display line: the mark gap, the ruby band, the base
     // band, the left band, each as [from, from + size).
     int Gap() const { return fonts_.Room().markGap; }

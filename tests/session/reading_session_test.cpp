@@ -561,17 +561,17 @@ TEST_F(Session, ViewChangesAreToldAndOnlyANewTypeLaysOutAgain)
 TEST_F(Session, OptionsLayTheDocumentOutAgainOnlyWhenTheyChange)
 {
     using Options = TReadingSession::LayoutOptions;
-    const TLayoutEngine& engine = session_.Engine();
+    const TLayoutConfig& engine = session_.Engine().Config();
     const struct {
         const char* what;
         bool Options::*option;
-        const bool TLayoutEngine::*flag;
+        bool TLayoutConfig::*flag;
     } cases[] = {
-        {"justify", &Options::justify, &TLayoutEngine::is_justify},
-        {"kinsoku", &Options::prohibit, &TLayoutEngine::is_prohibit},
-        {"Latin kinsoku", &Options::prohibitAlp, &TLayoutEngine::is_prohibit_alp},
-        {"turned Latin", &Options::rotateLatin, &TLayoutEngine::is_rotate_latin},
-        {"automatic 縦中横", &Options::autoTateChuYoko, &TLayoutEngine::is_auto_tcy},
+        {"justify", &Options::justify, &TLayoutConfig::justify},
+        {"kinsoku", &Options::prohibit, &TLayoutConfig::prohibit},
+        {"Latin kinsoku", &Options::prohibitAlp, &TLayoutConfig::prohibitLatin},
+        {"turned Latin", &Options::rotateLatin, &TLayoutConfig::rotateLatin},
+        {"automatic 縦中横", &Options::autoTateChuYoko, &TLayoutConfig::autoTateChuYoko},
     };
     ASSERT_TRUE(Open(Document("book.txt")).ok);
     session_.JumpTo(40);
@@ -594,19 +594,24 @@ TEST_F(Session, OptionsLayTheDocumentOutAgainOnlyWhenTheyChange)
     }
 }
 
-// Automatic 縦中横 belongs to the full notation: as written the layout
-// never sets it, and the option comes back with the full notation.
+// Automatic 縦中横 and joined dashes belong to the full notation: as written
+// the layout never sets them, and the option comes back with the full
+// notation.
 TEST_F(Session, AutomaticTateChuYokoOnlyInTheFullNotation)
 {
     const std::string book = Document("book.txt");
     ASSERT_TRUE(Open(book).ok);
-    const bool& engineFlag = session_.Engine().is_auto_tcy;
+    const TLayoutConfig& config = session_.Engine().Config();
+    const bool& engineFlag = config.autoTateChuYoko;
     EXPECT_TRUE(engineFlag);
+    EXPECT_TRUE(config.joinDashRuns);
     ASSERT_TRUE(session_.SetNotationMode(TNotationMode::AsWritten));
     EXPECT_FALSE(engineFlag);
+    EXPECT_FALSE(config.joinDashRuns);
     EXPECT_TRUE(session_.Options().autoTateChuYoko);
     ASSERT_TRUE(session_.SetNotationMode(TNotationMode::Full));
     EXPECT_TRUE(engineFlag);
+    EXPECT_TRUE(config.joinDashRuns);
 
     TSettings settings;
     settings.is_notation = false;
@@ -683,8 +688,8 @@ TEST_F(Session, SettingsGoInAndComeBack)
     EXPECT_FALSE(out.is_prohibit_alp);
     EXPECT_TRUE(out.is_alph90rot);
     EXPECT_FALSE(out.is_auto_tcy);
-    EXPECT_TRUE(session_.Engine().is_rotate_latin);
-    EXPECT_FALSE(session_.Engine().is_auto_tcy);
+    EXPECT_TRUE(session_.Engine().Config().rotateLatin);
+    EXPECT_FALSE(session_.Engine().Config().autoTateChuYoko);
     EXPECT_FALSE(out.is_savefilepos);
     EXPECT_TRUE(out.is_defaultvert);
     EXPECT_EQ(out.Proh_LineTop, GetProhibitString(true, WDRPTBL_DEFAULT));

@@ -211,7 +211,7 @@ TEST_F(ReaderWindowTest, OpenedDocumentIsDrawnAndShownAsItsPageBitmap)
         driver.show();
         ASSERT_TRUE(driver.open(SamplePath()));
         EXPECT_EQ(window.session().Vertical(), vertical);
-        EXPECT_EQ(window.session().Engine().isvertwrite, vertical);
+        EXPECT_EQ(window.session().Engine().Config().vertical, vertical);
         EXPECT_EQ(window.page().Fonts().IsVertical(), vertical);
 
         const QImage& page = window.page().Renderer().LocalBitmap;

@@ -467,12 +467,15 @@ int main(int argc, char** argv)
     if (command == "layout") {
         TTestMetrics testMetrics(vertical);
         TLayoutEngine engine(testMetrics);
-        engine.isvertwrite = vertical;
-        engine.is_justify = justify;
-        engine.is_prohibit = prohibit;
-        engine.is_prohibit_alp = prohibitAlp;
-        engine.is_rotate_latin = rotateLatin;
-        engine.is_auto_tcy = autoTcy && mode == TNotationMode::Full;
+        TLayoutConfig config;
+        config.vertical = vertical;
+        config.justify = justify;
+        config.prohibit = prohibit;
+        config.prohibitLatin = prohibitAlp;
+        config.rotateLatin = rotateLatin;
+        config.autoTateChuYoko = autoTcy && mode == TNotationMode::Full;
+        config.joinDashRuns = mode == TNotationMode::Full;
+        engine.Configure(config);
         if (!realMetrics)
             return PrintLayout(doc, engine, width, mode);
 #if ORVEL_WITH_GUI
