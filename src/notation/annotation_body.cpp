@@ -1,11 +1,11 @@
 #include "notation/annotation_body.h"
 
-#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "document/annotation_numbers.h"
 #include "notation/picture_probe.h"
 
 namespace {
@@ -54,28 +54,13 @@ constexpr std::array<u16string_view, 9> kOtherRanges = {
 // Lines of a block that a bare …終わり also closes.
 constexpr std::array<u16string_view, 4> kBlockOnly = {u"字下げ", u"地付き", u"字上げ", u"字詰め"};
 
-bool IsDigit(char16_t c)
-{
-    return (c >= u'0' && c <= u'9') || (c >= u'０' && c <= u'９');
-}
-
-bool StartsWith(u16string_view s, u16string_view p)
-{
-    return s.substr(0, p.size()) == p;
-}
-
-bool EndsWith(u16string_view s, u16string_view p)
-{
-    return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
-}
-
 // The words a size range shares with its end: ２段階大きな文字 → 大きな文字.
 std::optional<u16string_view> SizeName(u16string_view name)
 {
     std::size_t i = 0;
     while (i < name.size() && IsDigit(name[i]))
         ++i;
-    if (i == 0 || !StartsWith(name.substr(i), u"段階"))
+    if (i == 0 || !name.substr(i).starts_with(u"段階"))
         return std::nullopt;
     u16string_view rest = name.substr(i + 2);
     if (rest == u"大きな文字" || rest == u"小さな文字")
@@ -85,7 +70,7 @@ std::optional<u16string_view> SizeName(u16string_view name)
 
 bool TakePrefix(u16string_view& s, u16string_view prefix)
 {
-    if (!StartsWith(s, prefix))
+    if (!s.starts_with(prefix))
         return false;
     s.remove_prefix(prefix.size());
     return true;
@@ -151,12 +136,12 @@ TAnnotationBody ClassifyReference(u16string_view body)
     r.target = body.substr(1, close - 1);
     u16string_view rest = body.substr(close + 1);
     bool wa = false;
-    if (StartsWith(rest, u"の左に")) {
+    if (rest.starts_with(u"の左に")) {
         r.left = true;
         rest.remove_prefix(3);
-    } else if (StartsWith(rest, u"に")) {
+    } else if (rest.starts_with(u"に")) {
         rest.remove_prefix(1);
-    } else if (StartsWith(rest, u"は")) {
+    } else if (rest.starts_with(u"は")) {
         wa = true;
         rest.remove_prefix(1);
     } else {
@@ -170,7 +155,7 @@ TAnnotationBody ClassifyReference(u16string_view body)
         return r;
     }
     if (wa && !r.left) {
-        if (StartsWith(rest, u"底本では")) {
+        if (rest.starts_with(u"底本では")) {
             if (std::optional<u16string_view> y = QuotedThen(rest.substr(4), u"")) {
                 r.op = TNotationOp::CorrectionNote;
                 r.argument = *y;
@@ -217,14 +202,14 @@ TAnnotationBody ClassifyEnd(u16string_view body)
     TAnnotationBody r;
     u16string_view name = body.substr(0, body.size() - 3);
     r.shape = TAnnotationShape::RangeEnd;
-    if (StartsWith(name, u"ここで")) {
+    if (name.starts_with(u"ここで")) {
         r.shape = TAnnotationShape::BlockEnd;
         name.remove_prefix(3);
     }
     if (name.empty())
         return Unknown();
     r.name = name;
-    const bool left = StartsWith(name, u"左に");
+    const bool left = name.starts_with(u"左に");
     const u16string_view side = left ? name.substr(2) : name;
     if (std::optional<TNotationOp> op = StyleOp(side)) {
         r.op = *op;
@@ -258,7 +243,7 @@ TAnnotationBody ClassifyStart(u16string_view body)
     TAnnotationBody r;
     r.shape = TAnnotationShape::RangeStart;
     u16string_view name = body;
-    if (StartsWith(name, u"左に")) {
+    if (name.starts_with(u"左に")) {
         r.left = true;
         name.remove_prefix(2);
     }
@@ -281,25 +266,8 @@ TAnnotationBody ClassifyStart(u16string_view body)
     return r;
 }
 
-// A number in full-width or ASCII digits at the start of s, consumed; -1 if
-// none. Numbers beyond most (by default any line length) are held at most.
-int TakeNumber(u16string_view& s, int most = 255)
-{
-    int n = -1;
-    std::size_t i = 0;
-    for (; i < s.size(); ++i) {
-        int d = -1;
-        if (s[i] >= u'0' && s[i] <= u'9')
-            d = s[i] - u'0';
-        else if (s[i] >= u'０' && s[i] <= u'９')
-            d = s[i] - u'０';
-        if (d < 0)
-            break;
-        n = std::min((n < 0 ? 0 : n) * 10 + d, most);
-    }
-    s.remove_prefix(i);
-    return n;
-}
+// Counts of characters are held at the longest a line can be.
+constexpr int kMostChars = 255;
 
 // A picture's side in pixels, up to 65535, at the start of s (full-width or
 // ASCII digits), consumed; -1 if none, 0 when it is larger.
@@ -334,7 +302,7 @@ TAnnotationForm DirectiveForm(u16string_view name)
     }
     u16string_view s = name;
     if (TakePrefix(s, u"地から")) {
-        const int n = TakeNumber(s);
+        const int n = TakeNumber(s, kMostChars);
         if (n >= 0 && s == u"字上げ")
             return Form(TFormKind::EndAlign, n);
         return {};
@@ -342,7 +310,7 @@ TAnnotationForm DirectiveForm(u16string_view name)
     TakePrefix(s, u"天から");
     int first = 0;
     if (!TakePrefix(s, u"改行天付き")) {
-        first = TakeNumber(s);
+        first = TakeNumber(s, kMostChars);
         if (first < 0)
             return {};
         if (TakePrefix(s, u"字詰め"))
@@ -352,7 +320,7 @@ TAnnotationForm DirectiveForm(u16string_view name)
     }
     int rest = first;
     if (TakePrefix(s, u"、折り返して")) {
-        rest = TakeNumber(s);
+        rest = TakeNumber(s, kMostChars);
         if (rest < 0 || !TakePrefix(s, u"字下げ"))
             return {};
     }
@@ -395,7 +363,7 @@ std::optional<TAnnotationForm> InlineForm(u16string_view name)
         }
     }
     u16string_view rest = name;
-    const int steps = TakeNumber(rest);
+    const int steps = TakeNumber(rest, kMostChars);
     if (steps > 0 && TakePrefix(rest, u"段階") &&
         (rest == u"大きな文字" || rest == u"小さな文字")) {
         f.style = TInlineForm::Size;
@@ -606,22 +574,22 @@ TAnnotationBody ClassifyShape(u16string_view body)
     if (body.empty())
         return Unknown();
     // Pictures name their file and may quote a caption: 「…」のキャプション付きの図（…）入る.
-    if (EndsWith(body, u"入る")) {
+    if (body.ends_with(u"入る")) {
         TAnnotationBody r;
         r.shape = TAnnotationShape::Point;
         r.op = TNotationOp::Other;
         r.name = body;
         return r;
     }
-    if (StartsWith(body, u"ルビの「"))
+    if (body.starts_with(u"ルビの「"))
         return ClassifyRubyNote(body);
     // A range end may quote its parameter first: 「Y」の注記付き終わり.
-    if (body[0] == u'「' && !EndsWith(body, u"の注記付き終わり") &&
-        !EndsWith(body, u"のルビ付き終わり"))
+    if (body[0] == u'「' && !body.ends_with(u"の注記付き終わり") &&
+        !body.ends_with(u"のルビ付き終わり"))
         return ClassifyReference(body);
-    if (EndsWith(body, u"終わり"))
+    if (body.ends_with(u"終わり"))
         return ClassifyEnd(body);
-    if (StartsWith(body, u"ここから")) {
+    if (body.starts_with(u"ここから")) {
         TAnnotationBody r;
         r.shape = TAnnotationShape::BlockStart;
         r.name = body.substr(4);

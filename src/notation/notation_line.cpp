@@ -5,9 +5,11 @@
 #include <optional>
 
 #include "document/char_classes.h"
+#include "document/notation_marks.h"
 #include "notation/annotation_body.h"
 #include "notation/external_character.h"
 #include "notation/reference_resolver.h"
+#include "platform/utf.h"
 
 namespace {
 
@@ -18,24 +20,6 @@ constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 constexpr std::uint8_t kMayNotBegin = 0x01;
 constexpr std::uint8_t kMayNotEnd = 0x02;
 constexpr std::uint8_t kWordCharacter = 0x04;
-
-bool IsHigh(char16_t c)
-{
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-bool IsLow(char16_t c)
-{
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
-
-char32_t FirstCodePoint(std::u16string_view s)
-{
-    if (s.empty())
-        return 0;
-    if (s.size() >= 2 && IsHigh(s[0]) && IsLow(s[1]))
-        return 0x10000 + ((char32_t(s[0]) - 0xD800) << 10) + (char32_t(s[1]) - 0xDC00);
-    return s[0];
-}
 
 // Scripts an implicit ruby base is a run of.
 enum class TScript : std::uint8_t {
@@ -191,7 +175,7 @@ TLineForm FormOf(std::u16string_view line)
 {
     bool ruby = false;
     for (const char16_t c : line) {
-        if (c == u'［' || c == u'／' || c == u'〔')
+        if (c == kOpenBracket || c == u'／' || c == u'〔')
             return TLineForm::More;
         ruby |= c == u'｜' || c == u'《';
     }
@@ -222,9 +206,9 @@ void AppendResolved(std::u16string_view s, int depth, std::u16string& out)
                 continue;
             }
         } else if (t.kind == TTokenKind::Annotation && depth > 0) {
-            out += u"［＃";
+            out += kAnnotationOpener;
             AppendResolved(AnnotationBody(s, t), depth - 1, out);
-            out += u"］";
+            out += kCloseBracket;
             continue;
         }
         out.append(s.substr(t.begin, t.end - t.begin));
@@ -705,7 +689,7 @@ struct TNotationLineBuilder::TState {
         // Replacement text is never longer than the unit's: written in place.
         std::copy(text.begin(), text.end(), shown.begin() + u.textStart);
         u.textLength = static_cast<std::uint32_t>(text.size());
-        u.script = text.empty() ? TScript::None : ScriptOf(FirstCodePoint(text));
+        u.script = text.empty() ? TScript::None : ScriptOf(CodePointAt(text, 0));
     }
     std::int32_t PictureAt(std::size_t token) const
     {
@@ -898,13 +882,11 @@ void TNotationLineBuilder::TState::MakePlainUnits(TLineWork& w)
             inRuby = false;
         if (t.kind != TTokenKind::Text || inRuby)
             continue;
+        // A pair is one unit, never split at the token's end.
+        const std::u16string_view text = line.substr(0, t.end);
         for (std::uint32_t i = t.begin; i < t.end;) {
-            std::uint32_t end = i + 1;
-            char32_t c = line[i];
-            if (IsHigh(line[i]) && end < t.end && IsLow(line[end])) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(line[end]) - 0xDC00);
-                ++end;
-            }
+            const std::uint32_t end = i + static_cast<std::uint32_t>(CodePointLength(text, i));
+            const char32_t c = CodePointAt(text, i);
             TUnit& u = units.emplace_back();
             u.begin = i;
             u.end = end;
@@ -936,9 +918,10 @@ void TNotationLineBuilder::TState::MakeResolvedUnits(TLineWork& w)
         u.textStart = static_cast<std::uint32_t>(shown.size());
         const std::u16string_view written(line.data() + v.begin, v.end - v.begin);
         bool kanji = false;
-        if (written.size() > 3 && written[0] == u'※' && written[1] == u'［') {
+        if (written.size() > 3 && written[0] == kReferenceMark && written[1] == kOpenBracket) {
+            const std::size_t opener = kExternalCharOpener.size();
             const ExternalCharacter ec =
-                ResolveExternalCharacter(written.substr(3, written.size() - 4));
+                ResolveExternalCharacter(written.substr(opener, written.size() - opener - 1));
             if (ec.kind == ExternalCharacterKind::kResolved) {
                 shown += ec.text;
                 kanji = ec.isKanji;
@@ -961,9 +944,8 @@ void TNotationLineBuilder::TState::MakeResolvedUnits(TLineWork& w)
             continue;
         }
         u.textLength = static_cast<std::uint32_t>(shown.size()) - u.textStart;
-        u.script = kanji ? TScript::Kanji
-                         : ScriptOf(FirstCodePoint(std::u16string_view(
-                               shown.data() + u.textStart, shown.size() - u.textStart)));
+        const std::u16string_view text = UnitText(u);
+        u.script = kanji ? TScript::Kanji : ScriptOf(text.empty() ? 0 : CodePointAt(text, 0));
         u.style = blocks.style;
         if (w.repetition)
             unitAt[v.begin] = static_cast<std::uint32_t>(units.size() - 1);
@@ -1173,7 +1155,8 @@ void TNotationLineBuilder::TState::StyleUnits(std::uint32_t from, std::uint32_t 
 {
     for (std::uint32_t k = from; k < to && k < units.size(); ++k) {
         TUnit& u = units[k];
-        u.style = ApplyStyle(u.style, op, left, FirstCodePoint(UnitText(u)));
+        const std::u16string_view text = UnitText(u);
+        u.style = ApplyStyle(u.style, op, left, text.empty() ? 0 : CodePointAt(text, 0));
     }
 }
 

@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <climits>
-#include <filesystem>
 #include <mutex>
 #include <utility>
 
 #include "notation/notation_line.h"
-#include "platform/archive_reader.h"
 #include "platform/cp932.h"
 #include "platform/utf.h"
 
@@ -445,11 +443,7 @@ bool LoadDocumentInMode(const std::string& path, const TCharClasses& classes, TN
     if (mode == TNotationMode::AsWritten)
         return LoadDocumentFile(path, classes, doc, error, encoding, parallel);
     // Pictures come from where the text came from: its archive, or its folder.
-    const auto probeFor = [&path] {
-        const std::string folder = std::filesystem::path(path).parent_path().string();
-        return IsArchivePath(path) ? ArchivePictureProbe(path)
-                                   : FolderPictureProbe(folder.empty() ? "." : folder);
-    };
+    const auto probeFor = [&path] { return PictureProbeForText(path); };
     const TChunkedLoop chunked{
         parallel.threshold,
         [&](const TTextSource& text, bool utf8, std::uint32_t& crc, TOrvelList& list) {
@@ -470,7 +464,6 @@ bool LoadDocumentFirstPart(const std::string& path, const TCharClasses& classes,
                            TTextEncoding encoding)
 {
     complete = true;
-    const std::string folder = std::filesystem::path(path).parent_path().string();
     return LoadDocumentFileWith(
         path,
         [&](TLineReader& reader, TByteStream& F, std::uint32_t& crc, TOrvelList& list) {
@@ -481,11 +474,8 @@ bool LoadDocumentFirstPart(const std::string& path, const TCharClasses& classes,
             std::size_t made = 0;
             std::int64_t pos = 0;
             if (mode == TNotationMode::Full) {
-                pos = AppendNotatedLines(lines, classes, list,
-                                         IsArchivePath(path)
-                                             ? ArchivePictureProbe(path)
-                                             : FolderPictureProbe(folder.empty() ? "." : folder),
-                                         stopAfter, &made);
+                pos = AppendNotatedLines(lines, classes, list, PictureProbeForText(path), stopAfter,
+                                         &made);
             } else {
                 TLineLoader loader(classes);
                 while (made < lines.size() && (made == 0 || pos < stopAfter)) {

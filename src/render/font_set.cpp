@@ -11,6 +11,7 @@
 
 #include "layout/vram_info.h"
 #include "platform/utf.h"
+#include "render/qt_text.h"
 
 namespace {
 
@@ -21,11 +22,6 @@ const QString JAPANESE_FALLBACK_FACE = QStringLiteral("IPAMincho");
 // Gothic faces for heading type, the first one installed taken.
 const char16_t* const HEADING_FACES[] = {u"IPAGothic",    u"IPAexGothic", u"Noto Sans CJK JP",
                                          u"Noto Sans JP", u"VL Gothic",   u"TakaoGothic"};
-
-QString QStringOf(std::u16string_view s)
-{
-    return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 // The code point of a one-character string; nullopt for anything else.
 std::optional<char32_t> SingleCodePoint(std::u16string_view s)

@@ -9,21 +9,11 @@
 #include <cmath>
 
 #include "layout/vram_info.h"
+#include "platform/utf.h"
 #include "render/page_renderer.h"
+#include "render/qt_text.h"
 
 namespace {
-
-QString QStringOf(std::u16string_view s)
-{
-    return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-// Length in units of the character at s[i]: 2 for a surrogate pair, else 1.
-std::size_t CharLength(std::u16string_view s, std::size_t i)
-{
-    return i + 1 < s.size() && QChar::isHighSurrogate(s[i]) && QChar::isLowSurrogate(s[i + 1]) ? 2
-                                                                                               : 1;
-}
 
 // Where a kanbun mark starts down the kanji before it, in twentieths of the
 // kanji's advance: near the bottom of its cell, so that it reaches into the
@@ -292,7 +282,7 @@ void TPageRenderer::DrawSmallTextInBox(const QRectF& box, std::u16string_view te
     };
     std::vector<TChar> chars;
     for (std::size_t i = 0; i < text.size();) {
-        const std::size_t n = CharLength(text, i);
+        const std::size_t n = CodePointLength(text, i);
         const std::u16string_view s = text.substr(i, n);
         chars.push_back({s, fonts_.TextWidth(mode, s)});
         i += n;

@@ -7,13 +7,10 @@
 #include <numbers>
 
 #include "layout/vram_info.h"
+#include "platform/utf.h"
+#include "render/qt_text.h"
 
 namespace {
-
-QString QStringOf(std::u16string_view s)
-{
-    return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 // Slant of italic glyphs (the tangent of its angle) and the size of small type.
 constexpr qreal kItalicSlant = 0.2;
@@ -30,9 +27,8 @@ constexpr TUnitStyle kHeldBackMask = unit_style::kBold | unit_style::kItalic;
 // Punctuation (、。，．・, brackets, quotes, dashes) and spaces take no mark.
 bool TakesNoMark(std::u16string_view s)
 {
-    char32_t c = s[0];
-    if (s.size() == 2 && QChar::isHighSurrogate(s[0]) && QChar::isLowSurrogate(s[1]))
-        c = QChar::surrogateToUcs4(s[0], s[1]);
+    // Only a cell of one whole pair is read as its code point.
+    const char32_t c = s.size() == 2 ? CodePointAt(s, 0) : s[0];
     return QChar::isSpace(c) || QChar::isPunct(c);
 }
 

@@ -1,9 +1,7 @@
 #include "render/page_view.h"
 
 #include <QFile>
-#include <memory>
 
-#include "platform/archive_reader.h"
 #include "render/picture_source.h"
 
 TPageView::TPageView(TFontSet& fonts, const TReadingSession& session)
@@ -15,11 +13,8 @@ TPageView::TPageView(TFontSet& fonts, const TReadingSession& session)
 void TPageView::DocumentLoaded()
 {
     // Read anew for every document loaded.
-    if (const std::string path = session_.DocumentPath(); IsArchivePath(path))
-        renderer_.SetPictureSource(std::make_shared<TArchivePictureSource>(path));
-    else
-        renderer_.SetPictureSource(std::make_shared<TFolderPictureSource>(
-            QFile::decodeName(session_.DocumentFolder().c_str())));
+    renderer_.SetPictureSource(PictureSourceForText(
+        session_.DocumentPath(), QFile::decodeName(session_.DocumentFolder().c_str())));
     renderer_.joinDashRuns = session_.NotationMode() == TNotationMode::Full;
 }
 

@@ -62,3 +62,10 @@ std::optional<QByteArray> TArchivePictureSource::Read(std::string_view name, qin
     return QByteArray(reinterpret_cast<const char*>(file.bytes.data()),
                       static_cast<qsizetype>(file.bytes.size()));
 }
+
+std::shared_ptr<TPictureSource> PictureSourceForText(const std::string& path, QString folder)
+{
+    if (IsArchivePath(path))
+        return std::make_shared<TArchivePictureSource>(path);
+    return std::make_shared<TFolderPictureSource>(std::move(folder));
+}

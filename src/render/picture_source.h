@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,3 +49,7 @@ public:
 private:
     std::string archivePath_;
 };
+
+// Where the pictures of the text at path come from: its archive when path is
+// one (IsArchivePath), else folder.
+std::shared_ptr<TPictureSource> PictureSourceForText(const std::string& path, QString folder);

@@ -114,4 +114,17 @@ TEST(ArchivePictures, OnlyBareNamesInTheArchiveAreRead)
     EXPECT_FALSE(TArchivePictureSource(root.file("none.zip")).Read("fig1_01.png", 1000));
 }
 
+TEST(PicturesOfAText, AnArchivePathReadsTheArchiveAnyOtherTheFolder)
+{
+    TempFolder root;
+    const std::string zip = root.file("text.zip");
+    const std::string bytes = MakeZip({{"text/t.txt", "text"}, {"text/fig.png", "archive"}});
+    WriteFile(QFile::decodeName(zip.c_str()), QByteArray(bytes.data(), bytes.size()));
+    WriteFile(root.qPath() + QStringLiteral("/fig.png"), "folder");
+
+    EXPECT_EQ(PictureSourceForText(zip, root.qPath())->Read("fig.png", 100), "archive");
+    EXPECT_EQ(PictureSourceForText(root.file("t.txt"), root.qPath())->Read("fig.png", 100),
+              "folder");
+}
+
 } // namespace

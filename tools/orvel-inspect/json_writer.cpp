@@ -15,16 +15,10 @@ void AppendJsonString(std::string& out, std::u16string_view s)
             char16_t c = s[j];
             if (c < 0x20 || c == '"' || c == '\\')
                 break;
-            if (c >= 0xD800 && c <= 0xDBFF) {
-                if (j + 1 < s.size() && s[j + 1] >= 0xDC00 && s[j + 1] <= 0xDFFF) {
-                    j += 2;
-                    continue;
-                }
+            // A whole pair is copied; an unpaired half is escaped.
+            if (IsSurrogate(c) && CodePointLength(s, j) == 1)
                 break;
-            }
-            if (c >= 0xDC00 && c <= 0xDFFF)
-                break;
-            ++j;
+            j += CodePointLength(s, j);
         }
         out += Utf16ToUtf8(s.substr(i, j - i));
         if (j == s.size())
