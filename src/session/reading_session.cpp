@@ -42,9 +42,9 @@ void TReadingSession::ApplySettings(const TSettings& s)
     config.prohibitLatin = s.is_prohibit_alp;
     config.rotateLatin = s.is_alph90rot;
     autoTcy_ = s.is_auto_tcy;
-    saveFilePos = s.is_savefilepos;
-    reopenLast = s.is_reopenlast;
-    defaultVertical = s.is_defaultvert;
+    prefs_.saveFilePos = s.is_savefilepos;
+    prefs_.reopenLast = s.is_reopenlast;
+    prefs_.defaultVertical = s.is_defaultvert;
     notationMode_ = s.is_notation ? TNotationMode::Full : TNotationMode::AsWritten;
     ConfigureLayout(config);
     recent_.Assign(s.FileHist);
@@ -73,9 +73,9 @@ void TReadingSession::CollectSettings(TSettings& s) const
     s.is_prohibit_alp = config.prohibitLatin;
     s.is_alph90rot = config.rotateLatin;
     s.is_auto_tcy = autoTcy_;
-    s.is_savefilepos = saveFilePos;
-    s.is_reopenlast = reopenLast;
-    s.is_defaultvert = defaultVertical;
+    s.is_savefilepos = prefs_.saveFilePos;
+    s.is_reopenlast = prefs_.reopenLast;
+    s.is_defaultvert = prefs_.defaultVertical;
     s.is_notation = notationMode_ == TNotationMode::Full;
     s.Proh_LineTop = GetProhibitString(true, classes_.WDRPTBL2);
     s.Proh_LineEnd = GetProhibitString(false, classes_.WDRPTBL2);
@@ -132,10 +132,10 @@ TReadingSession::OpenResult TReadingSession::Open(const std::string& path,
     // The document left keeps its place before the new one is looked up, so
     // reopening the same document finds where it was just left.
     StoreRecord();
-    if (listPath_.empty() || !saveFilePos)
-        record_ = TFileInfo{-1, loaded.checksum, 0, defaultVertical};
+    if (listPath_.empty() || !prefs_.saveFilePos)
+        record_ = TFileInfo{-1, loaded.checksum, 0, prefs_.defaultVertical};
     else
-        FindFileInfo(listPath_, loaded.checksum, record_, defaultVertical);
+        FindFileInfo(listPath_, loaded.checksum, record_, prefs_.defaultVertical);
 
     TLayoutConfig config = engine_.Config();
     config.vertical = record_.is_vertmode;
@@ -163,7 +163,7 @@ bool TReadingSession::LoadFirstStep(const std::string& path, TLoadedDocument& lo
     complete = true;
     std::error_code ec;
     const std::uintmax_t bytes = std::filesystem::file_size(path, ec);
-    if (ec || bytes < backgroundLoadBytes || IsArchivePath(path))
+    if (ec || bytes < loadSteps_.backgroundBytes || IsArchivePath(path))
         return Load(path, loaded, error);
     // As far as the place the document will open at, and a stretch after it:
     // the place its record keeps, or the page shown when it is open already.
@@ -171,12 +171,12 @@ bool TReadingSession::LoadFirstStep(const std::string& path, TLoadedDocument& lo
         std::int64_t place = 0;
         if (document_ && record_.filecrc == checksum) {
             place = position_.PageStartOffset();
-        } else if (!listPath_.empty() && saveFilePos) {
+        } else if (!listPath_.empty() && prefs_.saveFilePos) {
             TFileInfo found;
-            FindFileInfo(listPath_, checksum, found, defaultVertical);
+            FindFileInfo(listPath_, checksum, found, prefs_.defaultVertical);
             place = found.readpos;
         }
-        return std::max<std::int64_t>(place, 0) + firstStepLead;
+        return std::max<std::int64_t>(place, 0) + loadSteps_.firstStepLead;
     };
     try {
         return LoadDocumentFirstPart(path, classes_, notationMode_, wanted, loaded, complete,
@@ -295,7 +295,7 @@ std::string TReadingSession::DocumentFolder() const
 
 void TReadingSession::StoreRecord()
 {
-    if (!document_ || listPath_.empty() || !saveFilePos)
+    if (!document_ || listPath_.empty() || !prefs_.saveFilePos)
         return;
     std::string error;
     if (!AddFileInfo(listPath_, record_, &error) && listener_)

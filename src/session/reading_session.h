@@ -144,10 +144,15 @@ public:
     // one, RunPending delivers them) and closes it before the session goes.
     TResultPoster& Results() { return *poster_; }
     const std::shared_ptr<TResultPoster>& ResultPoster() const { return poster_; }
-    // Texts of at least this many bytes open in two steps.
-    std::uintmax_t backgroundLoadBytes = 2 * 1024 * 1024;
-    // Characters the first step reads past the page's place.
-    std::int64_t firstStepLead = 200000;
+    // When a document opens in two steps.
+    struct TLoadSteps {
+        // Texts of at least this many bytes open in two steps.
+        std::uintmax_t backgroundBytes = 2 * 1024 * 1024;
+        // Characters the first step reads past the page's place.
+        std::int64_t firstStepLead = 200000;
+    };
+    const TLoadSteps& LoadSteps() const { return loadSteps_; }
+    void SetLoadSteps(const TLoadSteps& steps) { loadSteps_ = steps; }
     // Leaves the document without storing anything.
     void CloseDocument();
 
@@ -291,11 +296,16 @@ public:
     void SetKinsokuTable(const TWdrp_tbl& table);
 
     // Settings the session only carries.
-    bool defaultVertical = true; // direction of a document without a record
-    // Reading records are looked up when a document opens and stored when it
-    // is left; off, documents open at their start and nothing is stored.
-    bool saveFilePos = true;
-    bool reopenLast = true; // started without a file, the window opens the last document
+    struct TPreferences {
+        bool defaultVertical = true; // direction of a document without a record
+        // Reading records are looked up when a document opens and stored when
+        // it is left; off, documents open at their start and nothing is stored.
+        bool saveFilePos = true;
+        bool reopenLast = true; // started without a file, the window opens the last document
+        bool operator==(const TPreferences&) const = default;
+    };
+    const TPreferences& Preferences() const { return prefs_; }
+    void SetPreferences(const TPreferences& prefs) { prefs_ = prefs; }
 
     TRecentFiles& RecentFiles() { return recent_; }
     const TRecentFiles& RecentFiles() const { return recent_; }
@@ -329,6 +339,8 @@ private:
     TRecentFiles recent_;
     TReadingSessionListener* listener_ = nullptr;
     TViewSettings view_;
+    TPreferences prefs_;
+    TLoadSteps loadSteps_;
     std::string listPath_;
     std::string bookmarkPath_;
 

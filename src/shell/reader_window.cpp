@@ -417,7 +417,7 @@ QString ReaderWindow::bookmarksPath() const
 bool ReaderWindow::reopenLastDocument()
 {
     const std::vector<std::u16string>& entries = session_.RecentFiles().Entries();
-    if (!session_.reopenLast || entries.empty() || session_.HasDocument())
+    if (!session_.Preferences().reopenLast || entries.empty() || session_.HasDocument())
         return false;
     const QString path = QString::fromStdU16String(entries.front());
     // A document since moved or deleted is quietly left alone.

@@ -16,20 +16,22 @@ void ShowGeneralSettings(QWidget* parent, TReadingSession& session, QString& doc
 {
     GeneralSettingsDialog dlg(parent);
     TReadingSession::LayoutOptions options = session.Options();
-    dlg.defaultVerticalBox->setChecked(session.defaultVertical);
+    TReadingSession::TPreferences prefs = session.Preferences();
+    dlg.defaultVerticalBox->setChecked(prefs.defaultVertical);
     dlg.justifyBox->setChecked(options.justify);
-    dlg.savePositionBox->setChecked(session.saveFilePos);
+    dlg.savePositionBox->setChecked(prefs.saveFilePos);
     dlg.notationBox->setChecked(session.NotationMode() == TNotationMode::Full);
     dlg.rotateLatinBox->setChecked(options.rotateLatin);
     dlg.autoTateChuYokoBox->setChecked(options.autoTateChuYoko);
-    dlg.reopenLastBox->setChecked(session.reopenLast);
+    dlg.reopenLastBox->setChecked(prefs.reopenLast);
     dlg.marginBox->setValue(session.View().margin);
     dlg.folderEdit->setText(documentFolder);
     if (dlg.exec() != QDialog::Accepted)
         return;
-    session.defaultVertical = dlg.defaultVerticalBox->isChecked();
-    session.saveFilePos = dlg.savePositionBox->isChecked();
-    session.reopenLast = dlg.reopenLastBox->isChecked();
+    prefs.defaultVertical = dlg.defaultVerticalBox->isChecked();
+    prefs.saveFilePos = dlg.savePositionBox->isChecked();
+    prefs.reopenLast = dlg.reopenLastBox->isChecked();
+    session.SetPreferences(prefs);
     if (dlg.marginBox->value() != session.View().margin) {
         TViewSettings view = session.View();
         view.margin = std::max(dlg.marginBox->value(), -1);

@@ -458,8 +458,8 @@ TEST_F(Dialogs, GeneralSettingsCancelChangesNothing)
     });
     window_->widgets().generalSettingsAction->trigger();
     EXPECT_EQ(Session().Options(), TReadingSession::LayoutOptions());
-    EXPECT_TRUE(Session().defaultVertical);
-    EXPECT_TRUE(Session().saveFilePos);
+    EXPECT_TRUE(Session().Preferences().defaultVertical);
+    EXPECT_TRUE(Session().Preferences().saveFilePos);
     EXPECT_EQ(window_->documentFolder(), folder);
     ExpectUntouched();
 }
@@ -473,8 +473,8 @@ TEST_F(Dialogs, GeneralSettingsOtherFieldsApplyWithoutRelayout)
         d.okButton->click();
     });
     window_->widgets().generalSettingsAction->trigger();
-    EXPECT_FALSE(Session().defaultVertical);
-    EXPECT_FALSE(Session().saveFilePos);
+    EXPECT_FALSE(Session().Preferences().defaultVertical);
+    EXPECT_FALSE(Session().Preferences().saveFilePos);
     EXPECT_EQ(window_->documentFolder(), QStringLiteral("/no/such/folder"));
     ExpectUntouched();
 }

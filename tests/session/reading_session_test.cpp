@@ -19,6 +19,7 @@
 #include "session/window_placement.h"
 
 #include "../document/test_util.h"
+#include "../support/session_settings.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ protected:
     {
         session_.SetListener(&listener_);
         session_.SetRecordList(list_.string());
-        session_.defaultVertical = false;
+        SetPreference(session_, &TReadingSession::TPreferences::defaultVertical, false);
         session_.SetPageArea(170, 240);
     }
     // A document of `lines` logical lines of 25 あ each (three display lines).
@@ -137,8 +138,8 @@ TEST_F(Session, OpensAtTheTopReportingDirectionRangePageAndStatus)
 TEST_F(Session, LargeDocumentsOpenWithTheirPageFirstAndTheRestAfter)
 {
     const std::string book = Document("book.txt", 400); // 10,000 characters
-    session_.backgroundLoadBytes = 0;
-    session_.firstStepLead = 300;
+    SetLoadStep(session_, &TReadingSession::TLoadSteps::backgroundBytes, 0);
+    SetLoadStep(session_, &TReadingSession::TLoadSteps::firstStepLead, 300);
     const auto waitForTheRest = [this] {
         for (int i = 0; i < 2000 && session_.LoadingInBackground(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

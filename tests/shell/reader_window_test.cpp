@@ -39,6 +39,7 @@
 #include "../support/qt_application.h"
 #include "../support/qt_printers.h"
 #include "../support/recording_window.h"
+#include "../support/session_settings.h"
 #include "../support/temp_folder.h"
 #include "../support/window_driver.h"
 #include "../support/zip_builder.h"
@@ -93,8 +94,8 @@ TEST_F(ReaderWindowTest, StartsWithoutADocumentAndWithTheDesignedControls)
     EXPECT_EQ(session.Document(), nullptr);
     EXPECT_FALSE(session.Vertical());
     EXPECT_TRUE(session.RecentFiles().Entries().empty());
-    EXPECT_TRUE(session.defaultVertical);
-    EXPECT_TRUE(session.saveFilePos);
+    EXPECT_TRUE(session.Preferences().defaultVertical);
+    EXPECT_TRUE(session.Preferences().saveFilePos);
     EXPECT_FALSE(session.Options().rotateLatin);
     EXPECT_TRUE(session.Options().autoTateChuYoko);
     EXPECT_EQ(session.KinsokuTable(), WDRPTBL_DEFAULT);
@@ -207,7 +208,7 @@ TEST_F(ReaderWindowTest, OpenedDocumentIsDrawnAndShownAsItsPageBitmap)
         SCOPED_TRACE(vertical);
         RecordingWindow window(config_.qPath());
         WindowDriver driver(window);
-        window.session().defaultVertical = vertical;
+        SetPreference(window.session(), &TReadingSession::TPreferences::defaultVertical, vertical);
         driver.show();
         ASSERT_TRUE(driver.open(SamplePath()));
         EXPECT_EQ(window.session().Vertical(), vertical);
@@ -237,7 +238,7 @@ TEST_F(ReaderWindowTest, PagesTakePicturesFromTheOpenDocumentsFolder)
 {
     RecordingWindow window(config_.qPath());
     WindowDriver driver(window);
-    window.session().defaultVertical = true;
+    SetPreference(window.session(), &TReadingSession::TPreferences::defaultVertical, true);
     driver.show();
     const QColor colours[] = {Qt::red, Qt::blue};
     QString docs[2];
@@ -274,7 +275,7 @@ TEST_F(ReaderWindowTest, ATextFromItsArchiveSharesTheRecordAndTakesItsPictures)
 {
     RecordingWindow window(config_.qPath());
     WindowDriver driver(window);
-    window.session().defaultVertical = true;
+    SetPreference(window.session(), &TReadingSession::TPreferences::defaultVertical, true);
     driver.show();
     QImage picture(40, 30, QImage::Format_RGB32);
     picture.fill(Qt::red);
@@ -381,7 +382,7 @@ TEST_F(ReaderWindowTest, ShortDocumentAfterALongOneOpensAtItsOwnRecord)
         QFile::remove(QString::fromStdString(ListPath()));
         RecordingWindow window(config_.qPath());
         WindowDriver driver(window);
-        window.session().defaultVertical = vertical;
+        SetPreference(window.session(), &TReadingSession::TPreferences::defaultVertical, vertical);
         driver.show();
         const QString shortDoc = Doc("short.txt");
         const QString longDoc = Doc("long.txt", NovelText(300));
@@ -584,7 +585,7 @@ TEST_F(ReaderWindowTest, OpeningAShiftJisFileLoadsItAsANewDocument)
 TEST_F(ReaderWindowTest, DocumentWithoutRecordOpensInTheDefaultDirection)
 {
     RecordingWindow window(config_.qPath());
-    window.session().defaultVertical = false;
+    SetPreference(window.session(), &TReadingSession::TPreferences::defaultVertical, false);
     ASSERT_TRUE(WindowDriver(window).open(Doc("doc.txt")));
     EXPECT_FALSE(window.session().Vertical());
     EXPECT_FALSE(window.widgets().verticalScrollBar->isHidden());
@@ -802,7 +803,7 @@ TEST_F(ReaderWindowTest, RecordedPlaceHoldsWhenTheOpenChangesTheDirection)
         if (c.shown)
             driver.show();
         if (c.horizontalFirst) {
-            window.session().defaultVertical = false;
+            SetPreference(window.session(), &TReadingSession::TPreferences::defaultVertical, false);
             ASSERT_TRUE(driver.open(other));
             ASSERT_FALSE(window.session().Vertical());
         }

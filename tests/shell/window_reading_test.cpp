@@ -38,6 +38,7 @@
 #include "../support/modal_dialog.h"
 #include "../support/qt_application.h"
 #include "../support/recording_window.h"
+#include "../support/session_settings.h"
 #include "../support/temp_folder.h"
 #include "../support/window_driver.h"
 
@@ -426,11 +427,11 @@ TEST_F(Reading, LastDocumentReopensAtItsPlaceUnlessTurnedOff)
         driver.show();
         ASSERT_TRUE(window.reopenLastDocument());
         EXPECT_EQ(driver.offset(), place);
-        window.session().reopenLast = false;
+        SetPreference(window.session(), &TReadingSession::TPreferences::reopenLast, false);
         window.close();
     }
     RecordingWindow window(config_.qPath());
-    EXPECT_FALSE(window.session().reopenLast);
+    EXPECT_FALSE(window.session().Preferences().reopenLast);
     EXPECT_FALSE(window.reopenLastDocument());
     EXPECT_FALSE(window.session().HasDocument());
 }
@@ -449,7 +450,7 @@ TEST_F(Reading, ReadingRecordOffStoresAndRestoresNothing)
     ASSERT_FALSE(stored.empty());
     {
         RecordingWindow& window = Open(true);
-        window.session().saveFilePos = false;
+        SetPreference(window.session(), &TReadingSession::TPreferences::saveFilePos, false);
         EXPECT_TRUE(window.session().HasDocument());
         ASSERT_TRUE(driver_->open(path_)); // opened again with the record off
         EXPECT_EQ(D().offset(), 0);
@@ -460,7 +461,7 @@ TEST_F(Reading, ReadingRecordOffStoresAndRestoresNothing)
     // The setting is kept: the next start opens at the top again although
     // the list still holds the place.
     RecordingWindow& window = Open(true);
-    EXPECT_FALSE(window.session().saveFilePos);
+    EXPECT_FALSE(window.session().Preferences().saveFilePos);
     EXPECT_EQ(D().offset(), 0);
     EXPECT_NE(place, 0);
 }
@@ -547,8 +548,8 @@ TEST_F(Reading, SearchStartsOverWhenTheWholeDocumentIsIn)
     window_ = std::make_unique<RecordingWindow>(config_.qPath());
     driver_.emplace(*window_);
     RecordingWindow& window = *window_;
-    window.session().backgroundLoadBytes = 0;
-    window.session().firstStepLead = 500;
+    SetLoadStep(window.session(), &TReadingSession::TLoadSteps::backgroundBytes, 0);
+    SetLoadStep(window.session(), &TReadingSession::TLoadSteps::firstStepLead, 500);
     std::mutex mutex;
     std::deque<std::function<void()>> reported;
     window.session().Results().SetPost([&](std::function<void()> done) {

@@ -136,8 +136,12 @@ struct TPageSetup {
     // (with a message) when it cannot be read.
     bool Open(const TPageOptions& o, const char* path)
     {
-        session.backgroundLoadBytes = UINTMAX_MAX; // the whole text at once
-        session.defaultVertical = o.vertical;
+        TReadingSession::TLoadSteps steps;
+        steps.backgroundBytes = UINTMAX_MAX; // the whole text at once
+        session.SetLoadSteps(steps);
+        TReadingSession::TPreferences prefs;
+        prefs.defaultVertical = o.vertical;
+        session.SetPreferences(prefs);
         session.SetNotationMode(o.mode);
         TReadingSession::LayoutOptions options = session.Options();
         options.justify = o.justify;
