@@ -125,15 +125,7 @@ FontSettingsDialog::FontSettingsDialog(QWidget* parent) : QDialog(parent)
 void FontSettingsDialog::setView(const TViewSettings& view)
 {
     shown_ = view;
-    TFontDesc desc;
-    desc.Name = QString::fromStdU16String(view.face);
-    desc.Size = view.size;
-    desc.Bold = view.bold;
-    desc.Italic = view.italic;
-    desc.Underline = view.underline;
-    desc.StrikeOut = view.strikeOut;
-    desc.Color = view.textColour;
-    setFontParams(desc, view.rubyRatio);
+    setFontParams(FontDescOf(view), view.rubyRatio);
 }
 
 TViewSettings FontSettingsDialog::view() const

@@ -162,6 +162,19 @@ void TFontSet::AMakeFont(TFontDesc& fnt)
     fnt.Orientation = VERTICAL_ORIENTATION;
 }
 
+TFontDesc FontDescOf(const TViewSettings& view)
+{
+    TFontDesc desc;
+    desc.Name = QString::fromStdU16String(view.face);
+    desc.Size = view.size;
+    desc.Bold = view.bold;
+    desc.Italic = view.italic;
+    desc.Underline = view.underline;
+    desc.StrikeOut = view.strikeOut;
+    desc.Color = view.textColour;
+    return desc;
+}
+
 void TFontSet::Configure(const TViewSettings& view, bool vertical)
 {
     vertical_ = vertical;
@@ -175,14 +188,7 @@ void TFontSet::MakeFonts(const TViewSettings& view)
     type_ = view;
     ++generation_;
     rubyRatio_ = view.rubyRatio;
-    mainFont_ = TFontDesc{};
-    mainFont_.Name = QString::fromStdU16String(view.face);
-    mainFont_.Size = view.size;
-    mainFont_.Bold = view.bold;
-    mainFont_.Italic = view.italic;
-    mainFont_.Underline = view.underline;
-    mainFont_.StrikeOut = view.strikeOut;
-    mainFont_.Color = view.textColour;
+    mainFont_ = FontDescOf(view);
     rubyFont_ = mainFont_;
     // 64 bits: a size or ratio from a hand-edited settings file may be huge.
     const std::int64_t rubySize = std::int64_t{mainFont_.Size} * view.rubyRatio / 100;

@@ -58,6 +58,9 @@ struct TFontDesc {
     friend bool operator==(const TFontDesc&, const TFontDesc&) = default;
 };
 
+// The main font the type of view asks for, in its text colour.
+TFontDesc FontDescOf(const TViewSettings& view);
+
 // A colour value as the settings keep it: 0x00BBGGRR, or a system colour
 // index with 0xFF in the high byte, taken from the application palette.
 QColor ColorFromTColor(std::uint32_t color);
