@@ -66,6 +66,57 @@ private:
     bool closed_ = false;
 };
 
+// Work done on the owner's thread a slice at a time, between everything else
+// it does: each slice is posted through the poster, like a worker's result,
+// and posts the next while its step says more remains. Work that shares
+// state with the owner (the layout cache) runs so without locks.
+class TSlicedJob {
+public:
+    explicit TSlicedJob(std::shared_ptr<TResultPoster> poster) : poster_(std::move(poster)) {}
+    ~TSlicedJob() { Cancel(); }
+    TSlicedJob(const TSlicedJob&) = delete;
+    TSlicedJob& operator=(const TSlicedJob&) = delete;
+
+    // Runs step() slice after slice until it returns false, unless cancelled
+    // or started again first.
+    void Start(std::function<bool()> step)
+    {
+        Cancel();
+        auto run = std::make_shared<TRun>();
+        run->step = std::move(step);
+        current_ = run;
+        PostNext(run);
+    }
+    void Cancel()
+    {
+        if (current_)
+            current_->cancelled = true;
+        current_.reset();
+    }
+    // A run goes on: a slice of it is posted.
+    bool Pending() const { return current_ != nullptr; }
+
+private:
+    struct TRun {
+        bool cancelled = false;
+        std::function<bool()> step;
+    };
+    void PostNext(const std::shared_ptr<TRun>& run)
+    {
+        poster_->Post([this, run] {
+            // On the owner's thread: a cancelled run's job may be gone.
+            if (run->cancelled)
+                return;
+            if (run->step())
+                PostNext(run);
+            else if (current_ == run)
+                current_.reset();
+        });
+    }
+    std::shared_ptr<TResultPoster> poster_;
+    std::shared_ptr<TRun> current_;
+};
+
 // One kind of work at a time: starting it again cancels the run before
 // (whose result is then dropped). Owned and driven by one thread, the
 // owner's; the work itself runs on a worker that holds what it reads.

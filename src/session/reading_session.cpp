@@ -400,6 +400,8 @@ void TReadingSession::PageMoved()
         return;
     listener_->PageChanged(PageStart());
     listener_->StatusChanged(Status());
+    if (PaginationPending() && !pagination_.Pending())
+        pagination_.Start([this] { return PaginateSome(kPaginationSlice); });
 }
 
 bool TReadingSession::StepLines(int n)

@@ -201,6 +201,9 @@ public:
     // out about budget lines; true while pages remain to be counted. Layout
     // changes start the count over. The status is reported when it ends.
     bool PaginateSome(int budget);
+    // Lines a slice of the counting the session runs itself lays out: a few
+    // milliseconds' work between the events of the window.
+    static constexpr int kPaginationSlice = 200;
     bool PaginationPending() const { return document_ && !paginator_.Done(); }
     const TPaginator& Pages() const { return paginator_; }
 
@@ -368,6 +371,8 @@ private:
     struct TBackgroundLoad;
     std::shared_ptr<TResultPoster> poster_ = std::make_shared<TResultPoster>();
     TBackgroundJob backgroundLoad_{poster_};
+    // Counts the pages in slices posted through poster_ while any remain.
+    TSlicedJob pagination_{poster_};
     void FinishBackgroundLoad(TBackgroundLoad&& load);
     // Starts reading the whole of the open document on a worker.
     void LoadInBackground(TTextEncoding encoding);

@@ -13,7 +13,6 @@ class QFileDialog;
 class QLabel;
 class QMenu;
 class QScrollBar;
-class QTimer;
 class QToolBar;
 class QToolButton;
 class QWidget;
@@ -36,8 +35,6 @@ struct ReaderWidgets {
     // heading, encoding.
     std::array<QLabel*, 7> statusPanels{};
     QWidget* statusRow = nullptr; // holds the panels
-    // Counts the pages a slice at a time while the window is idle.
-    QTimer* paginationTimer = nullptr;
 
     QMenu* fileMenu = nullptr;
     QAction* openAction = nullptr;

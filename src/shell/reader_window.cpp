@@ -297,8 +297,6 @@ ReaderWindow::ReaderWindow(const QString& configDir, QWidget* parent)
     ui_.searchBar->hide();
     static_cast<QGridLayout*>(pageArea_->layout())->addWidget(ui_.searchBar, 2, 0, 1, 2);
     search_ = std::make_unique<SearchController>(session_, *pageArea_, *ui_.searchBar);
-    ui_.paginationTimer = new QTimer(this);
-    ui_.paginationTimer->setInterval(0);
     connectWidgets();
     connectReadingActions();
     resize(kDesignClientWidth, kDesignClientHeight + menuBar()->sizeHint().height());
@@ -386,7 +384,6 @@ void ReaderWindow::connectWidgets()
     connect(ui_.colourSettingsAction, &QAction::triggered, this,
             [this] { ShowColourSettings(this, session_); });
     connect(ui_.aboutAction, &QAction::triggered, this, [this] { ShowAbout(this); });
-    connect(ui_.paginationTimer, &QTimer::timeout, this, &ReaderWindow::paginateSome);
 
     connect(pageArea_, &PageArea::middleTapped, this, [this] {
         if (isFullScreen())
@@ -561,14 +558,6 @@ void ReaderWindow::openDroppedFiles(const QList<QUrl>& urls)
     setAcceptDrops(true);
 }
 
-void ReaderWindow::paginateSome()
-{
-    // A slice of a few hundred lines takes a few milliseconds.
-    constexpr int kLinesPerSlice = 200;
-    if (!session_.PaginateSome(kLinesPerSlice))
-        ui_.paginationTimer->stop();
-}
-
 void ReaderWindow::chooseEncoding(TTextEncoding encoding)
 {
     std::string error;
@@ -620,8 +609,6 @@ void ReaderWindow::RecordNotStored(const std::string& listPath, const std::strin
 void ReaderWindow::PageChanged(const TPageStart& start)
 {
     pageArea_->showPage(start);
-    if (session_.PaginationPending() && !ui_.paginationTimer->isActive())
-        ui_.paginationTimer->start();
 }
 
 void ReaderWindow::ScrollRangeChanged(std::int32_t maximum)

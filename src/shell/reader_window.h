@@ -106,7 +106,6 @@ private:
     void updateTitle();
 
     // Reading (window_reading.cpp).
-    void paginateSome();
     // Full screen: the page fills the screen, menus and bars hidden.
     void toggleFullScreen();
     // Shows the menus, tool bar, status bar and the bar of the direction, or

@@ -468,10 +468,17 @@ TEST_F(Session, PagesCountedInSlicesAreThePagesPagingShows)
     EXPECT_EQ(listener_.status.pages, 12);
     EXPECT_EQ(session_.Status().page, 12);
 
-    // A new page size starts the count over.
+    // A new page size starts the count over, and the session counts on by
+    // itself in slices posted back through its poster.
     session_.SetPageArea(170, 120);
     EXPECT_TRUE(session_.PaginationPending());
     EXPECT_EQ(session_.Status().pages, 0);
+    int posted = 0;
+    for (int i = 0; i < 1000 && session_.PaginationPending(); ++i)
+        posted += session_.Results().RunPending();
+    EXPECT_FALSE(session_.PaginationPending());
+    EXPECT_GT(posted, 0);
+    EXPECT_GT(listener_.status.pages, 12) << "a smaller page: more pages";
 }
 
 TEST_F(Session, WithoutADocumentRequestsChangeNothing)

@@ -15,6 +15,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTest>
+#include <QThread>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -552,7 +553,12 @@ TEST_F(Reading, SearchStartsOverWhenTheWholeDocumentIsIn)
     SetLoadStep(window.session(), &TReadingSession::TLoadSteps::firstStepLead, 500);
     std::mutex mutex;
     std::deque<std::function<void()>> reported;
+    // Workers' reports are held; the window's own slices (page counting) go on.
     window.session().Results().SetPost([&](std::function<void()> done) {
+        if (QThread::currentThread() == window.thread()) {
+            QMetaObject::invokeMethod(&window, std::move(done), Qt::QueuedConnection);
+            return;
+        }
         std::lock_guard lock(mutex);
         reported.push_back(std::move(done));
     });
