@@ -169,7 +169,7 @@ TPictureExtent TLayoutEngine::PictureExtent(const TPictureCell& picture, int roo
             across = across * room / along;
             along = room;
         }
-        const std::int64_t height = GetAreaHeight();
+        const std::int64_t height = config_.PageExtent();
         if (height > 0 && across > height) {
             along = along * height / across;
             across = height;
@@ -658,7 +658,7 @@ void TLayoutEngine::PlaceDisplayLines(TLineLayout& li, const TLineBlock& block, 
     const TVramInfo* cells = li.LineVramInfo;
     auto places = std::make_unique<TDisplayLinePlace[]>(starts_.size());
     const int feed = metrics_->GetFeedPixels();
-    const int pageLines = metrics_->GetYLines(GetAreaHeight());
+    const int pageLines = metrics_->GetYLines(config_.PageExtent());
     std::size_t figure = 0; // the next figure not yet placed
     bool needed = false;
     int feeds = 0;
