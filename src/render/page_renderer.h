@@ -170,8 +170,6 @@ private:
         int end = 0;
     };
 
-    // The page area, the direction and the options of the engine's layouts.
-    const TLayoutConfig& Config() const { return position_.Engine().Config(); }
     // The page being drawn: what its display lines share.
     struct TPageState {
         const TOrvelList* list = nullptr;
@@ -224,6 +222,8 @@ private:
     // draws the run it ends.
     void TrackBoxRun(TPageState& page, const TLineState& line);
 
+    // The page area, the direction and the options of the engine's layouts.
+    const TLayoutConfig& Config() const { return position_.Engine().Config(); }
     bool IsVert() const { return Config().vertical; }
     void ConvAxisIn(std::u16string_view s, int& x, int& y, std::uint16_t attr, TFontMode mode);
     QPoint EmphasisCentreIn(int x, int y, std::u16string_view s, std::uint16_t attr,
