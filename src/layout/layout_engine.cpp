@@ -3,23 +3,9 @@
 #include <algorithm>
 
 #include "document/char_classes.h"
+#include "platform/utf.h"
 
 namespace {
-
-bool IsHighSurrogate(char16_t c)
-{
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-bool IsLowSurrogate(char16_t c)
-{
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
-
-// Length in units of the character at s[i]: 2 for a surrogate pair, else 1.
-std::size_t CharLength(std::u16string_view s, std::size_t i)
-{
-    return IsHighSurrogate(s[i]) && i + 1 < s.size() && IsLowSurrogate(s[i + 1]) ? 2 : 1;
-}
 
 std::uint16_t U16(int v)
 {
@@ -116,7 +102,7 @@ int TLayoutEngine::GetStringSize(bool isruby, int& strcnt, std::u16string_view s
     int total = 0;
     const std::uint16_t base = isruby ? ATTR_RUBY : 0;
     for (std::size_t i = 0; i < s.size();) {
-        const std::size_t len = CharLength(s, i);
+        const std::size_t len = CodePointLength(s, i);
         const std::u16string_view ch = s.substr(i, len);
         std::uint16_t attr = pattr ? ConvVramAttr(ch, pattr[i]) : 0;
         total += isruby ? metrics_->GetFontWidth(ch, base | attr)
@@ -183,7 +169,7 @@ TPictureExtent TLayoutEngine::PictureExtent(const TPictureCell& picture, int roo
             across = across * room / along;
             along = room;
         }
-        const std::int64_t height = GetAreaHeight();
+        const std::int64_t height = config_.PageExtent();
         if (height > 0 && across > height) {
             along = along * height / across;
             across = height;
@@ -268,7 +254,7 @@ void TLayoutEngine::WriteRubyCells(int firstOfs, const TRubyText& ruby, TVramInf
     const std::u16string_view rubystr = ruby.text;
     bool first = true;
     for (std::size_t i = 0; i < rubystr.size();) {
-        const std::size_t len = CharLength(rubystr, i);
+        const std::size_t len = CodePointLength(rubystr, i);
         const std::u16string_view ch = rubystr.substr(i, len);
         std::uint16_t attr = ruby.attr ? ConvVramAttr(ch, ruby.attr[i]) : 0;
         attr &= static_cast<std::uint16_t>(~ATTR_ALPHA);
@@ -292,7 +278,7 @@ void TLayoutEngine::WriteMainBaseCode(TLineLayout& li, std::u16string_view s, in
 {
     TVramInfo* cells = li.LineVramInfo;
     for (std::size_t i = 0; i < s.size();) {
-        const std::size_t len = CharLength(s, i);
+        const std::size_t len = CodePointLength(s, i);
         const std::u16string_view ch = s.substr(i, len);
         std::uint16_t attr = sattr ? ConvVramAttr(ch, sattr[i]) : 0;
         TVramInfo& c = cells[vramcount++];
@@ -317,7 +303,7 @@ void TLayoutEngine::WriteRubyBaseCode(TLineLayout& li, std::u16string_view s, in
     int r = diff % slots;
     bool first = true;
     for (std::size_t i = 0; i < s.size();) {
-        const std::size_t len = CharLength(s, i);
+        const std::size_t len = CodePointLength(s, i);
         const std::u16string_view ch = s.substr(i, len);
         std::uint16_t attr = sattr ? ConvVramAttr(ch, sattr[i]) : 0;
         TVramInfo& c = cells[vramcount++];
@@ -672,7 +658,7 @@ void TLayoutEngine::PlaceDisplayLines(TLineLayout& li, const TLineBlock& block, 
     const TVramInfo* cells = li.LineVramInfo;
     auto places = std::make_unique<TDisplayLinePlace[]>(starts_.size());
     const int feed = metrics_->GetFeedPixels();
-    const int pageLines = metrics_->GetYLines(GetAreaHeight());
+    const int pageLines = metrics_->GetYLines(config_.PageExtent());
     std::size_t figure = 0; // the next figure not yet placed
     bool needed = false;
     int feeds = 0;
@@ -839,7 +825,7 @@ void TLayoutEngine::MeasureNote(const TLineAtoms& t, std::size_t p, std::size_t 
                     return;
             }
             first = false;
-            const std::size_t len = CharLength(text, k);
+            const std::size_t len = CodePointLength(text, k);
             const std::u16string_view ch = text.substr(k, len);
             const std::uint16_t attr = sattr ? ConvVramAttr(ch, sattr[k]) : 0;
             notePrefix_.push_back(notePrefix_.back() +
@@ -1086,13 +1072,13 @@ void TLayoutEngine::LayOutNoteGroup(TAtomBuild& b, const TAtomText& a, TUnitStyl
     const std::u16string_view text = a.text;
     const std::uint8_t* sattr = a.attr;
     const TUnitStyle* sstyle = a.style;
-    const std::size_t len0 = CharLength(text, 0);
+    const std::size_t len0 = CodePointLength(text, 0);
     if (!note_.active)
         StartNote(b, a.index, 0, text.substr(0, len0),
                   sattr ? ConvVramAttr(text.substr(0, len0), sattr[0]) : 0, sstyle[0] | sides);
     const int j0 = note_.next;
     for (std::size_t i = 0; i < text.size();) {
-        const std::size_t len = CharLength(text, i);
+        const std::size_t len = CodePointLength(text, i);
         const std::u16string_view ch = text.substr(i, len);
         const std::uint16_t attr = sattr ? ConvVramAttr(ch, sattr[i]) : 0;
         WriteNoteCell(b, ch, attr | ATTR_RUBY_BASE, sstyle[i] | sides);
@@ -1221,7 +1207,7 @@ void TLayoutEngine::LayOutUnits(TAtomBuild& b, const TAtomText& a)
             StartAligned(b);
             alignAt = std::u16string_view::npos;
         }
-        const std::size_t len = CharLength(text, i);
+        const std::size_t len = CodePointLength(text, i);
         const std::u16string_view ch = text.substr(i, len);
         const std::uint16_t attr = a.attr ? ConvVramAttr(ch, a.attr[i]) : 0;
         LayOutBlockUnit(b, a, i, ch, attr);
@@ -1242,7 +1228,7 @@ void TLayoutEngine::LayOutBodyUnits(TAtomBuild& b, const TAtomText& a)
     int x = b.x;
     int count = b.count;
     for (std::size_t i = 0; i < text.size();) {
-        const std::size_t len = CharLength(text, i);
+        const std::size_t len = CodePointLength(text, i);
         const std::u16string_view ch = text.substr(i, len);
         const std::uint16_t attr = sattr ? ConvVramAttr(ch, sattr[i]) : 0;
         const int adv = metrics_->GetFontWidth(ch, attr);

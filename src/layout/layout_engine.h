@@ -40,11 +40,6 @@ public:
     // out anew when a change calls for it.
     void Configure(const TLayoutConfig& config) { config_ = config; }
     const TLayoutConfig& Config() const { return config_; }
-    // The line length every layout is made for.
-    int GetAreaWidth() const { return config_.LineLength(); }
-    // The page extent across display lines.
-    int GetAreaHeight() const { return config_.PageExtent(); }
-    int GetTrueAreaWidth() const { return config_.pageWidth; }
 
     // The layout every empty line shares; never freed.
     const TVramInfo& EmptyCells() const { return emptyCells_; }
@@ -87,11 +82,12 @@ public:
     //    takes one full-width cell along and the base band across.
     //  - a figure (alone on its line): W x H at 72 ppi on a 96 dpi page,
     //    W x H x 96 / 72 pixels, scaled down, keeping its proportions, to fit
-    //    room along the line and the page across the lines (GetAreaHeight,
-    //    when not 0). room is the length of the display line it stands on:
-    //    the layout's line length (TLineLayout::DrawWidth) less the indents
-    //    of the line's frame (LineFrame(block, DrawWidth, first display
-    //    line)), which is DrawWidth for a line without block attributes.
+    //    room along the line and the page across the lines (the
+    //    configuration's PageExtent, when not 0). room is the length of the
+    //    display line it stands on: the layout's line length
+    //    (TLineLayout::DrawWidth) less the indents of the line's frame
+    //    (LineFrame(block, DrawWidth, first display line)), which is
+    //    DrawWidth for a line without block attributes.
     // A picture's cell advances by its extent along; a figure's display line
     // takes ceil(across / GetFeedPixels()) feeds (at least 1, at most the
     // page's GetYLines) and is centred along the line.

@@ -11,7 +11,7 @@ void TPositionModel::SetDocument(const TOrvelList* list)
 TLineLayout& TPositionModel::EnsureLaidOut(std::size_t idx)
 {
     TLineLayout& lay = layouts_[idx];
-    const int lw = engine_.GetAreaWidth();
+    const int lw = engine_.Config().LineLength();
     if (lay.DrawWidth != lw)
         engine_.RebuildVramData(lw, (*list_)[idx], lay, false);
     return lay;

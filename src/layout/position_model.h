@@ -31,6 +31,9 @@ class TPositionModel {
 public:
     explicit TPositionModel(TLayoutEngine& engine) : engine_(engine) {}
 
+    // The engine the model lays its lines out with.
+    const TLayoutEngine& Engine() const { return engine_; }
+
     // The open document, or null; its lines start without layouts.
     void SetDocument(const TOrvelList* list);
     const TOrvelList* Document() const { return list_; }

@@ -32,7 +32,7 @@ QRectF TPageRenderer::PageRect(double along, double across, double alongSize,
 {
     if (!IsVert())
         return QRectF(along, across, alongSize, acrossSize);
-    return QRectF(engine_.GetTrueAreaWidth() - across - acrossSize, along, acrossSize, alongSize);
+    return QRectF(Config().pageWidth - across - acrossSize, along, acrossSize, alongSize);
 }
 
 TPageRenderer::TGlyphBand TPageRenderer::BandOf(TUnitStyle style, int far, const TBands& b) const
@@ -82,7 +82,7 @@ void TPageRenderer::DrawCombined(int along, const TGlyphBand& band, std::u16stri
     const qreal em = fonts_.TextWidth(mode, u"あ");
     const qreal width = metrics.horizontalAdvance(text);
     // Centred on the column's axis, on the baseline a glyph of the cell has.
-    const qreal axis = engine_.GetTrueAreaWidth() - band.base - 1 - em / 2;
+    const qreal axis = Config().pageWidth - band.base - 1 - em / 2;
     painter_->save();
     painter_->translate(axis, along + fonts_.Metrics(mode).ascent());
     if (width > em)
@@ -98,8 +98,7 @@ void TPageRenderer::DrawTurned(int along, const TGlyphBand& band, std::u16string
         fonts_.FontModeOf(static_cast<std::uint16_t>(attr & ~ATTR_RUBY), style));
     SelectCanvasFont(mode);
     const int h = fonts_.TextHeight(mode);
-    const qreal axis =
-        engine_.GetTrueAreaWidth() - band.base - 1 - fonts_.TextWidth(mode, u"あ") / 2.0;
+    const qreal axis = Config().pageWidth - band.base - 1 - fonts_.TextWidth(mode, u"あ") / 2.0;
     // A quarter turn clockwise: the glyph's top faces right, its em box
     // centred on the column's axis.
     painter_->save();
@@ -244,7 +243,7 @@ void TPageRenderer::DrawPicture(std::int32_t idx, const TLineLayout& li, std::in
     const int advance = li.LineVramInfo[c].CharWidth;
     const QRectF box =
         picture.figure
-            ? PageRect(along, near, advance > 0 ? advance : engine_.GetAreaWidth() - along,
+            ? PageRect(along, near, advance > 0 ? advance : Config().LineLength() - along,
                        feeds * fonts_.GetFeedPixels())
             : PageRect(along, band.base, advance, band.pitch);
     QImage image;

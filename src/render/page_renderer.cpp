@@ -70,7 +70,7 @@ bool IsRuleMate(const TVramInfo& k, std::uint16_t code)
 // font-mode cache stays true across pages.
 class TPageRenderer::Canvas {
 public:
-    explicit Canvas(TPageRenderer& r) : r_(r), painter_(&r.LocalBitmap)
+    explicit Canvas(TPageRenderer& r) : r_(r), painter_(&r.image_)
     {
         painter_.setRenderHint(QPainter::Antialiasing);
         r_.painter_ = &painter_;
@@ -95,9 +95,8 @@ private:
     QPainter painter_;
 };
 
-TPageRenderer::TPageRenderer(TFontSet& fonts, const TLayoutEngine& engine, TPositionModel& position,
-                             const TViewSettings& view)
-    : fonts_(fonts), engine_(engine), position_(position), view_(view)
+TPageRenderer::TPageRenderer(TFontSet& fonts, TPositionModel& position, const TViewSettings& view)
+    : fonts_(fonts), position_(position), view_(view)
 {
 }
 
@@ -108,15 +107,15 @@ void TPageRenderer::RebuildBitmap(int bitmapwidth, int bitmapheight, qreal scale
     const QSize size(std::max(bitmapwidth, 0), std::max(bitmapheight, 0));
     if (!(scale > 0))
         scale = 1.0;
-    if (!LocalBitmap.isNull() && pageSize_ == size && LocalBitmap.devicePixelRatio() == scale)
+    if (!image_.isNull() && pageSize_ == size && image_.devicePixelRatio() == scale)
         return;
     pageSize_ = size;
     // Opaque RGB in the raster engine's own pixel layout: glyphs blend into it
     // about twice as fast as into packed 24-bit pixels.
-    LocalBitmap = QImage(static_cast<int>(std::ceil(size.width() * scale)),
-                         static_cast<int>(std::ceil(size.height() * scale)), QImage::Format_RGB32);
-    LocalBitmap.setDevicePixelRatio(scale);
-    LocalBitmap.fill(Qt::white);
+    image_ = QImage(static_cast<int>(std::ceil(size.width() * scale)),
+                    static_cast<int>(std::ceil(size.height() * scale)), QImage::Format_RGB32);
+    image_.setDevicePixelRatio(scale);
+    image_.fill(Qt::white);
     // A new canvas holds body type and the pen.
     canvasMode_ = FONT_NORMAL;
 }
@@ -126,262 +125,303 @@ void TPageRenderer::DrawPage(std::int32_t idx, std::int32_t line)
     const TOrvelList* list = position_.Document();
     if (!list)
         return;
-    const int n = fonts_.GetYLines(engine_.GetAreaHeight());
+    const int n = fonts_.GetYLines(Config().PageExtent());
     const auto lineCount = static_cast<std::int32_t>(list->size());
     // A document without lines, or a start it does not hold, shows only background.
-    const TLineLayout* li = nullptr;
-    std::int32_t count = 0;
-    if (idx >= 0 && idx < lineCount) {
-        li = &position_.LayoutOf(idx);
-        count = li->LineCount;
-    }
+    const TLineLayout* first = idx >= 0 && idx < lineCount ? &position_.LayoutOf(idx) : nullptr;
 
-    if (LocalBitmap.isNull())
+    if (image_.isNull())
         return;
     Canvas canvas(*this);
     canvas.Painter().fillRect(QRect(QPoint(0, 0), pageSize_), ColorFromTColor(view_.pageColour));
 
-    const int R = fonts_.GetRubyFeedPixels();
-    const int feed = fonts_.GetFeedPixels();
-    const TStyleRoom room = fonts_.Room();
-    TBands bands;
-    bands.basePitch = fonts_.BasePitch();
-    bands.ruby = R;
-    bands.markSize = EmphasisMarkPixels(R);
-    const int lw = engine_.GetAreaWidth();
-    TBoxRun box;
-    int bx = 0;
-    int rx = 0;
+    TPageState page;
+    page.list = list;
+    page.bands.ruby = fonts_.GetRubyFeedPixels();
+    page.feed = fonts_.GetFeedPixels();
+    page.markGap = fonts_.Room().markGap;
+    page.bands.basePitch = fonts_.BasePitch();
+    page.bands.markSize = EmphasisMarkPixels(page.bands.ruby);
     // The display lines the page holds and the feeds they stand at: up to a
     // page break, a heading kept with what follows, a centred run set in the
     // middle (the position model plans it; no display line is split).
-    const TPagePlan plan = li && n > 0 ? position_.PlanPage(idx, line, n) : TPagePlan{};
+    const TPagePlan plan = first && n > 0 ? position_.PlanPage(idx, line, n) : TPagePlan{};
     markRects_.clear();
-    // Marks a drawn cell at offset at when a marked stretch holds it.
-    const auto markCell = [this](std::int32_t at, bool ruby, int along, int across, int alongSize,
-                                 int acrossSize) {
-        if (const std::int32_t k = MarkedAt(at, ruby); k >= 0)
-            markRects_.push_back({along, across, alongSize, acrossSize, k == markedCurrent});
-    };
     for (const TPageLine& planned : plan.lines) {
         if (position_.FeedsOf(planned.idx, planned.line) == 0)
             continue; // a line of annotations alone: nothing to draw
-        idx = planned.idx;
-        line = planned.line;
-        li = &position_.LayoutOf(idx);
-        count = li->LineCount;
-        const int y = planned.feed * feed;
-        const TDisplayLinePlace* place = li->Places && line >= 0 ? &li->Places[line] : nullptr;
-        const int feeds = place ? std::max(1, place->feeds) : 1;
-        // Across the line: the mark gap, the ruby band, the base band and the
-        // left band (the first and last only when the document needs them).
-        // A display line of several feeds has them on its far side; heading
-        // type grows from the base band's far edge towards the near side.
-        const int far = y + (feeds - 1) * feed + room.markGap + R + bands.basePitch;
-        bands.base = far - bands.basePitch;
-        const int leftY = far;
-        // Where the text starts along the line, and where its ruby offsets
-        // count from.
-        int origin = place ? place->start : 0;
-        bx = origin;
-        int groupBase = bands.base; // the base band of the last base cell: its ruby stands by it
-        extras_.clear();
-        insets_.clear();
-        rules_.clear();
-        boxes_.clear();
-        kanji_ = TKanbunBase();
+        DrawDisplayLine(page, planned);
+    }
+    if (page.box.open)
+        DrawBox(page.box);
+    DrawMarks();
+}
+
+void TPageRenderer::DrawDisplayLine(TPageState& page, const TPageLine& planned)
+{
+    TLineState s;
+    s.idx = planned.idx;
+    s.line = planned.line;
+    s.layout = &position_.LayoutOf(s.idx);
+    s.near = planned.feed * page.feed;
+    s.place = s.layout->Places && s.line >= 0 ? &s.layout->Places[s.line] : nullptr;
+    s.feeds = s.place ? std::max(1, s.place->feeds) : 1;
+    // Across the line: the mark gap, the ruby band, the base band and the
+    // left band (the first and last only when the document needs them).
+    // A display line of several feeds has them on its far side; heading
+    // type grows from the base band's far edge towards the near side.
+    s.bands = page.bands;
+    s.far = s.near + (s.feeds - 1) * page.feed + page.markGap + s.bands.ruby + s.bands.basePitch;
+    s.bands.base = s.far - s.bands.basePitch;
+    s.origin = s.place ? s.place->start : 0;
+    s.along = s.origin;
+    s.groupBase = s.bands.base;
+    s.lineOffset = (*page.list)[static_cast<std::size_t>(s.idx)].Position;
+    extras_.clear();
+    insets_.clear();
+    rules_.clear();
+    boxes_.clear();
+    kanji_ = TKanbunBase();
+    subLineAlong_.clear();
+    subLineDrawn_ = 0;
+
+    DrawLineCells(page, s);
+    DrawRuleRuns();
+    DrawInsets();
+    if (!extras_.empty())
+        DrawLineExtras(s.bands);
+    DrawInlineBoxes();
+    TrackBoxRun(page, s);
+}
+
+void TPageRenderer::DrawLineCells(TPageState& page, TLineState& s)
+{
+    const TLineLayout& li = *s.layout;
+    const std::int32_t cells = li.MaxVramCount;
+    // An empty line, or an empty display line after white space squeezed
+    // at a break, takes its place and draws nothing.
+    std::int32_t c = (cells > 0 && s.line >= 0) ? li.LineIndex[s.line] : cells;
+    while (c >= 0 && c < cells) {
+        if (s.place && c == s.place->split)
+            s.along = s.origin = s.place->splitStart;
+        const TVramInfo& cell = li.LineVramInfo[c];
+        const char16_t next = c + 1 < cells ? char16_t(li.LineVramInfo[c + 1].Code) : u'\0';
+        const char16_t units[2] = {char16_t(cell.Code), next};
+        TCellText at{c, c, std::u16string_view(units, 1), (cell.attr & ATTR_LINE_END) != 0};
+        if ((cell.attr & ATTR_PAIR_HEAD) && c + 1 < cells) {
+            at.text = std::u16string_view(units, 2);
+            at.last = ++c;
+            at.lineEnd = at.lineEnd || (li.LineVramInfo[c].attr & ATTR_LINE_END);
+        }
+        if (cell.attr & ATTR_FILLER) {
+            // never drawn, moves no pen
+        } else if (cell.attr & ATTR_RUBY) {
+            DrawRubyCell(page, s, cell, at);
+        } else {
+            DrawBaseCell(s, cell, at);
+        }
+        ++c;
+        if (at.lineEnd)
+            break;
+    }
+}
+
+void TPageRenderer::DrawRubyCell(TPageState& page, const TLineState& s, const TVramInfo& cell,
+                                 const TCellText& at)
+{
+    if (cell.attr & ATTR_OFS)
+        page.rubyAlong = s.origin + cell.CharOfs;
+    // Left ruby goes in the left band, beyond the base band's far edge.
+    const bool left = (cell.Style & unit_style::kLeftSide) != 0;
+    const int across = left ? s.far : s.groupBase - s.bands.ruby;
+    PutChar(page.rubyAlong, across, at.text, cell.attr, cell.Style);
+    if (!marks_.empty())
+        MarkCell(s.lineOffset + at.first, true, page.rubyAlong, across, cell.CharWidth,
+                 s.bands.ruby);
+    page.rubyAlong += cell.CharWidth;
+}
+
+void TPageRenderer::DrawBaseCell(TLineState& s, const TVramInfo& cell, const TCellText& at)
+{
+    using namespace unit_style;
+    const TUnitStyle style = cell.Style;
+    const TUnitStyle inset = Inset(style);
+    const TGlyphBand band = BandOf(style, s.far, s.bands);
+    // A cell of the 縦中横 run drawn last, after its first.
+    const bool follower = at.first < s.combinedEnd;
+    s.groupBase = band.base;
+    const int from = s.along;
+    if (cell.attr & ATTR_OFS)
+        s.along += cell.CharOfs;
+    if (inset != kWarichu || (style & kRunStart) ||
+        (!(cell.attr & ATTR_SUBLINE) && subLineDrawn_ > 0)) {
         subLineAlong_.clear();
         subLineDrawn_ = 0;
-        bool boxOpen = false;          // the last base cell was boxed
-        std::int32_t combinedEnd = -1; // the cells of a 縦中横 run drawn with its first
-        const std::int32_t cells = li->MaxVramCount;
-        // An empty line, or an empty display line after white space squeezed
-        // at a break, takes its place and draws nothing.
-        std::int32_t c = (cells > 0 && line >= 0) ? li->LineIndex[line] : cells;
-        const std::int32_t lineOffset = (*list)[static_cast<std::size_t>(idx)].Position;
-        while (c >= 0 && c < cells) {
-            if (place && c == place->split)
-                bx = origin = place->splitStart;
-            const std::int32_t at = c;
-            const TVramInfo& cell = li->LineVramInfo[c];
-            const char16_t next = c + 1 < cells ? char16_t(li->LineVramInfo[c + 1].Code) : u'\0';
-            const char16_t units[2] = {char16_t(cell.Code), next};
-            std::u16string_view text(units, 1);
-            bool lineEnd = (cell.attr & ATTR_LINE_END) != 0;
-            if ((cell.attr & ATTR_PAIR_HEAD) && c + 1 < cells) {
-                text = std::u16string_view(units, 2);
-                ++c;
-                lineEnd = lineEnd || (li->LineVramInfo[c].attr & ATTR_LINE_END);
-            }
-            if (cell.attr & ATTR_FILLER) {
-                // never drawn, moves no pen
-            } else if (cell.attr & ATTR_RUBY) {
-                if (cell.attr & ATTR_OFS)
-                    rx = origin + cell.CharOfs;
-                const bool left = (cell.Style & unit_style::kLeftSide) != 0;
-                PutChar(rx, left ? leftY : groupBase - R, text, cell.attr, cell.Style);
-                if (!marked.empty())
-                    markCell(lineOffset + at, true, rx, left ? leftY : groupBase - R,
-                             cell.CharWidth, R);
-                rx += cell.CharWidth;
-            } else {
-                using namespace unit_style;
-                const TUnitStyle style = cell.Style;
-                const TUnitStyle inset = Inset(style);
-                const TGlyphBand band = BandOf(style, far, bands);
-                // A cell of the 縦中横 run drawn last, after its first.
-                const bool follower = at < combinedEnd;
-                groupBase = band.base;
-                const int from = bx;
-                if (cell.attr & ATTR_OFS)
-                    bx += cell.CharOfs;
-                if (inset != kWarichu || (style & kRunStart) ||
-                    (!(cell.attr & ATTR_SUBLINE) && subLineDrawn_ > 0)) {
-                    subLineAlong_.clear();
-                    subLineDrawn_ = 0;
-                }
-                // Forms are drawn here in ways of their own; plain glyphs may
-                // be held back for the extras.
-                bool plain = false;
-                if (follower) {
-                    // drawn with its run's first cell
-                } else if (IsVert() && (cell.attr & ATTR_COMBINED)) {
-                    std::u16string run(text);
-                    combinedEnd = c + 1;
-                    while (combinedEnd < cells && run.size() < kMaxCombinedUnits &&
-                           !(li->LineVramInfo[combinedEnd - 1].attr & ATTR_LINE_END) &&
-                           FollowsCombined(cell, li->LineVramInfo[combinedEnd])) {
-                        run.push_back(static_cast<char16_t>(li->LineVramInfo[combinedEnd].Code));
-                        ++combinedEnd;
-                    }
-                    DrawCombined(bx, band, run, cell.attr, style);
-                } else if (style & kPicture) {
-                    DrawPicture(idx, *li, at, bx, band, y, feeds);
-                } else if (inset == kWarichu) {
-                    int along = bx;
-                    if (cell.attr & ATTR_SUBLINE) {
-                        // Beside the unit of the first sub-line it pairs with.
-                        if (subLineDrawn_ < subLineAlong_.size())
-                            along = subLineAlong_[subLineDrawn_];
-                        ++subLineDrawn_;
-                    } else {
-                        subLineAlong_.push_back(bx);
-                    }
-                    DrawSmallGlyph(along, SubLineAcross(bands, (cell.attr & ATTR_SUBLINE) != 0),
-                                   text, cell.attr, style);
-                } else if (inset == kKanbunMark || inset == kOkurigana) {
-                    const bool mark = inset == kKanbunMark;
-                    if (IsVert())
-                        PlaceKanbun(bands, bx, text, cell.attr, mark);
-                    else
-                        DrawSmallGlyph(bx, mark ? LoweredAcross(bands) : RaisedAcross(bands), text,
-                                       cell.attr, style);
-                } else if (const TUnitStyle script = Script(style); script != kScriptNone) {
-                    DrawSmallGlyph(
-                        bx, script == kScriptRaised ? RaisedAcross(bands) : LoweredAcross(bands),
-                        text, cell.attr, style);
-                } else if (IsVert() && (cell.attr & ATTR_TURNED)) {
-                    DrawTurned(bx, band, text, cell.attr, style);
-                } else if (joinDashRuns && text.size() == 1 && IsRuleCode(cell.Code) &&
-                           (JoinsRule(cell.Code, at) ||
-                            (!lineEnd && c + 1 < cells &&
-                             IsRuleMate(li->LineVramInfo[c + 1], cell.Code)))) {
-                    if (!JoinsRule(cell.Code, at)) {
-                        TRuleRun& run = rules_.emplace_back();
-                        run.code = static_cast<char16_t>(cell.Code);
-                        run.from = bx;
-                        run.band = band;
-                        run.mode = fonts_.FontModeOf(cell.attr, style);
-                    }
-                    TRuleRun& run = rules_.back();
-                    run.last = at;
-                    ++run.cells;
-                    run.to = bx + cell.CharWidth;
-                    run.lastGlyph = bx;
-                } else {
-                    plain = true;
-                }
-                // Kanbun annotations belong to the base cell before them.
-                if (!follower && inset == kInsetNone)
-                    kanji_ = TKanbunBase{true, bx, cell.attr, style, 0, 0};
-                if (!follower && (style & kExtrasMask)) {
-                    TCellExtras& e = extras_.emplace_back();
-                    e.base = groupBase;
-                    e.pitch = band.pitch;
-                    e.from = from;
-                    e.glyph = bx;
-                    e.to = bx + cell.CharWidth;
-                    std::copy(text.begin(), text.end(), e.units);
-                    e.count = static_cast<std::uint8_t>(text.size());
-                    e.attr = cell.attr;
-                    e.style = style;
-                    e.held = plain && (style & kHeldBackMask);
-                }
-                if (plain && !(style & kHeldBackMask))
-                    PutChar(bx, groupBase, text, cell.attr, style);
-                // Boxed runs: ruby between boxed cells keeps the box open.
-                if (style & kRuledBox) {
-                    if (!boxOpen)
-                        boxes_.push_back(TInlineBox{from, from, band.base, band.base + band.pitch});
-                    TInlineBox& box = boxes_.back();
-                    box.to = std::max(box.to, bx + static_cast<int>(cell.CharWidth));
-                    box.near = std::min(box.near, band.base);
-                    box.far = std::max(box.far, band.base + band.pitch);
-                }
-                boxOpen = (style & kRuledBox) != 0;
-                if (!marked.empty() && !follower)
-                    markCell(lineOffset + at, false, bx, band.base, cell.CharWidth, band.pitch);
-                bx += cell.CharWidth;
-            }
-            ++c;
-            if (lineEnd)
-                break;
-        }
-        DrawRuleRuns();
-        DrawInsets();
-        if (!extras_.empty())
-            DrawLineExtras(bands);
-        DrawInlineBoxes();
+    }
+    // Forms are drawn in ways of their own; plain glyphs may be held back for
+    // the extras.
+    const bool plain = !follower && !DrawFormCell(s, cell, at, band);
+    // Kanbun annotations belong to the base cell before them.
+    if (!follower && inset == kInsetNone)
+        kanji_ = TKanbunBase{true, s.along, cell.attr, style, 0, 0};
+    if (!follower && (style & kExtrasMask))
+        NoteExtras(s, cell, at, band, from, plain);
+    if (plain && !(style & kHeldBackMask))
+        PutChar(s.along, s.groupBase, at.text, cell.attr, style);
+    NoteRuledBox(s, cell, band, from);
+    if (!marks_.empty() && !follower)
+        MarkCell(s.lineOffset + at.first, false, s.along, band.base, cell.CharWidth, band.pitch);
+    s.along += cell.CharWidth;
+}
 
-        // Ruled boxes: consecutive boxed display lines make one run.
-        const TLineBlock& block = (*list)[static_cast<std::size_t>(idx)].block;
-        if (block.boxed) {
-            const TLayoutEngine::TLineFrame frame = engine_.LineFrame(block, lw, line <= 0);
-            if (!box.open) {
-                box = TBoxRun();
-                box.open = true;
-                box.closedNear = line <= 0 && (idx == 0 || !(*list)[idx - 1].block.boxed);
-                box.near = y;
-                box.head = frame.head;
-                box.end = frame.end;
-            }
-            box.head = std::min(box.head, frame.head);
-            box.end = std::max(box.end, frame.end);
-            box.far = y + feeds * feed;
-            box.closedFar =
-                line + 1 >= count && (idx + 1 >= lineCount || !(*list)[idx + 1].block.boxed);
-        } else if (box.open) {
+bool TPageRenderer::DrawFormCell(TLineState& s, const TVramInfo& cell, const TCellText& at,
+                                 const TGlyphBand& band)
+{
+    using namespace unit_style;
+    const TLineLayout& li = *s.layout;
+    const std::int32_t cells = li.MaxVramCount;
+    const TUnitStyle style = cell.Style;
+    const TUnitStyle inset = Inset(style);
+    if (IsVert() && (cell.attr & ATTR_COMBINED)) {
+        std::u16string run(at.text);
+        s.combinedEnd = at.last + 1;
+        while (s.combinedEnd < cells && run.size() < kMaxCombinedUnits &&
+               !(li.LineVramInfo[s.combinedEnd - 1].attr & ATTR_LINE_END) &&
+               FollowsCombined(cell, li.LineVramInfo[s.combinedEnd])) {
+            run.push_back(static_cast<char16_t>(li.LineVramInfo[s.combinedEnd].Code));
+            ++s.combinedEnd;
+        }
+        DrawCombined(s.along, band, run, cell.attr, style);
+    } else if (style & kPicture) {
+        DrawPicture(s.idx, li, at.first, s.along, band, s.near, s.feeds);
+    } else if (inset == kWarichu) {
+        int along = s.along;
+        if (cell.attr & ATTR_SUBLINE) {
+            // Beside the unit of the first sub-line it pairs with.
+            if (subLineDrawn_ < subLineAlong_.size())
+                along = subLineAlong_[subLineDrawn_];
+            ++subLineDrawn_;
+        } else {
+            subLineAlong_.push_back(s.along);
+        }
+        DrawSmallGlyph(along, SubLineAcross(s.bands, (cell.attr & ATTR_SUBLINE) != 0), at.text,
+                       cell.attr, style);
+    } else if (inset == kKanbunMark || inset == kOkurigana) {
+        const bool mark = inset == kKanbunMark;
+        if (IsVert())
+            PlaceKanbun(s.bands, s.along, at.text, cell.attr, mark);
+        else
+            DrawSmallGlyph(s.along, mark ? LoweredAcross(s.bands) : RaisedAcross(s.bands), at.text,
+                           cell.attr, style);
+    } else if (const TUnitStyle script = Script(style); script != kScriptNone) {
+        DrawSmallGlyph(s.along,
+                       script == kScriptRaised ? RaisedAcross(s.bands) : LoweredAcross(s.bands),
+                       at.text, cell.attr, style);
+    } else if (IsVert() && (cell.attr & ATTR_TURNED)) {
+        DrawTurned(s.along, band, at.text, cell.attr, style);
+    } else if (Config().joinDashRuns && at.text.size() == 1 && IsRuleCode(cell.Code) &&
+               (JoinsRule(cell.Code, at.first) ||
+                (!at.lineEnd && at.first + 1 < cells &&
+                 IsRuleMate(li.LineVramInfo[at.first + 1], cell.Code)))) {
+        if (!JoinsRule(cell.Code, at.first)) {
+            TRuleRun& run = rules_.emplace_back();
+            run.code = static_cast<char16_t>(cell.Code);
+            run.from = s.along;
+            run.band = band;
+            run.mode = fonts_.FontModeOf(cell.attr, style);
+        }
+        TRuleRun& run = rules_.back();
+        run.last = at.first;
+        ++run.cells;
+        run.to = s.along + cell.CharWidth;
+        run.lastGlyph = s.along;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void TPageRenderer::NoteExtras(const TLineState& s, const TVramInfo& cell, const TCellText& at,
+                               const TGlyphBand& band, int from, bool plain)
+{
+    TCellExtras& e = extras_.emplace_back();
+    e.base = s.groupBase;
+    e.pitch = band.pitch;
+    e.from = from;
+    e.glyph = s.along;
+    e.to = s.along + cell.CharWidth;
+    std::copy(at.text.begin(), at.text.end(), e.units);
+    e.count = static_cast<std::uint8_t>(at.text.size());
+    e.attr = cell.attr;
+    e.style = cell.Style;
+    e.held = plain && (cell.Style & kHeldBackMask);
+}
+
+// Boxed runs: ruby between boxed cells keeps the box open.
+void TPageRenderer::NoteRuledBox(TLineState& s, const TVramInfo& cell, const TGlyphBand& band,
+                                 int from)
+{
+    const bool boxed = (cell.Style & unit_style::kRuledBox) != 0;
+    if (boxed) {
+        if (!s.boxOpen)
+            boxes_.push_back(TInlineBox{from, from, band.base, band.base + band.pitch});
+        TInlineBox& box = boxes_.back();
+        box.to = std::max(box.to, s.along + static_cast<int>(cell.CharWidth));
+        box.near = std::min(box.near, band.base);
+        box.far = std::max(box.far, band.base + band.pitch);
+    }
+    s.boxOpen = boxed;
+}
+
+// Ruled boxes: consecutive boxed display lines make one run.
+void TPageRenderer::TrackBoxRun(TPageState& page, const TLineState& s)
+{
+    const TOrvelList& list = *page.list;
+    const auto lineCount = static_cast<std::int32_t>(list.size());
+    const TLineBlock& block = list[static_cast<std::size_t>(s.idx)].block;
+    TBoxRun& box = page.box;
+    if (!block.boxed) {
+        if (box.open) {
             DrawBox(box);
             box.open = false;
         }
-        bx = 0;
+        return;
     }
-    if (box.open)
-        DrawBox(box);
-    DrawMarks();
+    const TLayoutEngine::TLineFrame frame =
+        position_.Engine().LineFrame(block, Config().LineLength(), s.line <= 0);
+    if (!box.open) {
+        box = TBoxRun();
+        box.open = true;
+        box.closedNear = s.line <= 0 && (s.idx == 0 || !list[s.idx - 1].block.boxed);
+        box.near = s.near;
+        box.head = frame.head;
+        box.end = frame.end;
+    }
+    box.head = std::min(box.head, frame.head);
+    box.end = std::max(box.end, frame.end);
+    box.far = s.near + s.feeds * page.feed;
+    box.closedFar = s.line + 1 >= s.layout->LineCount &&
+                    (s.idx + 1 >= lineCount || !list[s.idx + 1].block.boxed);
+}
+
+void TPageRenderer::MarkCell(std::int32_t offset, bool ruby, int along, int across, int alongSize,
+                             int acrossSize)
+{
+    if (const std::int32_t k = MarkedAt(offset, ruby); k >= 0)
+        markRects_.push_back({along, across, alongSize, acrossSize, k == currentMark_});
 }
 
 std::int32_t TPageRenderer::MarkedAt(std::int32_t offset, bool ruby) const
 {
     // The last stretch starting at or before offset; stretches never overlap.
-    auto it = std::upper_bound(marked.begin(), marked.end(), offset,
+    auto it = std::upper_bound(marks_.begin(), marks_.end(), offset,
                                [](std::int32_t o, const TMarkedText& m) { return o < m.from; });
-    if (it == marked.begin())
+    if (it == marks_.begin())
         return -1;
     --it;
     if (offset >= it->to || it->ruby != ruby)
         return -1;
-    return static_cast<std::int32_t>(it - marked.begin());
+    return static_cast<std::int32_t>(it - marks_.begin());
 }
 
 void TPageRenderer::DrawMarks()
@@ -413,7 +453,7 @@ void TPageRenderer::FillLayoutRect(int along, int across, int alongSize, int acr
         return;
     }
     // Layout position a across is the page pixel column wc - 1 - a.
-    const int wc = engine_.GetTrueAreaWidth();
+    const int wc = Config().pageWidth;
     painter_->fillRect(QRect(wc - across - acrossSize, along, acrossSize, alongSize), colour);
 }
 
@@ -426,8 +466,8 @@ void TPageRenderer::DrawBox(const TBoxRun& run)
     const int t = std::max(1, fonts_.BasePitch() / 20);
     const int half = fonts_.CellPixels() / 2;
     const int space = (fonts_.Room().markGap + fonts_.GetRubyFeedPixels()) / 2;
-    const int lw = engine_.GetAreaWidth();
-    const int extent = engine_.GetAreaHeight();
+    const int lw = Config().LineLength();
+    const int extent = Config().PageExtent();
     const int a0 = std::max(0, run.head - half);
     const int a1 = std::max(a0, std::min(lw - t, run.end + half - t));
     const int d0 = run.closedNear ? std::min(run.near + space, extent - t) : run.near;
@@ -450,7 +490,7 @@ void TPageRenderer::ConvAxisIn(std::u16string_view s, int& x, int& y, std::uint1
 {
     if (!IsVert())
         return;
-    const int wc = engine_.GetTrueAreaWidth();
+    const int wc = Config().pageWidth;
     const int nx = (attr & ATTR_VERTFORM) ? wc - y - 1 : wc - y - fonts_.ConvWidthIn(mode, s) - 1;
     y = x;
     x = nx;
@@ -478,7 +518,7 @@ QPoint TPageRenderer::EmphasisCentreIn(int x, int y, std::u16string_view s, std:
 void TPageRenderer::PutChar(int x, int y, std::u16string_view s, std::uint16_t attr,
                             TUnitStyle style)
 {
-    if (LocalBitmap.isNull() || s.empty())
+    if (image_.isNull() || s.empty())
         return;
     if (!painter_) {
         Canvas canvas(*this);
@@ -526,8 +566,7 @@ void TPageRenderer::DrawStyledGlyph(int x, int y, int layoutY, std::u16string_vi
         pivot = QPointF(x - fonts_.TextWidth(upright, u"あ") / 2.0, y + w / 2.0);
     } else if (IsVert()) {
         // The column's axis, wherever a narrow glyph's box lies.
-        pivot.setX(engine_.GetTrueAreaWidth() - layoutY - 1 -
-                   fonts_.TextWidth(upright, u"あ") / 2.0);
+        pivot.setX(Config().pageWidth - layoutY - 1 - fonts_.TextWidth(upright, u"あ") / 2.0);
     }
     QTransform t;
     t.translate(pivot.x(), pivot.y());
@@ -679,7 +718,7 @@ QPointF TPageRenderer::AtSide(const TBands& b, bool endSide, double along, doubl
     if (!IsVert())
         return QPointF(along, endSide ? b.base + b.basePitch + d : b.base - d);
     // Layout position a across is the page pixel column wc - 1 - a.
-    const int wc = engine_.GetTrueAreaWidth();
+    const int wc = Config().pageWidth;
     return QPointF(endSide ? wc - b.base - b.basePitch - d : wc - b.base + d, along);
 }
 

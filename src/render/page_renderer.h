@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "layout/layout_engine.h"
@@ -25,20 +26,19 @@ class QPainter;
 
 class TPageRenderer {
 public:
-    // The renderer draws the lines position holds, laid out by engine, in
+    // The renderer draws the lines position holds, laid out by its engine
+    // (whose configuration also says whether runs of dashes are joined), in
     // fonts, in the colours of view (which stays the caller's).
-    TPageRenderer(TFontSet& fonts, const TLayoutEngine& engine, TPositionModel& position,
-                  const TViewSettings& view);
+    TPageRenderer(TFontSet& fonts, TPositionModel& position, const TViewSettings& view);
     ~TPageRenderer();
     TPageRenderer(const TPageRenderer&) = delete;
     TPageRenderer& operator=(const TPageRenderer&) = delete;
 
     // The page bitmap, opaque RGB; null until the first RebuildBitmap.
-    QImage LocalBitmap;
-    // The page shows a document loaded in the full notation: a run of two or
-    // more dashes (― or —) is drawn as one unbroken rule, a run of leaders
-    // (…) as dots evenly spaced along it. Off, every glyph stands as written.
-    bool joinDashRuns = false;
+    const QImage& Image() const { return image_; }
+    // Paints the whole page bitmap colour, so that a test sees what a draw
+    // covers.
+    void FillImage(const QColor& colour) { image_.fill(colour); }
 
     // Stretches of text marked on the page (search hits): the character
     // offsets [from, to), of the base cells or of the ruby cells in it.
@@ -47,9 +47,18 @@ public:
         std::int32_t to = 0;
         bool ruby = false;
     };
-    // In offset order; the one at markedCurrent (-1: none) is marked strongest.
-    std::vector<TMarkedText> marked;
-    std::int32_t markedCurrent = -1;
+    // Marks marks (in offset order, none overlapping) from the next page
+    // drawn on, none of them the current one yet.
+    void SetMarks(std::vector<TMarkedText> marks)
+    {
+        marks_ = std::move(marks);
+        currentMark_ = -1;
+    }
+    // The mark at index k (-1: none) is marked strongest.
+    void SetCurrentMark(std::int32_t k) { currentMark_ = k; }
+    void ClearMarks() { SetMarks({}); }
+    const std::vector<TMarkedText>& Marks() const { return marks_; }
+    std::int32_t CurrentMark() const { return currentMark_; }
 
     // Pictures come from source from now on (null: from nowhere, each showing
     // its description instead); the pictures decoded so far are dropped.
@@ -65,7 +74,7 @@ public:
     QSize PageSize() const { return pageSize_; }
     // The font the page bitmap's canvas holds between pages.
     TFontMode CanvasFontMode() const { return canvasMode_; }
-    qreal Scale() const { return LocalBitmap.isNull() ? 1.0 : LocalBitmap.devicePixelRatio(); }
+    qreal Scale() const { return image_.isNull() ? 1.0 : image_.devicePixelRatio(); }
     // Draws the page whose first display line is line of logical line idx.
     // Nothing without a document or a page bitmap; a start the document does
     // not hold shows only background.
@@ -161,7 +170,61 @@ private:
         int end = 0;
     };
 
-    bool IsVert() const { return engine_.Config().vertical; }
+    // The page being drawn: what its display lines share.
+    struct TPageState {
+        const TOrvelList* list = nullptr;
+        int feed = 0;      // one line feed
+        int markGap = 0;   // room for the marks outside right ruby
+        TBands bands;      // the bands' sizes (each display line has its own base)
+        TBoxRun box;       // the run of ruled-box display lines so far
+        int rubyAlong = 0; // where the next ruby cell goes along its line
+    };
+    // The display line being drawn: where it lies, and where its next base
+    // cell goes.
+    struct TLineState {
+        std::int32_t idx = 0; // display line line of logical line idx
+        std::int32_t line = 0;
+        const TLineLayout* layout = nullptr;
+        const TDisplayLinePlace* place = nullptr; // null when the layout has none
+        std::int32_t lineOffset = 0;              // the logical line's first character offset
+        int near = 0;                             // its first feed's near edge across the page
+        int feeds = 1;
+        int far = 0; // its base band's far edge
+        TBands bands;
+        int origin = 0;       // where the text starts along the line: ruby offsets count from it
+        int along = 0;        // where the next base cell goes
+        int groupBase = 0;    // the base band of the last base cell: its ruby stands by it
+        bool boxOpen = false; // the last base cell was boxed
+        std::int32_t combinedEnd = -1; // the cells of a 縦中横 run drawn with its first
+    };
+    // A cell of the display line and its text: a surrogate pair's two cells
+    // as one.
+    struct TCellText {
+        std::int32_t first = 0;
+        std::int32_t last = 0;
+        std::u16string_view text;
+        bool lineEnd = false; // the display line ends with it
+    };
+    // The steps of DrawPage: a display line, its cells, the ruled box it is in.
+    void DrawDisplayLine(TPageState& page, const TPageLine& planned);
+    void DrawLineCells(TPageState& page, TLineState& line);
+    void DrawRubyCell(TPageState& page, const TLineState& line, const TVramInfo& cell,
+                      const TCellText& at);
+    void DrawBaseCell(TLineState& line, const TVramInfo& cell, const TCellText& at);
+    // Draws a base cell set in a form of its own, or puts it on a run of
+    // dashes or leaders; false for a plain glyph, which the caller draws.
+    bool DrawFormCell(TLineState& line, const TVramInfo& cell, const TCellText& at,
+                      const TGlyphBand& band);
+    void NoteExtras(const TLineState& line, const TVramInfo& cell, const TCellText& at,
+                    const TGlyphBand& band, int from, bool plain);
+    void NoteRuledBox(TLineState& line, const TVramInfo& cell, const TGlyphBand& band, int from);
+    // Extends the run of ruled-box display lines by the line just drawn, or
+    // draws the run it ends.
+    void TrackBoxRun(TPageState& page, const TLineState& line);
+
+    // The page area, the direction and the options of the engine's layouts.
+    const TLayoutConfig& Config() const { return position_.Engine().Config(); }
+    bool IsVert() const { return Config().vertical; }
     void ConvAxisIn(std::u16string_view s, int& x, int& y, std::uint16_t attr, TFontMode mode);
     QPoint EmphasisCentreIn(int x, int y, std::u16string_view s, std::uint16_t attr,
                             TFontMode mode);
@@ -243,7 +306,6 @@ private:
     void RefreshRawFonts();
 
     TFontSet& fonts_;
-    const TLayoutEngine& engine_;
     TPositionModel& position_;
     const TViewSettings& view_; // the page colour: glyph cells are drawn opaque in it
     // The font the page bitmap's canvas holds, for fonts of generation
@@ -268,9 +330,16 @@ private:
     };
     std::vector<TMarkRect> markRects_;
     QSize pageSize_;
+    QImage image_;
+    std::vector<TMarkedText> marks_;
+    std::int32_t currentMark_ = -1;
     // The marked stretch holding the cell at offset, of a ruby cell or a base
-    // cell; -1 when none does, else its index in marked.
+    // cell; -1 when none does, else its index in marks_.
     std::int32_t MarkedAt(std::int32_t offset, bool ruby) const;
+    // Notes the mark over a drawn cell at offset when a marked stretch holds
+    // it: a layout rectangle, along from along, across from across.
+    void MarkCell(std::int32_t offset, bool ruby, int along, int across, int alongSize,
+                  int acrossSize);
     void DrawMarks();
     std::vector<TInsetGlyph> insets_;
     std::vector<TRuleRun> rules_;

@@ -5,8 +5,7 @@
 #include "render/picture_source.h"
 
 TPageView::TPageView(TFontSet& fonts, const TReadingSession& session)
-    : fonts_(fonts), session_(session),
-      renderer_(fonts, session.Engine(), session.PageLayouts(), session.View())
+    : fonts_(fonts), session_(session), renderer_(fonts, session.PageLayouts(), session.View())
 {
 }
 
@@ -15,7 +14,6 @@ void TPageView::DocumentLoaded()
     // Read anew for every document loaded.
     renderer_.SetPictureSource(PictureSourceForText(
         session_.DocumentPath(), QFile::decodeName(session_.DocumentFolder().c_str())));
-    renderer_.joinDashRuns = session_.NotationMode() == TNotationMode::Full;
 }
 
 void TPageView::Resize(int width, int height, qreal scale)

@@ -19,8 +19,7 @@ public:
     TPageView& operator=(const TPageView&) = delete;
 
     // The session loaded a document: its pictures come from its folder, or
-    // from the archive it was read from; runs of dashes and leaders are
-    // joined in the full notation.
+    // from the archive it was read from.
     void DocumentLoaded();
     // The page bitmap at width x height device-independent pixels and scale
     // device pixels each; kept when it already is.
@@ -28,7 +27,7 @@ public:
     // Draws the session's page into the bitmap.
     void Draw();
 
-    const QImage& Image() const { return renderer_.LocalBitmap; }
+    const QImage& Image() const { return renderer_.Image(); }
     QSize PageSize() const { return renderer_.PageSize(); }
     qreal Scale() const { return renderer_.Scale(); }
     QColor PageColour() const { return ColorFromTColor(session_.View().pageColour); }

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <algorithm>
+#include <utility>
 
 #include "dialogs/search_bar.h"
 #include "shell/page_area.h"
@@ -39,8 +40,7 @@ void SearchController::forgetHits()
 {
     hits_.clear();
     currentHit_ = -1;
-    page_.page().Renderer().marked.clear();
-    page_.page().Renderer().markedCurrent = -1;
+    page_.page().Renderer().ClearMarks();
 }
 
 void SearchController::documentLoaded()
@@ -82,11 +82,11 @@ void SearchController::restart()
 void SearchController::finished(std::vector<TSearchHit> hits)
 {
     hits_ = std::move(hits);
-    std::vector<TPageRenderer::TMarkedText>& marked = page_.page().Renderer().marked;
-    marked.clear();
-    marked.reserve(hits_.size());
+    std::vector<TPageRenderer::TMarkedText> marks;
+    marks.reserve(hits_.size());
     for (const TSearchHit& h : hits_)
-        marked.push_back({h.offset, h.end, h.inRuby});
+        marks.push_back({h.offset, h.end, h.inRuby});
+    page_.page().Renderer().SetMarks(std::move(marks));
     if (hits_.empty()) {
         bar_.showNothing();
         page_.redraw();
@@ -133,7 +133,7 @@ void SearchController::findAdjacent(bool forward)
 void SearchController::goToHit(int k)
 {
     currentHit_ = k;
-    page_.page().Renderer().markedCurrent = k;
+    page_.page().Renderer().SetCurrentMark(k);
     showHitCount();
     const TSearchHit& hit = hits_[static_cast<std::size_t>(k)];
     const std::int32_t start = session_.PageStart().offset;

@@ -395,7 +395,7 @@ TEST_F(Dialogs, ColourOkRedrawsOnTheNewBackgroundAtTheSamePlace)
     EXPECT_EQ(window_->page().Fonts().Desc(FONT_NORMAL).Color, 0x800000u);
     EXPECT_EQ(window_->page().Fonts().EmphasisPen()->color(), ColorFromTColor(0x800000u));
     EXPECT_EQ(Session().View().pageColour, 0x563412u);
-    EXPECT_EQ(window_->page().Renderer().LocalBitmap.pixelColor(0, 0), QColor(0x12, 0x34, 0x56));
+    EXPECT_EQ(window_->page().Renderer().Image().pixelColor(0, 0), QColor(0x12, 0x34, 0x56));
     EXPECT_EQ(Offset(), start_);
 }
 
@@ -555,7 +555,7 @@ TEST_F(Dialogs, ToolBarToggleTwiceRestoresBarAndCheckMark)
     QApplication::processEvents();
     EXPECT_GT(window_->widgets().pageView->height(), pageHeight);
     // The page follows the room it gained, from the same place.
-    EXPECT_EQ(window_->page().Renderer().LocalBitmap.size(), window_->pageArea().pageRect().size());
+    EXPECT_EQ(window_->page().Renderer().Image().size(), window_->pageArea().pageRect().size());
     EXPECT_EQ(Offset(), start_);
     window_->widgets().showToolBarAction->trigger();
     EXPECT_TRUE(window_->widgets().toolBar->isVisible());

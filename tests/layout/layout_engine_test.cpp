@@ -118,13 +118,13 @@ TEST_F(Layout, PaintAreaMeasuresFollowTheDirection)
 {
     SetPageArea(engine_, 300, 500);
     SetLayoutOption(engine_, &TLayoutConfig::vertical, true);
-    EXPECT_EQ(engine_.GetAreaWidth(), 500);
-    EXPECT_EQ(engine_.GetAreaHeight(), 300);
-    EXPECT_EQ(engine_.GetTrueAreaWidth(), 300);
+    EXPECT_EQ(engine_.Config().LineLength(), 500);
+    EXPECT_EQ(engine_.Config().PageExtent(), 300);
+    EXPECT_EQ(engine_.Config().pageWidth, 300);
     SetLayoutOption(engine_, &TLayoutConfig::vertical, false);
-    EXPECT_EQ(engine_.GetAreaWidth(), 300);
-    EXPECT_EQ(engine_.GetAreaHeight(), 500);
-    EXPECT_EQ(engine_.GetTrueAreaWidth(), 300);
+    EXPECT_EQ(engine_.Config().LineLength(), 300);
+    EXPECT_EQ(engine_.Config().PageExtent(), 500);
+    EXPECT_EQ(engine_.Config().pageWidth, 300);
 }
 
 TEST_F(Layout, EmptyLinesShareOneLayout)

@@ -58,8 +58,8 @@ protected:
     }
     bool Ink(int along, int across) const
     {
-        const QImage& page = renderer_.LocalBitmap;
-        const int x = engine_.Config().vertical ? engine_.GetTrueAreaWidth() - 1 - across : along;
+        const QImage& page = renderer_.Image();
+        const int x = engine_.Config().vertical ? engine_.Config().pageWidth - 1 - across : along;
         const int y = engine_.Config().vertical ? along : across;
         return page.rect().contains(x, y) && IsInk(page.pixel(x, y));
     }
@@ -85,7 +85,7 @@ protected:
     {
         return InkIn(k * Feed(), (k + feeds) * Feed());
     }
-    int Length() const { return engine_.GetAreaWidth(); }
+    int Length() const { return engine_.Config().LineLength(); }
     int Feed() const { return fonts_.GetFeedPixels(); }
     int Cell() const { return fonts_.CellPixels(); }
 
@@ -96,7 +96,7 @@ protected:
     TLayoutEngine engine_{fonts_};
     TPositionModel position_{engine_};
     TViewSettings view_; // ＭＳ 明朝, ruby at half size
-    TPageRenderer renderer_{fonts_, engine_, position_, view_};
+    TPageRenderer renderer_{fonts_, position_, view_};
     TOrvelList doc_;
 };
 

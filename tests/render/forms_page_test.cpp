@@ -96,7 +96,7 @@ protected:
     {
         view_.size = 16;
         fonts_.Configure(view_, false);
-        renderer_.joinDashRuns = true;
+        SetLayoutOption(engine_, &TLayoutConfig::joinDashRuns, true);
     }
 
     // Lays cells out as one display line of one logical line (taking feeds
@@ -162,7 +162,7 @@ protected:
             lay.Places[0].feeds = feeds;
         }
         lay.FeedCount = feeds;
-        lay.DrawWidth = engine_.GetAreaWidth();
+        lay.DrawWidth = engine_.Config().LineLength();
         position_.SetPageStartAtTop();
         renderer_.DrawPage(0, 0);
     }
@@ -188,7 +188,7 @@ protected:
 
     bool Ink(int along, int across) const
     {
-        const QImage& page = renderer_.LocalBitmap;
+        const QImage& page = renderer_.Image();
         const int x = engine_.Config().vertical ? kWidth - 1 - across : along;
         const int y = engine_.Config().vertical ? along : across;
         return page.rect().contains(x, y) && IsInk(page.pixel(x, y));
@@ -220,7 +220,7 @@ protected:
     TLayoutEngine engine_{fonts_};
     TPositionModel position_{engine_};
     TViewSettings view_; // ＭＳ 明朝, ruby at half size
-    TPageRenderer renderer_{fonts_, engine_, position_, view_};
+    TPageRenderer renderer_{fonts_, position_, view_};
     TOrvelList doc_;
     std::vector<TOrvelList::TPicture> names_;
 };
@@ -479,7 +479,7 @@ TEST_F(FormsPage, DashesJoinAndLeadersSpreadEvenly)
         Extent ink[2];
         int gaps[2] = {0, 0};
         for (const bool joined : {false, true}) {
-            renderer_.joinDashRuns = joined;
+            SetLayoutOption(engine_, &TLayoutConfig::joinDashRuns, joined);
             Draw(c.vertical, {{u"漢"}, {c.run, ATTR_VERTFORM, 0, wide}, {u"漢"}});
             const Extent e = InkIn(End(0), Start(last + 1), 0, 3 * Pitch());
             ASSERT_FALSE(e.Empty());
@@ -495,7 +495,7 @@ TEST_F(FormsPage, DashesJoinAndLeadersSpreadEvenly)
         EXPECT_NEAR(ink[true].acrossFrom, ink[false].acrossFrom, 1);
         EXPECT_NEAR(ink[true].acrossTo, ink[false].acrossTo, 1);
     }
-    renderer_.joinDashRuns = true;
+    SetLayoutOption(engine_, &TLayoutConfig::joinDashRuns, true);
     for (const bool vertical : {true, false}) {
         SCOPED_TRACE(vertical ? "leaders vertical" : "leaders horizontal");
         SetLayoutOption(engine_, &TLayoutConfig::vertical, vertical);
@@ -534,7 +534,7 @@ TEST_F(FormsPage, InlinePictureIsScaledIntoItsCellAndFigureCentredOverItsFeeds)
         const int cell = fonts_.CellPixels();
         Draw(vertical, {{u"漢"}, {u"\uFFFC", 0, kPicture, cell}, {u"漢"}},
              {TPictureCell{1, 25, 36, false}});
-        const QImage& page = renderer_.LocalBitmap;
+        const QImage& page = renderer_.Image();
         int red = 0;
         QRect box;
         for (int y = 0; y < page.height(); ++y)
@@ -564,7 +564,7 @@ TEST_F(FormsPage, InlinePictureIsScaledIntoItsCellAndFigureCentredOverItsFeeds)
         fonts_.Configure(view_, vertical);
         const int along = vertical ? 120 : 300;
         Draw(vertical, {{u"\uFFFC", 0, kPicture, along}}, {TPictureCell{0, 200, 100, true}}, 8);
-        const QImage& page = renderer_.LocalBitmap;
+        const QImage& page = renderer_.Image();
         QRect box;
         for (int y = 0; y < page.height(); ++y)
             for (int x = 0; x < page.width(); ++x)
@@ -623,7 +623,7 @@ TEST_F(FormsPage, PictureThatCannotBeShownDrawsItsDescription)
                 Draw(true, {{u"\uFFFC", 0, kPicture, cell}, {u"漢"}},
                      {TPictureCell{0, figure ? 0 : 40, figure ? 0 : 40, figure}}, figure ? 3 : 1);
             EXPECT_LE(source->reads, 1);
-            const QImage& page = renderer_.LocalBitmap;
+            const QImage& page = renderer_.Image();
             for (int y = 0; y < page.height(); ++y)
                 for (int x = 0; x < page.width(); ++x)
                     ASSERT_NE(page.pixelColor(x, y), QColor(Qt::red)) << x << "," << y;

@@ -91,8 +91,8 @@ protected:
         position_.SetPageStartAtLine(idx, line);
         renderer_.DrawPage(idx, line);
     }
-    const QImage& Bitmap() const { return renderer_.LocalBitmap; }
-    int Wc() const { return engine_.GetTrueAreaWidth(); }
+    const QImage& Bitmap() const { return renderer_.Image(); }
+    int Wc() const { return engine_.Config().pageWidth; }
     int F() const { return fonts_.GetFeedPixels(); }
     int R() const { return fonts_.GetRubyFeedPixels(); }
     // Column k of a vertical page, ruby band included.
@@ -109,7 +109,7 @@ protected:
     TLayoutEngine engine_{fonts_};
     TPositionModel position_{engine_};
     TViewSettings view_; // ＭＳ 明朝, ruby at half size
-    TPageRenderer renderer_{fonts_, engine_, position_, view_};
+    TPageRenderer renderer_{fonts_, position_, view_};
     TOrvelList doc_;
 };
 
@@ -175,7 +175,7 @@ TEST_F(PageRendererTest, EmphasisDotSitsInTheRubyBandCentredOverItsGlyph)
     for (const Case c : {Case{16, 4, 2}, Case{20, 6, 6}}) {
         SCOPED_TRACE(c.size);
         Page(c.size, false, 300, 200);
-        renderer_.LocalBitmap.fill(Qt::white);
+        renderer_.FillImage(Qt::white);
         const int x = 100, y = 60;
         renderer_.PutChar(x, y, u"漢", ATTR_EMPHASIS);
         const int w = fonts_.TextWidth(FONT_NORMAL, u"漢");
@@ -242,7 +242,7 @@ TEST_F(PageRendererTest, VerticalFormsAreSetForAColumn)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        renderer_.LocalBitmap.fill(Qt::white);
+        renderer_.FillImage(Qt::white);
         renderer_.PutChar(0, R(), c.s, ATTR_VERTFORM);
         const QRect ink = InkBox(Bitmap(), Bitmap().rect());
         ASSERT_FALSE(ink.isEmpty());
@@ -296,7 +296,7 @@ TEST_F(PageRendererTest, FirstColumnKeepsItsInkInsideItsBand)
 TEST_F(PageRendererTest, WithoutADocumentNothingChanges)
 {
     Page(16, true, 300, 200);
-    renderer_.LocalBitmap.fill(Qt::red);
+    renderer_.FillImage(Qt::red);
     renderer_.DrawPage(0, 0);
     renderer_.DrawPage(2, 1);
     EXPECT_TRUE(AllPixelsAre(Bitmap(), Qt::red));
@@ -308,7 +308,7 @@ TEST_F(PageRendererTest, PageNarrowerThanOneColumnIsCleared)
         SCOPED_TRACE(vertical);
         Page(16, vertical, vertical ? 20 : 300, vertical ? 300 : 20);
         Load({"漢字かな交じり文", "二行目"});
-        ASSERT_EQ(fonts_.GetYLines(engine_.GetAreaHeight()), 0);
+        ASSERT_EQ(fonts_.GetYLines(engine_.Config().PageExtent()), 0);
         view_.pageColour = 0x00FF8040; // BGR: a blue
         Draw(9);
         EXPECT_TRUE(AllPixelsAre(Bitmap(), QColor(0x40, 0x80, 0xFF)));
@@ -388,11 +388,11 @@ TEST_F(PageRendererTest, DocumentsWithoutTextShowOnlyBackground)
                              std::initializer_list<std::string_view>{"", "", ""}}) {
         SCOPED_TRACE(lines.size());
         Load(lines);
-        renderer_.LocalBitmap.fill(Qt::red);
+        renderer_.FillImage(Qt::red);
         Draw(0);
         EXPECT_TRUE(AllPixelsAre(Bitmap(), Qt::white));
         EXPECT_EQ(position_.PageStartOffset(), 0);
-        renderer_.LocalBitmap.fill(Qt::red);
+        renderer_.FillImage(Qt::red);
         DrawAt(0, 0);
         EXPECT_EQ(position_.PageStartOffset(), 0);
         EXPECT_TRUE(AllPixelsAre(Bitmap(), Qt::white));
@@ -421,7 +421,7 @@ protected:
         li.LineIndex = li.ownedIndex.get();
         li.MaxVramCount = used;
         li.LineCount = static_cast<std::int32_t>(starts.size());
-        li.DrawWidth = engine_.GetAreaWidth();
+        li.DrawWidth = engine_.Config().LineLength();
     }
     TVramInfo Cell(char16_t code, std::uint16_t attr) const
     {
@@ -486,7 +486,7 @@ TEST_F(PageRendererTest, BitmapIsRemadeOnlyForANewSize)
 {
     Page(16, true, 200, 100);
     const qint64 made = Bitmap().cacheKey() >> 32;
-    renderer_.LocalBitmap.fill(Qt::red);
+    renderer_.FillImage(Qt::red);
     renderer_.PutChar(0, 0, u"あ", ATTR_RUBY);
     ASSERT_EQ(renderer_.CanvasFontMode(), FONT_RUBY);
     renderer_.RebuildBitmap(200, 100);
@@ -511,12 +511,12 @@ TEST_F(PageRendererTest, ScaledPageKeepsItsLayoutWithFinerGlyphs)
         Page(16, vertical, 240, 160);
         Draw(0);
         const QImage once = Bitmap().copy();
-        const int areaWidth = engine_.GetAreaWidth();
+        const int areaWidth = engine_.Config().LineLength();
         for (const qreal scale : {1.5, 2.0}) {
             SCOPED_TRACE(scale);
             renderer_.RebuildBitmap(240, 160, scale);
             Draw(0);
-            EXPECT_EQ(engine_.GetAreaWidth(), areaWidth);
+            EXPECT_EQ(engine_.Config().LineLength(), areaWidth);
             EXPECT_EQ(Bitmap().size(), QSize(qCeil(240 * scale), qCeil(160 * scale)));
             EXPECT_EQ(renderer_.PageSize(), QSize(240, 160));
             // Brought back to 1x, the ink covers the same places.

@@ -96,9 +96,9 @@ protected:
         }
         if (!Vertical())
             return QRect(start, from, end - start, size);
-        return QRect(engine_.GetTrueAreaWidth() - from - size, start, size, end - start);
+        return QRect(engine_.Config().pageWidth - from - size, start, size, end - start);
     }
-    const QImage& Bitmap() const { return renderer_.LocalBitmap; }
+    const QImage& Bitmap() const { return renderer_.Image(); }
 
     struct App {
         App() { EnsureApplication(); }
@@ -107,7 +107,7 @@ protected:
     TLayoutEngine engine_{fonts_};
     TPositionModel position_{engine_};
     TViewSettings view_; // ＭＳ 明朝, ruby at half size
-    TPageRenderer renderer_{fonts_, engine_, position_, view_};
+    TPageRenderer renderer_{fonts_, position_, view_};
     TOrvelList doc_;
 };
 
@@ -219,11 +219,11 @@ TEST_F(StyledPage, GlyphStylesKeepTheGlyphInItsCell)
         Draw(line.Atom(u"あ"), c.vertical); // an empty page of this direction
         const int y = BaseBand();
         const QRect cell = Area(y, fonts_.BasePitch(), 0, 0);
-        renderer_.LocalBitmap.fill(Qt::white);
+        renderer_.FillImage(Qt::white);
         renderer_.PutChar(0, y, c.s, 0);
         const QRect plain = InkBox(Bitmap(), Bitmap().rect());
         const int plainInk = InkCount(Bitmap(), cell);
-        renderer_.LocalBitmap.fill(Qt::white);
+        renderer_.FillImage(Qt::white);
         renderer_.PutChar(0, y, c.s, 0, c.style);
         const QRect styled = InkBox(Bitmap(), Bitmap().rect());
         ASSERT_FALSE(plain.isEmpty());

@@ -502,7 +502,7 @@ TEST_F(Session, DirectionZoomAndAreaKeepTheReadingPlace)
     EXPECT_EQ(listener_.events.front(), "vertical");
     EXPECT_EQ(session_.PageStart().offset, 137);
     EXPECT_TRUE(session_.Record().is_vertmode);
-    EXPECT_EQ(session_.Engine().GetAreaWidth(), 240) << "columns run down the page";
+    EXPECT_EQ(session_.Engine().Config().LineLength(), 240) << "columns run down the page";
     EXPECT_EQ(session_.PageLines(), 170 / 26);
 
     session_.SetPageArea(400, 300);

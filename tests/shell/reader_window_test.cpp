@@ -196,10 +196,10 @@ TEST_F(ReaderWindowTest, StartsWithTheDefaultFontAndABlankPageOfThePageViewSize)
     EXPECT_EQ(window.page().Fonts().Desc(FONT_RUBY).Size, 8);
     EXPECT_TRUE(window.page().Fonts().EmphasisPen().has_value());
     WindowDriver(window).show();
-    const QImage& page = window.page().Renderer().LocalBitmap;
+    const QImage& page = window.page().Renderer().Image();
     EXPECT_EQ(page.size(), window.pageArea().pageRect().size());
     EXPECT_FALSE(HasInk(page));
-    EXPECT_EQ(window.session().Engine().GetTrueAreaWidth(), window.pageArea().pageRect().width());
+    EXPECT_EQ(window.session().Engine().Config().pageWidth, window.pageArea().pageRect().width());
 }
 
 TEST_F(ReaderWindowTest, OpenedDocumentIsDrawnAndShownAsItsPageBitmap)
@@ -215,7 +215,7 @@ TEST_F(ReaderWindowTest, OpenedDocumentIsDrawnAndShownAsItsPageBitmap)
         EXPECT_EQ(window.session().Engine().Config().vertical, vertical);
         EXPECT_EQ(window.page().Fonts().IsVertical(), vertical);
 
-        const QImage& page = window.page().Renderer().LocalBitmap;
+        const QImage& page = window.page().Renderer().Image();
         ASSERT_EQ(page.size(), window.pageArea().pageRect().size());
         EXPECT_TRUE(HasInk(page));
         // Columns start at the right, lines at the top.
@@ -252,7 +252,7 @@ TEST_F(ReaderWindowTest, PagesTakePicturesFromTheOpenDocumentsFolder)
                                 "図［＃図（fig1_01.png、横40×縦30）入る］と――\r\n");
     }
     auto count = [&](QColor colour) {
-        const QImage& page = window.page().Renderer().LocalBitmap;
+        const QImage& page = window.page().Renderer().Image();
         int n = 0;
         for (int y = 0; y < page.height(); ++y)
             for (int x = 0; x < page.width(); ++x)
@@ -264,10 +264,10 @@ TEST_F(ReaderWindowTest, PagesTakePicturesFromTheOpenDocumentsFolder)
         ASSERT_TRUE(driver.open(docs[k]));
         EXPECT_GT(count(colours[k]), 50);
         EXPECT_EQ(count(colours[1 - k]), 0) << "not the other folder's picture of that name";
-        EXPECT_TRUE(window.page().Renderer().joinDashRuns);
+        EXPECT_TRUE(window.session().Engine().Config().joinDashRuns);
     }
     ASSERT_TRUE(window.session().SetNotationMode(TNotationMode::AsWritten));
-    EXPECT_FALSE(window.page().Renderer().joinDashRuns);
+    EXPECT_FALSE(window.session().Engine().Config().joinDashRuns);
     EXPECT_EQ(count(colours[1]), 0);
 }
 
@@ -291,7 +291,7 @@ TEST_F(ReaderWindowTest, ATextFromItsArchiveSharesTheRecordAndTakesItsPictures)
 
     ASSERT_TRUE(driver.open(zip));
     EXPECT_TRUE(window.messages.empty());
-    const QImage& page = window.page().Renderer().LocalBitmap;
+    const QImage& page = window.page().Renderer().Image();
     int red = 0;
     for (int y = 0; y < page.height(); ++y)
         for (int x = 0; x < page.width(); ++x)
@@ -412,7 +412,7 @@ TEST_F(ReaderWindowTest, ReopenedDocumentStartsAtThePageLastShown)
     EXPECT_EQ(window.session().Record().readpos, 57);
     EXPECT_EQ(driver.offset(), 57);
     EXPECT_EQ(window.widgets().horizontalScrollBar->value(), -57);
-    EXPECT_TRUE(HasInk(window.page().Renderer().LocalBitmap));
+    EXPECT_TRUE(HasInk(window.page().Renderer().Image()));
 }
 
 TEST_F(ReaderWindowTest, RelayoutAndResizeRedrawAtTheSameOffsetAndRemakeTheBitmapOnlyForANewSize)
@@ -422,11 +422,11 @@ TEST_F(ReaderWindowTest, RelayoutAndResizeRedrawAtTheSameOffsetAndRemakeTheBitma
     driver.show();
     ASSERT_TRUE(driver.open(SamplePath())); // vertical writing
     window.session().JumpTo(57);
-    QImage& page = window.page().Renderer().LocalBitmap;
+    const QImage& page = window.page().Renderer().Image();
     const qint64 made = BitmapIdentity(page);
 
     // Laid out again at the same size: the page is drawn anew into the same bitmap.
-    page.fill(Qt::red);
+    window.page().Renderer().FillImage(Qt::red);
     window.session().LayOutAgain();
     EXPECT_EQ(BitmapIdentity(page), made);
     EXPECT_NE(page.pixelColor(0, 0), QColor(Qt::red));
@@ -435,7 +435,8 @@ TEST_F(ReaderWindowTest, RelayoutAndResizeRedrawAtTheSameOffsetAndRemakeTheBitma
     driver.resize(window.size() + QSize(40, -30));
     EXPECT_NE(BitmapIdentity(page), made);
     EXPECT_EQ(page.size(), window.pageArea().pageRect().size());
-    EXPECT_EQ(window.session().Engine().GetAreaWidth(), window.pageArea().pageRect().height());
+    EXPECT_EQ(window.session().Engine().Config().LineLength(),
+              window.pageArea().pageRect().height());
     EXPECT_EQ(driver.offset(), 57);
     EXPECT_EQ(window.session().Record().readpos, 57);
     EXPECT_TRUE(HasInk(page));
@@ -732,7 +733,7 @@ TEST_F(ReaderWindowTest, FailedFirstOpenLeavesTheWindowEmpty)
     EXPECT_FALSE(window.session().HasDocument());
     EXPECT_EQ(driver.status(), status);
     EXPECT_TRUE(driver.recentFiles().isEmpty());
-    EXPECT_FALSE(HasInk(window.page().Renderer().LocalBitmap));
+    EXPECT_FALSE(HasInk(window.page().Renderer().Image()));
 
     // With no document, closing stores no record.
     EXPECT_TRUE(window.close());

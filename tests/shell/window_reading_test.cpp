@@ -299,7 +299,7 @@ TEST_F(Reading, SearchFindsEveryHitMarksItAndWrapsAtTheEnds)
 
     QTest::keyClick(window.widgets().searchBar->field, Qt::Key_Escape);
     EXPECT_FALSE(window.widgets().searchBar->isVisible());
-    EXPECT_TRUE(window.page().Renderer().marked.empty());
+    EXPECT_TRUE(window.page().Renderer().Marks().empty());
 }
 
 // A search that moved on to a hit off the page takes the page there.
@@ -480,19 +480,19 @@ TEST_F(Reading, MarginComesOffThePageBeforeLayout)
     window.setMarginSetting(0);
     D().settle();
     EXPECT_EQ(window.pageArea().pageRect(), window.widgets().pageView->rect());
-    EXPECT_EQ(window.page().Renderer().LocalBitmap.size(), window.widgets().pageView->size());
-    const QImage edgeToEdge = window.page().Renderer().LocalBitmap.copy();
+    EXPECT_EQ(window.page().Renderer().Image().size(), window.widgets().pageView->size());
+    const QImage edgeToEdge = window.page().Renderer().Image().copy();
     EXPECT_EQ(D().grabPage().convertToFormat(edgeToEdge.format()), edgeToEdge);
 
     window.setMarginSetting(24);
     D().settle();
     const QRect area = window.pageArea().pageRect();
     EXPECT_EQ(area, window.widgets().pageView->rect().adjusted(24, 24, -24, -24));
-    EXPECT_EQ(window.page().Renderer().LocalBitmap.size(), area.size());
-    EXPECT_EQ(window.session().Engine().GetTrueAreaWidth(), area.width());
+    EXPECT_EQ(window.page().Renderer().Image().size(), area.size());
+    EXPECT_EQ(window.session().Engine().Config().pageWidth, area.width());
     const QImage shown = D().grabPage();
     EXPECT_EQ(shown.copy(area).convertToFormat(edgeToEdge.format()),
-              window.page().Renderer().LocalBitmap);
+              window.page().Renderer().Image());
     for (const QPoint p : {QPoint(3, 3), QPoint(shown.width() - 3, shown.height() / 2)})
         EXPECT_EQ(shown.pixelColor(p), QColor(Qt::white)) << p.x() << "," << p.y();
 
