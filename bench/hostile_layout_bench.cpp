@@ -19,22 +19,22 @@ void BM_LayoutLineOfWhiteSpace(benchmark::State& state)
     const char16_t space = state.range(0) ? u'\u3000' : u' ';
     TCharClasses classes;
     TLineLoader loader(classes);
-    TOrvelList doc;
+    TDocumentLines doc;
     loader.Append(std::u16string(1 << 20, space), 0, doc);
     TTestMetrics metrics;
     TLayoutEngine engine(metrics);
     TLineLayout layout;
     for (auto _ : state) {
         layout.Drop();
-        engine.RebuildVramData(640, doc[0], layout, false);
-        benchmark::DoNotOptimize(layout.LineCount);
+        engine.LayOutLine(640, doc[0], layout, false);
+        benchmark::DoNotOptimize(layout.lineCount);
     }
     state.SetLabel(state.range(0) ? "ideographic spaces" : "ASCII spaces");
 }
 BENCHMARK(BM_LayoutLineOfWhiteSpace)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // units units of piece over and over, as the as-written loader cuts them.
-TOrvelList RepeatedLine(std::u16string_view piece, std::size_t units)
+TDocumentLines RepeatedLine(std::u16string_view piece, std::size_t units)
 {
     std::u16string text;
     text.reserve(units);
@@ -42,7 +42,7 @@ TOrvelList RepeatedLine(std::u16string_view piece, std::size_t units)
         text += piece.substr(0, units - text.size());
     TCharClasses classes;
     TLineLoader loader(classes);
-    TOrvelList doc;
+    TDocumentLines doc;
     loader.Append(text, 0, doc);
     return doc;
 }
@@ -58,8 +58,8 @@ void LayOutRepeatedly(benchmark::State& state, const TLogicalLineInfo& line, boo
     TLineLayout layout;
     for (auto _ : state) {
         layout.Drop();
-        engine.RebuildVramData(640, line, layout, false);
-        benchmark::DoNotOptimize(layout.LineCount);
+        engine.LayOutLine(640, line, layout, false);
+        benchmark::DoNotOptimize(layout.lineCount);
     }
     state.SetItemsProcessed(state.iterations() * line.linesize);
 }
@@ -67,8 +67,8 @@ void LayOutRepeatedly(benchmark::State& state, const TLogicalLineInfo& line, boo
 void BM_LayoutDigitsWithAutomaticTateChuYoko(benchmark::State& state)
 {
     // Arg 1: "あ12" over and over, every pair a 縦中横 run.
-    const TOrvelList doc = RepeatedLine(state.range(1) ? u"あ12" : u"0123456789",
-                                        static_cast<std::size_t>(state.range(0)));
+    const TDocumentLines doc = RepeatedLine(state.range(1) ? u"あ12" : u"0123456789",
+                                            static_cast<std::size_t>(state.range(0)));
     LayOutRepeatedly(state, doc[0], true, true, false);
     state.SetLabel(state.range(1) ? "pairs among kana" : "digits only");
 }
@@ -78,7 +78,7 @@ BENCHMARK(BM_LayoutDigitsWithAutomaticTateChuYoko)
 
 void BM_LayoutTurnedLatinWithoutSpaces(benchmark::State& state)
 {
-    const TOrvelList doc =
+    const TDocumentLines doc =
         RepeatedLine(u"abcdefghijklmnopqrstuvwxyz", static_cast<std::size_t>(state.range(0)));
     LayOutRepeatedly(state, doc[0], true, false, true);
 }
@@ -102,7 +102,7 @@ void BM_LayoutLongWarichuNote(benchmark::State& state)
     TTextEntry atom;
     atom.length = static_cast<std::uint32_t>(units);
     t.Str.push_back(atom);
-    TOrvelList doc;
+    TDocumentLines doc;
     TLogicalLineInfo line;
     line.atoms = doc.Store(t);
     line.linesize = static_cast<std::int32_t>(units);

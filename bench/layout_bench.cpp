@@ -14,14 +14,14 @@ namespace {
 // A generated novel of about 6 MB (as Shift_JIS): paragraphs of kanji and
 // kana with a ruby group every 20 characters or so, punctuation, brackets,
 // now and then a Latin word, and blank lines.
-TOrvelList MakeDocument(std::size_t targetUnits)
+TDocumentLines MakeDocument(std::size_t targetUnits)
 {
     static const std::u16string kanji = u"漢字東京都雨門下人老婆羅生楼上梯子死骸";
     static const std::u16string kana =
         u"あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめも";
     TCharClasses classes;
     TLineLoader loader(classes);
-    TOrvelList list;
+    TDocumentLines list;
     std::uint32_t seed = 1;
     auto next = [&](std::uint32_t n) {
         seed = seed * 1664525u + 1013904223u;
@@ -70,9 +70,9 @@ TOrvelList MakeDocument(std::size_t targetUnits)
     return list;
 }
 
-TOrvelList& Document()
+TDocumentLines& Document()
 {
-    static TOrvelList doc = MakeDocument(3u << 20); // ~3M units, ~6 MB in Shift_JIS
+    static TDocumentLines doc = MakeDocument(3u << 20); // ~3M units, ~6 MB in Shift_JIS
     return doc;
 }
 
@@ -92,7 +92,7 @@ void BM_LayoutWholeDocument(benchmark::State& state)
     RealFonts real(vertical);
     TLayoutEngine engine(real.fonts);
     engine.Configure({.vertical = vertical});
-    TOrvelList& doc = Document();
+    TDocumentLines& doc = Document();
     const int lw = real.LineLength();
     std::int64_t cells = 0;
     TLayoutCache layouts;
@@ -100,8 +100,8 @@ void BM_LayoutWholeDocument(benchmark::State& state)
     for (auto _ : state) {
         layouts.Invalidate();
         for (std::size_t i = 0; i < doc.size(); ++i) {
-            engine.RebuildVramData(lw, doc[i], layouts[i], false);
-            cells += layouts[i].MaxVramCount;
+            engine.LayOutLine(lw, doc[i], layouts[i], false);
+            cells += layouts[i].cellCount;
         }
     }
     state.counters["cells_per_second"] =
@@ -119,14 +119,14 @@ void BM_FirstPage(benchmark::State& state)
     TLayoutEngine engine(real.fonts);
     engine.Configure({.vertical = vertical});
     const int lw = real.LineLength();
-    TOrvelList& doc = Document();
+    TDocumentLines& doc = Document();
     TLayoutCache layouts;
     layouts.Reset(doc.size());
     for (auto _ : state) {
         int displayLines = 0;
         for (std::size_t i = 0; i < doc.size() && displayLines < 40; ++i) {
-            engine.RebuildVramData(lw, doc[i], layouts[i], true);
-            displayLines += layouts[i].LineCount;
+            engine.LayOutLine(lw, doc[i], layouts[i], true);
+            displayLines += layouts[i].lineCount;
         }
         benchmark::DoNotOptimize(displayLines);
     }

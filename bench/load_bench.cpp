@@ -206,7 +206,7 @@ void BM_AnnotateLines(benchmark::State& state)
     TCharClasses classes;
     for (auto _ : state) {
         TLineLoader loader(classes);
-        TOrvelList list;
+        TDocumentLines list;
         list.reserve(CorpusBytes().size() / 128); // as loading a file does
         std::int32_t pos = 0;
         for (const std::u16string& line : lines)

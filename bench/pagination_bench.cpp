@@ -20,9 +20,9 @@ constexpr int kSliceLines = 200; // what the window lays out per idle turn
 
 // About 20 MB of real text (the corpus read again and again), in the full
 // notation; a synthetic book of the same size without the corpus.
-const TOrvelList& BigDocument()
+const TDocumentLines& BigDocument()
 {
-    static TOrvelList doc = [] {
+    static TDocumentLines doc = [] {
         std::vector<std::u16string> lines;
         std::size_t bytes = 0;
         const std::filesystem::path dir = ORVEL_CORPUS_DIR;
@@ -51,7 +51,7 @@ const TOrvelList& BigDocument()
             }
         }
         TCharClasses classes;
-        TOrvelList list;
+        TDocumentLines list;
         AppendNotatedLines(lines, classes, list);
         return list;
     }();
@@ -86,7 +86,7 @@ BENCHMARK(BM_PaginationSlice)->Unit(benchmark::kMillisecond);
 
 void BM_PaginateTwentyMegabytes(benchmark::State& state)
 {
-    const TOrvelList& doc = BigDocument();
+    const TDocumentLines& doc = BigDocument();
     std::int64_t pages = 0;
     for (auto _ : state) {
         TPages p;

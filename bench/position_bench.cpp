@@ -12,7 +12,7 @@ void BM_FindPageNearTheEnd(benchmark::State& state)
     // 200,000 logical lines: paragraphs of 20-200 characters and blank lines.
     TCharClasses classes;
     TLineLoader loader(classes);
-    TOrvelList doc;
+    TDocumentLines doc;
     std::int32_t pos = 0;
     std::uint32_t seed = 7;
     for (int i = 0; i < 200000; ++i) {
@@ -30,7 +30,7 @@ void BM_FindPageNearTheEnd(benchmark::State& state)
     for (auto _ : state) {
         // The line is laid out afresh every time, as on the first visit.
         if (idx < static_cast<std::int32_t>(doc.size()))
-            model.Layouts()[static_cast<std::size_t>(idx)].DrawWidth = -1;
+            model.Layouts()[static_cast<std::size_t>(idx)].drawWidth = -1;
         benchmark::DoNotOptimize(model.GetLineOffset(target, idx));
     }
 }

@@ -15,9 +15,9 @@ constexpr std::int32_t kTargetChars = 10'000'000;
 
 // The lines of source repeated, as stored lines of their own, until the
 // document holds kTargetChars character offsets.
-TOrvelList Repeated(const TOrvelList& source)
+TDocumentLines Repeated(const TDocumentLines& source)
 {
-    TOrvelList doc;
+    TDocumentLines doc;
     std::int32_t pos = 0;
     TLineText cut;
     while (pos < kTargetChars) {
@@ -46,9 +46,9 @@ TOrvelList Repeated(const TOrvelList& source)
 
 // A real novel in the full notation when the corpus is there, else lines of
 // Japanese text with ruby made up here.
-const TOrvelList& LargeDocument()
+const TDocumentLines& LargeDocument()
 {
-    static const TOrvelList doc = [] {
+    static const TDocumentLines doc = [] {
         TCharClasses classes;
         const std::filesystem::path path =
             std::filesystem::path(ORVEL_CORPUS_DIR) / "wagahai_neko.txt";
@@ -64,7 +64,7 @@ const TOrvelList& LargeDocument()
                 u"ていた事だけは記憶している。");
             lines.push_back(u"");
         }
-        TOrvelList source;
+        TDocumentLines source;
         AppendNotatedLines(lines, classes, source);
         return Repeated(source);
     }();
@@ -73,7 +73,7 @@ const TOrvelList& LargeDocument()
 
 void Find(benchmark::State& state, std::u16string_view word, const TSearchOptions& options)
 {
-    const TOrvelList& doc = LargeDocument();
+    const TDocumentLines& doc = LargeDocument();
     std::size_t hits = 0;
     for (auto _ : state) {
         const std::vector<TSearchHit> found = FindAll(doc, word, options);

@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool full = flags & 0x10;
     static const TCharClasses classes;
     static TLineLoader loader(classes);
-    TOrvelList doc;
+    TDocumentLines doc;
     if (full) {
         std::vector<std::u16string> lines;
         for (std::size_t start = 0;;) {
@@ -111,42 +111,42 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < doc.size(); ++i) {
         const TLogicalLineInfo& line = doc[i];
         const TLineLayout& li = model.LayoutOf(static_cast<std::int32_t>(i));
-        Check(li.DrawWidth == lw, "made for the line length", i);
-        Check(li.LineCount >= 1, "at least one display line", i);
-        Check(li.LineIndex[0] == 0, "the first display line starts at cell 0", i);
+        Check(li.drawWidth == lw, "made for the line length", i);
+        Check(li.lineCount >= 1, "at least one display line", i);
+        Check(li.lineStarts[0] == 0, "the first display line starts at cell 0", i);
         if (line.IsEmptyLine()) {
-            Check(li.MaxVramCount == 0 && li.LineCount == 1,
-                  "an empty line is one empty display line", i);
+            Check(li.cellCount == 0 && li.lineCount == 1, "an empty line is one empty display line",
+                  i);
             continue;
         }
-        Check(li.MaxVramCount == line.linesize, "one cell a unit", i);
-        for (int l = 1; l < li.LineCount; ++l) {
-            const int s = li.LineIndex[l];
-            Check(s > li.LineIndex[l - 1], "display lines start in order", i, l);
-            Check(s <= li.MaxVramCount, "display lines start inside the line", i, l);
-            Check((li.LineVramInfo[s - 1].attr & ATTR_LINE_END) != 0,
+        Check(li.cellCount == line.linesize, "one cell a unit", i);
+        for (int l = 1; l < li.lineCount; ++l) {
+            const int s = li.lineStarts[l];
+            Check(s > li.lineStarts[l - 1], "display lines start in order", i, l);
+            Check(s <= li.cellCount, "display lines start inside the line", i, l);
+            Check((li.cells[s - 1].attr & ATTR_LINE_END) != 0,
                   "the cell before a start ends a line", i, l);
-            if (s < li.MaxVramCount)
-                Check(!(li.LineVramInfo[s].attr & ATTR_PAIR_TAIL), "no start inside a pair", i, l);
+            if (s < li.cellCount)
+                Check(!(li.cells[s].attr & ATTR_PAIR_TAIL), "no start inside a pair", i, l);
         }
         // Pieces set as one are never split: no display line starts inside a
         // 縦中横 run, and the part of a 割り注 note on a display line has its
         // first half (rounded up) on the first sub-line, then the rest.
-        for (int l = 0; l < li.LineCount; ++l) {
-            const int first = li.LineIndex[l];
-            const int end = l + 1 < li.LineCount ? li.LineIndex[l + 1] : li.MaxVramCount;
+        for (int l = 0; l < li.lineCount; ++l) {
+            const int first = li.lineStarts[l];
+            const int end = l + 1 < li.lineCount ? li.lineStarts[l + 1] : li.cellCount;
             if (first < end) {
-                const TVramInfo& c = li.LineVramInfo[first];
-                Check(!(c.attr & ATTR_COMBINED) || c.CharWidth > 0 || (c.attr & ATTR_PAIR_TAIL),
+                const TCell& c = li.cells[first];
+                Check(!(c.attr & ATTR_COMBINED) || c.advance > 0 || (c.attr & ATTR_PAIR_TAIL),
                       "no start inside a 縦中横 run", i, l);
             }
             int chars = 0;
             int second = 0;
             for (int k = first; k <= end; ++k) {
-                const TVramInfo* c = k < end ? &li.LineVramInfo[k] : nullptr;
+                const TCell* c = k < end ? &li.cells[k] : nullptr;
                 const bool note = c && !(c->attr & ATTR_RUBY) &&
-                                  unit_style::Inset(c->Style) == unit_style::kWarichu;
-                if (chars && (!note || (c->Style & unit_style::kRunStart))) {
+                                  unit_style::Inset(c->style) == unit_style::kWarichu;
+                if (chars && (!note || (c->style & unit_style::kRunStart))) {
                     Check(chars - second == (chars + 1) / 2, "a note's part is balanced", i, k);
                     chars = second = 0;
                 }
@@ -159,15 +159,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     Check(second == 0, "the first sub-line comes first", i, k);
             }
         }
-        if (li.MaxVramCount > 0) {
-            const std::uint16_t last = li.LineVramInfo[li.MaxVramCount - 1].attr;
+        if (li.cellCount > 0) {
+            const std::uint16_t last = li.cells[li.cellCount - 1].attr;
             Check((last & ATTR_LOGICAL_END) && (last & ATTR_LINE_END),
                   "the last cell ends the line", i);
         }
         // Every display line maps to its first offset and back.
-        for (int l = 0; l < li.LineCount; ++l) {
+        for (int l = 0; l < li.lineCount; ++l) {
             const std::int32_t offset = model.GetCharOffset(static_cast<std::int32_t>(i), l);
-            if (li.LineIndex[l] >= line.linesize)
+            if (li.lineStarts[l] >= line.linesize)
                 continue; // an empty last display line has no offset of its own
             std::int32_t idx = -1;
             const std::int32_t back = model.GetLineOffset(offset, idx);

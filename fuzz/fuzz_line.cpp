@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                         u'２', u'漢', u'か', u'a',  u'、', 0xD840, 0xDC89, u'－'};
     const std::u16string line = FuzzText(data, size, alphabet);
     static TLineLoader loader(classes);
-    TOrvelList lines;
+    TDocumentLines lines;
     std::int32_t linesize = loader.Append(line, 0, lines);
     std::string problem = CheckDocumentInvariants(lines, linesize);
     if (!problem.empty()) {

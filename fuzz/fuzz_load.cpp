@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TLineReader reader(block);
     reader.InitReadStream(stream);
     std::uint32_t crc = 0xFFFFFFFF;
-    TOrvelList lines;
+    TDocumentLines lines;
     std::int32_t all = RunLoadingLoop(reader, stream, crc, classes, lines);
     Check(CheckDocumentInvariants(lines, all), "as written");
 
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TLineReader lineReader(block);
     lineReader.InitReadStream(again);
     std::uint32_t crc2 = 0xFFFFFFFF;
-    TOrvelList full;
+    TDocumentLines full;
     all = AppendNotatedLines(lineReader.ReadAllLines(again, crc2), classes, full);
     Check(CheckDocumentInvariants(full, all), "full notation");
     if (full.size() != lines.size() || crc2 != crc) {

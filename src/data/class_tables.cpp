@@ -11,9 +11,9 @@ constexpr std::uint8_t V = CLS_VERTFORM;
 
 namespace {
 
-constexpr TWdrp_tbl MakeDefaultKinsokuTable()
+constexpr TKinsokuTable MakeDefaultKinsokuTable()
 {
-    TWdrp_tbl t{};
+    TKinsokuTable t{};
     struct Entry {
         unsigned code;
         std::uint8_t cls;
@@ -77,7 +77,7 @@ constexpr TWdrp_tbl MakeDefaultKinsokuTable()
 } // namespace
 
 // Row 1 of JIS X 0208: the ideographic space, punctuation, brackets, symbols.
-const TWdrp_tbl WDRPTBL_DEFAULT = MakeDefaultKinsokuTable();
+const TKinsokuTable kDefaultKinsokuTable = MakeDefaultKinsokuTable();
 
 const std::array<std::uint8_t, 0xB0 - 0x20> ASCII_ATTR_TBL = {
     //  sp !  "  #  $  %  &  '      (  )  *  +  ,  -          .  /

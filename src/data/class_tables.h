@@ -11,9 +11,9 @@ constexpr std::uint8_t CLS_ALPHA = 0x04;     // Latin word character
 constexpr std::uint8_t CLS_VERTFORM = 0x08;  // vertical-form glyph in vertical writing
 
 // Class bytes of the 80 characters 0x8140-0x818F.
-using TWdrp_tbl = std::array<std::uint8_t, 80>;
+using TKinsokuTable = std::array<std::uint8_t, 80>;
 
-extern const TWdrp_tbl WDRPTBL_DEFAULT;
+extern const TKinsokuTable kDefaultKinsokuTable;
 
 extern const std::array<std::uint8_t, 0xB0 - 0x20> ASCII_ATTR_TBL;  // 0x20-0xAF
 extern const std::array<std::uint8_t, 0x100 - 0x90> HIRA_ATTR_TBL;  // 0x8290-0x82FF

@@ -17,7 +17,7 @@ std::uint8_t TCharClasses::check_attr(std::uint16_t cc) const
     if (cc >= 0x0020 && cc <= 0x00AF)
         return ASCII_ATTR_TBL[cc - 0x0020];
     if (cc >= kKinsokuFirst && cc <= kKinsokuLast)
-        return WDRPTBL2[cc - kKinsokuFirst];
+        return kinsoku[cc - kKinsokuFirst];
     if (cc >= 0x8290 && cc <= 0x82FF)
         return HIRA_ATTR_TBL[cc - 0x8290];
     if (cc >= 0x8340 && cc <= 0x839F)
@@ -50,7 +50,7 @@ bool IsSpaceChar(char16_t c)
                               c);
 }
 
-void SetProhibitTable(const std::u16string& s, bool linetop, TWdrp_tbl& tbl)
+void SetProhibitTable(const std::u16string& s, bool linetop, TKinsokuTable& tbl)
 {
     const std::uint8_t bit = linetop ? CLS_LINETOP : CLS_LINEEND;
     const std::string bytes = EncodeCp932(s);
@@ -73,7 +73,7 @@ void SetProhibitTable(const std::u16string& s, bool linetop, TWdrp_tbl& tbl)
     }
 }
 
-std::u16string GetProhibitString(bool linetop, const TWdrp_tbl& tbl)
+std::u16string GetProhibitString(bool linetop, const TKinsokuTable& tbl)
 {
     const std::uint8_t bit = linetop ? CLS_LINETOP : CLS_LINEEND;
     std::u16string result;

@@ -11,7 +11,7 @@
 // Owner of the live kinsoku table; starts as a copy of the default table.
 class TCharClasses {
 public:
-    TWdrp_tbl WDRPTBL2 = WDRPTBL_DEFAULT;
+    TKinsokuTable kinsoku = kDefaultKinsokuTable;
 
     // Class byte of the character with Shift_JIS code cc.
     std::uint8_t check_attr(std::uint16_t cc) const;
@@ -32,6 +32,6 @@ constexpr bool IsLatinLetterBeyondAscii(char16_t c)
            (c >= 0x1E00 && c <= 0x1EFF);
 }
 // Sets the line-head (linetop) or line-end bit of tbl from the characters of s.
-void SetProhibitTable(const std::u16string& s, bool linetop, TWdrp_tbl& tbl);
+void SetProhibitTable(const std::u16string& s, bool linetop, TKinsokuTable& tbl);
 // The characters whose line-head (linetop) or line-end bit is set in tbl.
-std::u16string GetProhibitString(bool linetop, const TWdrp_tbl& tbl);
+std::u16string GetProhibitString(bool linetop, const TKinsokuTable& tbl);

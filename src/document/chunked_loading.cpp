@@ -263,13 +263,13 @@ std::uint32_t CombineCrc(std::uint32_t reg, std::uint32_t chunkReg, std::size_t 
 }
 
 std::int32_t LoadChunksAsWritten(const TTextSource& text, bool utf8, std::uint32_t& crc,
-                                 const TCharClasses& classes, TOrvelList& list,
+                                 const TCharClasses& classes, TDocumentLines& list,
                                  const TParallelLoad& options)
 {
     const std::vector<TTextChunk> chunks =
         SplitAtLineFeeds(text, ChunkBytesFor(text.Size(), options));
     struct TChunkResult {
-        TOrvelList lines; // Position from the chunk's start
+        TDocumentLines lines; // Position from the chunk's start
         std::uint32_t crc = 0;
     };
     std::vector<TChunkResult> results(chunks.size());

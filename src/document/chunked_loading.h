@@ -125,5 +125,5 @@ std::uint32_t CombineCrc(std::uint32_t reg, std::uint32_t chunkReg, std::size_t 
 // checksum (crc as RunLoadingLoop takes it) and FileAllChars as
 // RunLoadingLoop on the same bytes.
 std::int32_t LoadChunksAsWritten(const TTextSource& text, bool utf8, std::uint32_t& crc,
-                                 const TCharClasses& classes, TOrvelList& list,
+                                 const TCharClasses& classes, TDocumentLines& list,
                                  const TParallelLoad& options);

@@ -19,7 +19,7 @@ std::string CheckEntries(const TLineAtoms& t, std::span<const TTextEntry> list, 
 
 } // namespace
 
-std::string CheckDocumentInvariants(const TOrvelList& lines, std::int32_t FileAllChars)
+std::string CheckDocumentInvariants(const TDocumentLines& lines, std::int32_t FileAllChars)
 {
     std::int64_t pos = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {

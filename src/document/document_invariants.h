@@ -10,4 +10,4 @@
 // for an empty line), entries lie inside their line's pool with one attribute
 // byte per unit, and every ruby string's index names an existing atom that
 // names it (or, for a second string on the other side, the string before it).
-std::string CheckDocumentInvariants(const TOrvelList& lines, std::int32_t FileAllChars);
+std::string CheckDocumentInvariants(const TDocumentLines& lines, std::int32_t FileAllChars);

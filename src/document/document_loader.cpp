@@ -26,19 +26,19 @@ bool Contains(std::u16string_view s, char16_t c)
 std::shared_ptr<const TUnitClasses> SharedUnitClasses(const TCharClasses& classes)
 {
     static std::mutex mutex;
-    static TWdrp_tbl key;
+    static TKinsokuTable key;
     static std::shared_ptr<const TUnitClasses> table;
     std::lock_guard<std::mutex> lock(mutex);
-    if (!table || key != classes.WDRPTBL2) {
+    if (!table || key != classes.kinsoku) {
         table = std::make_shared<const TUnitClasses>(classes);
-        key = classes.WDRPTBL2;
+        key = classes.kinsoku;
     }
     return table;
 }
 
 TLineLoader::TLineLoader(const TCharClasses& classes) : units_(SharedUnitClasses(classes)) {}
 
-std::int32_t TLineLoader::Append(const std::u16string& line, std::int32_t pos, TOrvelList& list)
+std::int32_t TLineLoader::Append(const std::u16string& line, std::int32_t pos, TDocumentLines& list)
 {
     TLogicalLineInfo info;
     info.Position = pos;
@@ -80,7 +80,7 @@ void CheckLoadableSize(TByteStream& F)
 }
 
 std::int32_t RunLoadingLoop(TLineReader& reader, TByteStream& F, std::uint32_t& crc,
-                            const TCharClasses& classes, TOrvelList& OrvelList)
+                            const TCharClasses& classes, TDocumentLines& OrvelList)
 {
     CheckLoadableSize(F);
     TLineLoader loader(classes);
@@ -101,12 +101,12 @@ bool LoadDocumentFile(const std::string& path, const TCharClasses& classes, TLoa
 {
     const TChunkedLoop chunked{
         parallel.threshold, [&classes, &parallel](const TTextSource& text, bool utf8,
-                                                  std::uint32_t& crc, TOrvelList& lines) {
+                                                  std::uint32_t& crc, TDocumentLines& lines) {
             return LoadChunksAsWritten(text, utf8, crc, classes, lines, parallel);
         }};
     return LoadDocumentFileWith(
         path,
-        [&classes](TLineReader& reader, TByteStream& F, std::uint32_t& crc, TOrvelList& lines) {
+        [&classes](TLineReader& reader, TByteStream& F, std::uint32_t& crc, TDocumentLines& lines) {
             return RunLoadingLoop(reader, F, crc, classes, lines);
         },
         doc, error, encoding, &chunked);

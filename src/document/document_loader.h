@@ -20,7 +20,7 @@
 // as the document checksum. Returns FileAllChars. Throws TReadError, also
 // for a stream longer than 32-bit offsets can count.
 std::int32_t RunLoadingLoop(TLineReader& reader, TByteStream& F, std::uint32_t& crc,
-                            const TCharClasses& classes, TOrvelList& OrvelList);
+                            const TCharClasses& classes, TDocumentLines& OrvelList);
 
 // The unit table of a kinsoku table, shared by every loader that uses the
 // same table.
@@ -35,7 +35,7 @@ public:
     explicit TLineLoader(const TCharClasses& classes);
     // Appends the logical line of one line as read (empty text = empty line)
     // starting at character offset pos; returns its linesize.
-    std::int32_t Append(const std::u16string& line, std::int32_t pos, TOrvelList& list);
+    std::int32_t Append(const std::u16string& line, std::int32_t pos, TDocumentLines& list);
 
 private:
     std::shared_ptr<const TUnitClasses> units_;
@@ -46,7 +46,7 @@ private:
 };
 
 struct TLoadedDocument {
-    TOrvelList lines;
+    TDocumentLines lines;
     std::int32_t FileAllChars = 0;
     std::uint32_t checksum = 0;
     TTextEncoding encoding = TTextEncoding::Cp932; // the one the text was read in
@@ -66,14 +66,14 @@ bool LoadDocumentFile(const std::string& path, const TCharClasses& classes, TLoa
 // Reads a whole stream into a document the way RunLoadingLoop does, with its
 // own line handling; returns FileAllChars and throws as RunLoadingLoop does.
 using TLoadingLoop = std::function<std::int32_t(TLineReader& reader, TByteStream& F,
-                                                std::uint32_t& crc, TOrvelList& lines)>;
+                                                std::uint32_t& crc, TDocumentLines& lines)>;
 // Reads a whole text from a source into a document as a TLoadingLoop reads
 // a stream, to the same result: crc as the loop takes it, and utf8 for the
 // lines' bytes as TLineReader::decodeUtf8.
 struct TChunkedLoop {
     std::size_t threshold = 0; // texts of fewer bytes go to the loading loop
     std::function<std::int32_t(const TTextSource& text, bool utf8, std::uint32_t& crc,
-                               TOrvelList& lines)>
+                               TDocumentLines& lines)>
         run;
 };
 // LoadDocumentFile with another loading loop, and texts of at least

@@ -55,12 +55,12 @@ std::byte* AllocateBlock(std::size_t bytes)
 
 } // namespace
 
-void TOrvelList::FreeBlock::operator()(std::byte* p) const
+void TDocumentLines::FreeBlock::operator()(std::byte* p) const
 {
     std::free(p);
 }
 
-void* TOrvelList::Allocate(std::size_t bytes)
+void* TDocumentLines::Allocate(std::size_t bytes)
 {
     bytes = AlignUp(bytes, alignof(std::max_align_t));
     if (bytes > left_) {
@@ -81,7 +81,7 @@ void* TOrvelList::Allocate(std::size_t bytes)
     return p;
 }
 
-const TLineAtoms* TOrvelList::Store(const TLineText& t)
+const TLineAtoms* TDocumentLines::Store(const TLineText& t)
 {
     // Layout: header, atoms, ruby strings, styles, pictures, text, attribute bytes.
     const std::size_t nStr = t.Str.size();
@@ -125,7 +125,7 @@ const TLineAtoms* TOrvelList::Store(const TLineText& t)
     return atoms;
 }
 
-void TOrvelList::Adopt(TOrvelList&& other)
+void TDocumentLines::Adopt(TDocumentLines&& other)
 {
     if (lines_.empty() && lines_.capacity() < other.lines_.size())
         lines_ = std::move(other.lines_);
@@ -141,7 +141,7 @@ void TOrvelList::Adopt(TOrvelList&& other)
     other.left_ = 0;
 }
 
-void TOrvelList::ReleaseSpareRoom()
+void TDocumentLines::ReleaseSpareRoom()
 {
     // Whole pages of the open block past its last line; a block backed by a
     // huge page would otherwise hold all of it.

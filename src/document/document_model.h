@@ -159,7 +159,7 @@ public:
 // The document: logical lines in file order, and the arena that holds their
 // text. A document never changes after loading, so its text is packed in a
 // few large blocks instead of several small allocations per line.
-class TOrvelList {
+class TDocumentLines {
 public:
     using iterator = std::vector<TLogicalLineInfo>::iterator;
     using const_iterator = std::vector<TLogicalLineInfo>::const_iterator;
@@ -182,7 +182,7 @@ public:
     // Moves other's lines to the end of this list and takes over the arena
     // blocks their text lies in, copying no text. Headings, pictures and
     // the style summary are left to the caller; other ends empty.
-    void Adopt(TOrvelList&& other);
+    void Adopt(TDocumentLines&& other);
     // Gives the memory of the arena's unused room back to the system; the
     // list may still store lines after.
     void ReleaseSpareRoom();

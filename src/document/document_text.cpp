@@ -13,7 +13,7 @@ bool IsBlank(char16_t c)
 }
 
 // The line holding offset: the last one starting at or before it.
-std::size_t LineAt(const TOrvelList& doc, std::int32_t offset)
+std::size_t LineAt(const TDocumentLines& doc, std::int32_t offset)
 {
     auto it = std::upper_bound(
         doc.begin(), doc.end(), offset,
@@ -110,7 +110,7 @@ std::size_t TLineUnits::BaseIndexAt(std::int32_t offset) const
     return std::min(i, runEnd);
 }
 
-std::u16string ExcerptAt(const TOrvelList& doc, std::int32_t offset, std::size_t maxChars)
+std::u16string ExcerptAt(const TDocumentLines& doc, std::int32_t offset, std::size_t maxChars)
 {
     std::u16string out;
     if (doc.empty() || maxChars == 0)
@@ -149,7 +149,7 @@ std::u16string ExcerptAt(const TOrvelList& doc, std::int32_t offset, std::size_t
     }
 }
 
-std::u16string DocumentTitle(const TOrvelList& doc)
+std::u16string DocumentTitle(const TDocumentLines& doc)
 {
     constexpr std::size_t kMostChars = 80;
     TLineUnits units;

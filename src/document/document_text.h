@@ -68,9 +68,9 @@ private:
 // pair. It goes on over the following lines, set apart by an ideographic
 // space, until maxChars code points; spaces (U+0020, U+3000) at its start are
 // skipped. A surrogate pair is never split.
-std::u16string ExcerptAt(const TOrvelList& doc, std::int32_t offset, std::size_t maxChars);
+std::u16string ExcerptAt(const TDocumentLines& doc, std::int32_t offset, std::size_t maxChars);
 
 // The base text of the first line that shows any, without ASCII and
 // ideographic spaces at either end, at most 80 code points; empty when no
 // line shows any.
-std::u16string DocumentTitle(const TOrvelList& doc);
+std::u16string DocumentTitle(const TDocumentLines& doc);

@@ -319,7 +319,7 @@ private:
 
 } // namespace
 
-std::vector<TSearchHit> FindAll(const TOrvelList& doc, std::u16string_view query,
+std::vector<TSearchHit> FindAll(const TDocumentLines& doc, std::u16string_view query,
                                 const TSearchOptions& options, const std::atomic<bool>* cancel)
 {
     std::vector<TSearchHit> hits;

@@ -38,6 +38,6 @@ struct TSearchHit {
 // hits. When cancel is given and becomes set, the search stops early with
 // the hits found so far. Reads only doc and query: any number of searches
 // may run at once.
-std::vector<TSearchHit> FindAll(const TOrvelList& doc, std::u16string_view query,
+std::vector<TSearchHit> FindAll(const TDocumentLines& doc, std::u16string_view query,
                                 const TSearchOptions& options,
                                 const std::atomic<bool>* cancel = nullptr);

@@ -19,15 +19,15 @@ bool IsWarichu(TUnitStyle s)
 
 // White space that may hang at a break or be squeezed there; white space in
 // a 縦中横 run or a 割り注 note belongs to the piece it is set in.
-bool IsSpaceCell(const TVramInfo& c)
+bool IsSpaceCell(const TCell& c)
 {
-    return IsSpaceChar(static_cast<char16_t>(c.Code)) && !(c.attr & ATTR_COMBINED) &&
-           !IsWarichu(c.Style);
+    return IsSpaceChar(static_cast<char16_t>(c.code)) && !(c.attr & ATTR_COMBINED) &&
+           !IsWarichu(c.style);
 }
 
 // A letter of turned text: justification widens the spaces between turned
 // words and the Japanese text around them, never the gaps between letters.
-bool IsLetterspaced(const TVramInfo& c)
+bool IsLetterspaced(const TCell& c)
 {
     return (c.attr & ATTR_TURNED) && !(c.attr & ATTR_RUBY_BASE) && !IsSpaceCell(c);
 }
@@ -55,17 +55,17 @@ bool IsTurnedLatin(char16_t c)
 
 // The styles of n units onto their n cells, with extra or-ed in; nothing for
 // units without styles (cells start with none).
-void CopyStyles(TVramInfo* cells, const TUnitStyle* styles, std::size_t n, TUnitStyle extra)
+void CopyStyles(TCell* cells, const TUnitStyle* styles, std::size_t n, TUnitStyle extra)
 {
     if (!styles)
         return;
     for (std::size_t k = 0; k < n; ++k)
-        cells[k].Style = styles[k] | extra;
+        cells[k].style = styles[k] | extra;
 }
 
 } // namespace
 
-std::uint16_t TLayoutEngine::ConvVramAttr(std::u16string_view s, std::uint8_t rattr) const
+std::uint16_t TLayoutEngine::CellAttr(std::u16string_view s, std::uint8_t rattr) const
 {
     std::uint16_t word = 0;
     if (s.size() == 1) {
@@ -86,13 +86,13 @@ std::uint16_t TLayoutEngine::ConvVramAttr(std::u16string_view s, std::uint8_t ra
     return word;
 }
 
-int TLayoutEngine::GetCharSize(const TVramInfo* pva)
+int TLayoutEngine::GetCharSize(const TCell* pva)
 {
     if (pva->attr & (ATTR_RUBY | ATTR_FILLER))
         return 0;
     if ((pva->attr & ATTR_RUBY_BASE) && (pva->attr & ATTR_OFS))
-        return pva->CharWidth + pva->CharOfs;
-    return pva->CharWidth;
+        return pva->advance + pva->offset;
+    return pva->advance;
 }
 
 int TLayoutEngine::GetStringSize(bool isruby, int& strcnt, std::u16string_view s,
@@ -104,7 +104,7 @@ int TLayoutEngine::GetStringSize(bool isruby, int& strcnt, std::u16string_view s
     for (std::size_t i = 0; i < s.size();) {
         const std::size_t len = CodePointLength(s, i);
         const std::u16string_view ch = s.substr(i, len);
-        std::uint16_t attr = pattr ? ConvVramAttr(ch, pattr[i]) : 0;
+        std::uint16_t attr = pattr ? CellAttr(ch, pattr[i]) : 0;
         total += isruby ? metrics_->GetFontWidth(ch, base | attr)
                         : BaseAdvance(ch, attr, firstUnit < 0 ? -1 : firstUnit + int(i));
         ++strcnt;
@@ -248,56 +248,55 @@ void TLayoutEngine::FindForms(const TLineAtoms& t)
         endDigits(true);
 }
 
-void TLayoutEngine::WriteRubyCells(int firstOfs, const TRubyText& ruby, TVramInfo* cells,
-                                   int& vramcount)
+void TLayoutEngine::WriteRubyCells(int firstOfs, const TRubyText& ruby, TCell* cells, int& nextCell)
 {
     const std::u16string_view rubystr = ruby.text;
     bool first = true;
     for (std::size_t i = 0; i < rubystr.size();) {
         const std::size_t len = CodePointLength(rubystr, i);
         const std::u16string_view ch = rubystr.substr(i, len);
-        std::uint16_t attr = ruby.attr ? ConvVramAttr(ch, ruby.attr[i]) : 0;
+        std::uint16_t attr = ruby.attr ? CellAttr(ch, ruby.attr[i]) : 0;
         attr &= static_cast<std::uint16_t>(~ATTR_ALPHA);
         attr |= ATTR_RUBY;
-        TVramInfo& c = cells[vramcount++];
-        c.CharWidth = U16(metrics_->GetFontWidth(ch, attr));
-        c.CharOfs = first ? U16(firstOfs) : 0;
-        c.Code = ch[0];
+        TCell& c = cells[nextCell++];
+        c.advance = U16(metrics_->GetFontWidth(ch, attr));
+        c.offset = first ? U16(firstOfs) : 0;
+        c.code = ch[0];
         c.attr = static_cast<std::uint16_t>(attr | (first ? ATTR_OFS : 0) |
                                             (len == 2 ? ATTR_PAIR_HEAD : 0));
         if (len == 2)
-            cells[vramcount++] =
-                TVramInfo{0, 0, ch[1], static_cast<std::uint16_t>(attr | ATTR_PAIR_TAIL)};
+            cells[nextCell++] =
+                TCell{0, 0, ch[1], static_cast<std::uint16_t>(attr | ATTR_PAIR_TAIL)};
         first = false;
         i += len;
     }
 }
 
-void TLayoutEngine::WriteMainBaseCode(TLineLayout& li, std::u16string_view s, int& vramcount,
+void TLayoutEngine::WriteMainBaseCode(TLineLayout& li, std::u16string_view s, int& nextCell,
                                       const std::uint8_t* sattr, int unit)
 {
-    TVramInfo* cells = li.LineVramInfo;
+    TCell* cells = li.cells;
     for (std::size_t i = 0; i < s.size();) {
         const std::size_t len = CodePointLength(s, i);
         const std::u16string_view ch = s.substr(i, len);
-        std::uint16_t attr = sattr ? ConvVramAttr(ch, sattr[i]) : 0;
-        TVramInfo& c = cells[vramcount++];
-        c.CharWidth = U16(BaseAdvance(ch, attr, unit < 0 ? -1 : unit + int(i)));
-        c.CharOfs = 0;
-        c.Code = ch[0];
+        std::uint16_t attr = sattr ? CellAttr(ch, sattr[i]) : 0;
+        TCell& c = cells[nextCell++];
+        c.advance = U16(BaseAdvance(ch, attr, unit < 0 ? -1 : unit + int(i)));
+        c.offset = 0;
+        c.code = ch[0];
         c.attr =
             static_cast<std::uint16_t>(attr | ATTR_RUBY_BASE | (len == 2 ? ATTR_PAIR_HEAD : 0));
         if (len == 2)
-            cells[vramcount++] = TVramInfo{
+            cells[nextCell++] = TCell{
                 0, 0, ch[1], static_cast<std::uint16_t>(attr | ATTR_RUBY_BASE | ATTR_PAIR_TAIL)};
         i += len;
     }
 }
 
-void TLayoutEngine::WriteRubyBaseCode(TLineLayout& li, std::u16string_view s, int& vramcount,
+void TLayoutEngine::WriteRubyBaseCode(TLineLayout& li, std::u16string_view s, int& nextCell,
                                       int diff, int strcnt, const std::uint8_t* sattr, int unit)
 {
-    TVramInfo* cells = li.LineVramInfo;
+    TCell* cells = li.cells;
     const int slots = strcnt + 1;
     const int q = diff / slots;
     int r = diff % slots;
@@ -305,11 +304,11 @@ void TLayoutEngine::WriteRubyBaseCode(TLineLayout& li, std::u16string_view s, in
     for (std::size_t i = 0; i < s.size();) {
         const std::size_t len = CodePointLength(s, i);
         const std::u16string_view ch = s.substr(i, len);
-        std::uint16_t attr = sattr ? ConvVramAttr(ch, sattr[i]) : 0;
-        TVramInfo& c = cells[vramcount++];
+        std::uint16_t attr = sattr ? CellAttr(ch, sattr[i]) : 0;
+        TCell& c = cells[nextCell++];
         int width = BaseAdvance(ch, attr, unit < 0 ? -1 : unit + int(i)) + q;
-        c.CharOfs = 0;
-        c.Code = ch[0];
+        c.offset = 0;
+        c.code = ch[0];
         c.attr =
             static_cast<std::uint16_t>(attr | ATTR_RUBY_BASE | (len == 2 ? ATTR_PAIR_HEAD : 0));
         if (first) {
@@ -319,36 +318,36 @@ void TLayoutEngine::WriteRubyBaseCode(TLineLayout& li, std::u16string_view s, in
                 ++ofs;
                 --r;
             }
-            c.CharOfs = U16(ofs);
+            c.offset = U16(ofs);
         }
         if (r > 0) {
             ++width;
             --r;
         }
-        c.CharWidth = U16(width);
+        c.advance = U16(width);
         if (len == 2)
-            cells[vramcount++] = TVramInfo{
+            cells[nextCell++] = TCell{
                 0, 0, ch[1], static_cast<std::uint16_t>(attr | ATTR_RUBY_BASE | ATTR_PAIR_TAIL)};
         first = false;
         i += len;
     }
 }
 
-void TLayoutEngine::refresh_rubyoffset(TLineLayout& li, int idx, int nowline, int max)
+void TLayoutEngine::RefreshRubyOffsets(TLineLayout& li, int idx, int nowline, int max)
 {
-    TVramInfo* cells = li.LineVramInfo;
+    TCell* cells = li.cells;
     int kept = 0;
     for (int k = nowline; k < idx; ++k)
         kept += GetCharSize(&cells[k]);
     for (int k = idx; k <= max; ++k)
         if ((cells[k].attr & ATTR_RUBY) && (cells[k].attr & ATTR_OFS))
-            cells[k].CharOfs = U16(cells[k].CharOfs - kept);
+            cells[k].offset = U16(cells[k].offset - kept);
 }
 
 TBreakClass TLayoutEngine::CheckTermChar(const TLineLayout& li, int idx) const
 {
-    const TVramInfo& cur = li.LineVramInfo[idx];
-    const TVramInfo& next = li.LineVramInfo[idx + 1];
+    const TCell& cur = li.cells[idx];
+    const TCell& next = li.cells[idx + 1];
     if (cur.attr & ATTR_PAIR_HEAD)
         return TBreakClass::InsidePair;
     // Pieces set as one: a 縦中横 run (its cells after the first have no
@@ -356,14 +355,14 @@ TBreakClass TLayoutEngine::CheckTermChar(const TLineLayout& li, int idx) const
     // run), a 割り注 note's part on a display line (a new note starts at
     // kRunStart), a kanji and the kanbun after it. Not even a line with no
     // other break splits them.
-    if ((next.attr & ATTR_COMBINED) && next.CharWidth == 0)
+    if ((next.attr & ATTR_COMBINED) && next.advance == 0)
         return TBreakClass::InsidePiece;
-    if (IsWarichu(cur.Style) && IsWarichu(next.Style) && !(next.Style & unit_style::kRunStart))
+    if (IsWarichu(cur.style) && IsWarichu(next.style) && !(next.style & unit_style::kRunStart))
         return TBreakClass::InsidePiece;
-    if (const TUnitStyle inset = unit_style::Inset(next.Style);
+    if (const TUnitStyle inset = unit_style::Inset(next.style);
         inset == unit_style::kKanbunMark || inset == unit_style::kOkurigana)
         return TBreakClass::InsidePiece;
-    if (cur.Code == 0x0020)
+    if (cur.code == 0x0020)
         return TBreakClass::Space;
     if (cur.attr & ATTR_PROH_END)
         return TBreakClass::Prohibited;
@@ -380,7 +379,7 @@ TBreakClass TLayoutEngine::CheckTermChar(const TLineLayout& li, int idx) const
 
 int TLayoutEngine::CheckFeedPoint(TLineLayout& li, int nowst, int pos, int ptr, int lineStart)
 {
-    TVramInfo* cells = li.LineVramInfo;
+    TCell* cells = li.cells;
     int ext = nowst;
     for (int k = ptr; k >= 0; --k) {
         const int size = GetCharSize(&cells[k]);
@@ -398,11 +397,11 @@ int TLayoutEngine::CheckFeedPoint(TLineLayout& li, int nowst, int pos, int ptr, 
     return ptr + 1;
 }
 
-int TLayoutEngine::CheckWordWrap(TLineLayout& li, int idx, int vramcount)
+int TLayoutEngine::CheckWordWrap(TLineLayout& li, int idx, int nextCell)
 {
-    TVramInfo* cells = li.LineVramInfo;
+    TCell* cells = li.cells;
     if (IsSpaceCell(cells[idx]))
-        return CheckSpaceWordWrap(li, idx, vramcount);
+        return CheckSpaceWordWrap(li, idx, nextCell);
 
     int forced = -1;
     int found = -1;
@@ -442,16 +441,16 @@ int TLayoutEngine::CheckWordWrap(TLineLayout& li, int idx, int vramcount)
         --q;
     }
     for (int k = q + 1; k <= found; ++k)
-        cells[k].CharWidth = 0;
+        cells[k].advance = 0;
     cells[found].attr |= ATTR_LINE_END;
     return found + 1;
 }
 
-int TLayoutEngine::CheckSpaceWordWrap(TLineLayout& li, int idx, int vramcount)
+int TLayoutEngine::CheckSpaceWordWrap(TLineLayout& li, int idx, int nextCell)
 {
-    TVramInfo* cells = li.LineVramInfo;
+    TCell* cells = li.cells;
     int e = idx;
-    while (e < vramcount && IsSpaceCell(cells[e]) && !(cells[e].attr & ATTR_FILLER))
+    while (e < nextCell && IsSpaceCell(cells[e]) && !(cells[e].attr & ATTR_FILLER))
         ++e;
     // The run reaches back over all white space before idx, across display
     // lines. When it continues the run squeezed at the last break, that part
@@ -465,7 +464,7 @@ int TLayoutEngine::CheckSpaceWordWrap(TLineLayout& li, int idx, int vramcount)
         s = lastRunStart_;
     for (int k = squeezeFrom; k < e; ++k)
         if (IsSpaceCell(cells[k]) && !(cells[k].attr & ATTR_FILLER))
-            cells[k].CharWidth = 0;
+            cells[k].advance = 0;
     lastRunStart_ = s;
     lastRunEnd_ = e;
     cells[e - 1].attr |= ATTR_LINE_END;
@@ -474,7 +473,7 @@ int TLayoutEngine::CheckSpaceWordWrap(TLineLayout& li, int idx, int vramcount)
 
 void TLayoutEngine::ExpandChars(TLineLayout& li, int idx, int lw)
 {
-    TVramInfo* cells = li.LineVramInfo;
+    TCell* cells = li.cells;
     int L = 0;
     for (int k = idx - 1; k >= 0; --k) {
         if (cells[k].attr & (ATTR_LINE_END | ATTR_LOGICAL_END)) {
@@ -482,12 +481,12 @@ void TLayoutEngine::ExpandChars(TLineLayout& li, int idx, int lw)
             break;
         }
     }
-    auto isContent = [&](const TVramInfo& c) {
+    auto isContent = [&](const TCell& c) {
         if (c.attr & ATTR_FILLER)
             return false;
         if (c.attr & (ATTR_RUBY_BASE | ATTR_RUBY))
             return true;
-        return c.CharWidth > 0 && !IsSpaceCell(c);
+        return c.advance > 0 && !IsSpaceCell(c);
     };
     int first = -1;
     int last = -1;
@@ -504,7 +503,7 @@ void TLayoutEngine::ExpandChars(TLineLayout& li, int idx, int lw)
     int lead = 0;
     for (int k = L; k < first; ++k)
         if (IsSpaceCell(cells[k]))
-            lead += cells[k].CharWidth;
+            lead += cells[k].advance;
 
     // Slots are counted with the same walk that hands them out below: a ruby
     // group takes a slot when its ruby follows a pending base cell.
@@ -513,11 +512,11 @@ void TLayoutEngine::ExpandChars(TLineLayout& li, int idx, int lw)
     int fixed = 0;
     bool pending = false;
     for (int k = first; k <= last; ++k) {
-        const TVramInfo& c = cells[k];
+        const TCell& c = cells[k];
         if (c.attr & ATTR_RUBY_BASE) {
-            fixed += c.CharWidth;
+            fixed += c.advance;
             if (c.attr & ATTR_OFS)
-                fixed += c.CharOfs;
+                fixed += c.offset;
             pending = true;
         } else if (c.attr & ATTR_RUBY) {
             if (!(c.attr & ATTR_FILLER)) {
@@ -526,10 +525,10 @@ void TLayoutEngine::ExpandChars(TLineLayout& li, int idx, int lw)
                 pending = false;
             }
         } else if (IsLetterspaced(c)) {
-            fixed += c.CharWidth;
-        } else if (!(c.attr & ATTR_FILLER) && c.CharWidth > 0) {
+            fixed += c.advance;
+        } else if (!(c.attr & ATTR_FILLER) && c.advance > 0) {
             ++slots;
-            plain += c.CharWidth;
+            plain += c.advance;
         }
     }
     const int extra = lw - lead - plain - fixed;
@@ -541,37 +540,37 @@ void TLayoutEngine::ExpandChars(TLineLayout& li, int idx, int lw)
     int added = 0;
     int shift = 0;
     int groupShift = 0; // what the last ruby string starting a run of them moved by
-    TVramInfo* pendingCell = nullptr;
-    auto widen = [&](TVramInfo& c) {
-        int w = c.CharWidth + q;
+    TCell* pendingCell = nullptr;
+    auto widen = [&](TCell& c) {
+        int w = c.advance + q;
         added += q;
         if (r > 0) {
             ++w;
             ++added;
             --r;
         }
-        c.CharWidth = U16(w);
+        c.advance = U16(w);
     };
     for (int k = first; k <= last; ++k) {
-        TVramInfo& c = cells[k];
+        TCell& c = cells[k];
         if (c.attr & ATTR_RUBY_BASE) {
             shift = added;
             pendingCell = &c;
         } else if ((c.attr & ATTR_RUBY) && !(c.attr & ATTR_FILLER)) {
             // A left string right after its group's right string moves as
             // that one did: the widening of the group's end is not before it.
-            const bool besideRight = !pendingCell && (c.Style & unit_style::kLeftSide) &&
+            const bool besideRight = !pendingCell && (c.style & unit_style::kLeftSide) &&
                                      k > first && (cells[k - 1].attr & ATTR_RUBY);
             if (pendingCell)
                 widen(*pendingCell);
             if (c.attr & ATTR_OFS) {
                 if (!besideRight)
                     groupShift = shift;
-                c.CharOfs = U16(c.CharOfs + groupShift);
+                c.offset = U16(c.offset + groupShift);
             }
             pendingCell = nullptr;
             shift = added;
-        } else if (!(c.attr & (ATTR_FILLER | ATTR_RUBY)) && c.CharWidth > 0 && !IsLetterspaced(c)) {
+        } else if (!(c.attr & (ATTR_FILLER | ATTR_RUBY)) && c.advance > 0 && !IsLetterspaced(c)) {
             widen(c);
         }
     }
@@ -605,7 +604,7 @@ TLayoutEngine::TLineFrame TLayoutEngine::LineFrame(const TLineBlock& block, int 
     return f;
 }
 
-int TLayoutEngine::DisplayLineFeeds(const TVramInfo* cells, int first, int end) const
+int TLayoutEngine::DisplayLineFeeds(const TCell* cells, int first, int end) const
 {
     const int feed = metrics_->GetFeedPixels();
     const int ruby = metrics_->GetRubyFeedPixels();
@@ -614,8 +613,8 @@ int TLayoutEngine::DisplayLineFeeds(const TVramInfo* cells, int first, int end) 
     int stepBase[8] = {0, 0, 0, 0, 0, 0, 0, 0};
     int need = 0;
     for (int k = first; k < end; ++k) {
-        const TVramInfo& c = cells[k];
-        const TUnitStyle s = c.Style;
+        const TCell& c = cells[k];
+        const TUnitStyle s = c.style;
         if (!(s & (unit_style::kHeadingMask | unit_style::kSizeMask)) || (c.attr & ATTR_RUBY))
             continue;
         // Small type set beside or between the lines never makes them wider.
@@ -654,8 +653,8 @@ void TLayoutEngine::PlaceDisplayLines(TLineLayout& li, const TLineBlock& block, 
                                       bool measured, int alignCell, int splitLine, int splitStart)
 {
     const auto lines = static_cast<int>(starts_.size());
-    const int count = li.MaxVramCount;
-    const TVramInfo* cells = li.LineVramInfo;
+    const int count = li.cellCount;
+    const TCell* cells = li.cells;
     auto places = std::make_unique<TDisplayLinePlace[]>(starts_.size());
     const int feed = metrics_->GetFeedPixels();
     const int pageLines = metrics_->GetYLines(config_.PageExtent());
@@ -702,36 +701,35 @@ void TLayoutEngine::PlaceDisplayLines(TLineLayout& li, const TLineBlock& block, 
         feeds += p.feeds;
         needed = needed || p.start != 0 || p.split >= 0 || p.feeds != 1;
     }
-    li.FeedCount = feeds;
+    li.feedCount = feeds;
     if (needed)
-        li.Places = std::move(places);
+        li.places = std::move(places);
 }
 
-void TLayoutEngine::RebuildVramData(int lw, const TLogicalLineInfo& line, TLineLayout& li,
-                                    bool isforce)
+void TLayoutEngine::LayOutLine(int lw, const TLogicalLineInfo& line, TLineLayout& li, bool isforce)
 {
     if (!line.atoms) {
-        li.ownedVram.reset();
-        li.ownedIndex.reset();
-        li.Places.reset();
-        li.LineCount = 1;
-        li.FeedCount = 1;
-        li.DrawWidth = lw;
-        li.MaxVramCount = 0;
-        li.LineIndex = &emptyLineIndex_;
-        li.LineVramInfo = &emptyCells_;
+        li.ownedCells.reset();
+        li.ownedStarts.reset();
+        li.places.reset();
+        li.lineCount = 1;
+        li.feedCount = 1;
+        li.drawWidth = lw;
+        li.cellCount = 0;
+        li.lineStarts = &emptyLineIndex_;
+        li.cells = &emptyCells_;
         return;
     }
-    if (!isforce && li.LineVramInfo && li.LineIndex && li.DrawWidth == lw)
+    if (!isforce && li.cells && li.lineStarts && li.drawWidth == lw)
         return;
 
     const TLineAtoms& t = *line.atoms;
     const int n = TotalLength(t.Str) + TotalLength(t.Ruby);
-    li.ownedVram = std::make_unique<TVramInfo[]>(static_cast<std::size_t>(n));
-    li.ownedIndex.reset();
-    li.Places.reset();
-    li.LineVramInfo = li.ownedVram.get();
-    li.LineIndex = nullptr;
+    li.ownedCells = std::make_unique<TCell[]>(static_cast<std::size_t>(n));
+    li.ownedStarts.reset();
+    li.places.reset();
+    li.cells = li.ownedCells.get();
+    li.lineStarts = nullptr;
 
     // The first ruby string of every atom, found in one pass. Only a line
     // with styles can hold left strings (their units carry kLeftSide); an
@@ -790,13 +788,13 @@ void TLayoutEngine::RebuildVramData(int lw, const TLogicalLineInfo& line, TLineL
         count = LayOutAtoms<false>(t, li, lw, block, align);
     }
 
-    li.ownedIndex = std::make_unique<std::int32_t[]>(starts_.size());
-    std::copy(starts_.begin(), starts_.end(), li.ownedIndex.get());
-    li.LineIndex = li.ownedIndex.get();
-    li.LineCount = static_cast<std::int32_t>(starts_.size());
-    li.FeedCount = li.LineCount;
-    li.DrawWidth = lw;
-    li.MaxVramCount = count;
+    li.ownedStarts = std::make_unique<std::int32_t[]>(starts_.size());
+    std::copy(starts_.begin(), starts_.end(), li.ownedStarts.get());
+    li.lineStarts = li.ownedStarts.get();
+    li.lineCount = static_cast<std::int32_t>(starts_.size());
+    li.feedCount = li.lineCount;
+    li.drawWidth = lw;
+    li.cellCount = count;
     if (framed || measured)
         PlaceDisplayLines(li, block, lw, framed, measured, align.cell, align.splitLine,
                           align.splitStart);
@@ -827,7 +825,7 @@ void TLayoutEngine::MeasureNote(const TLineAtoms& t, std::size_t p, std::size_t 
             first = false;
             const std::size_t len = CodePointLength(text, k);
             const std::u16string_view ch = text.substr(k, len);
-            const std::uint16_t attr = sattr ? ConvVramAttr(ch, sattr[k]) : 0;
+            const std::uint16_t attr = sattr ? CellAttr(ch, sattr[k]) : 0;
             notePrefix_.push_back(notePrefix_.back() +
                                   metrics_->GetFontWidth(ch, attr | ATTR_RUBY));
             k += len;
@@ -887,7 +885,7 @@ bool TLayoutEngine::PlanNoteSegment(int room, int x, bool fresh)
 struct TLayoutEngine::TAtomBuild {
     const TLineAtoms& t;
     TLineLayout& li;
-    TVramInfo* cells;
+    TCell* cells;
     const TLineBlock& block;
     int lw;
     bool styled;
@@ -924,7 +922,7 @@ void TLayoutEngine::BreakLine(TAtomBuild& b)
 {
     const int last = b.count - 1;
     const int bp = CheckFeedPoint(b.li, b.x, b.room, last, starts_.back());
-    refresh_rubyoffset(b.li, bp, starts_.back(), last);
+    RefreshRubyOffsets(b.li, bp, starts_.back(), last);
     if (config_.justify)
         ExpandChars(b.li, bp - 1, b.room);
     starts_.push_back(bp);
@@ -987,12 +985,12 @@ void TLayoutEngine::StartNote(TAtomBuild& b, std::size_t p, std::size_t i, std::
         return;
     // The break is looked for as if the note's first character stood next,
     // and white space there were text: it goes with the note.
-    TVramInfo* cells = b.cells;
+    TCell* cells = b.cells;
     const char16_t code = IsSpaceChar(ch[0]) ? u'\uFFFC' : ch[0];
-    cells[b.count] = TVramInfo{0, 0, code, attr, style};
+    cells[b.count] = TCell{0, 0, code, attr, style};
     const int bp = CheckWordWrap(b.li, b.count, b.count + 1);
-    cells[b.count] = TVramInfo{};
-    refresh_rubyoffset(b.li, bp, starts_.back(), b.count - 1);
+    cells[b.count] = TCell{};
+    RefreshRubyOffsets(b.li, bp, starts_.back(), b.count - 1);
     if (config_.justify)
         ExpandChars(b.li, bp - 1, b.room);
     starts_.push_back(bp);
@@ -1019,11 +1017,11 @@ void TLayoutEngine::WriteNoteCell(TAtomBuild& b, std::u16string_view ch, std::ui
     if (j == note_.segEnd - 1)
         width += note_.segExtra;
     b.cells[b.count++] =
-        TVramInfo{U16(width), 0, ch[0],
-                  static_cast<std::uint16_t>(attr | (ch.size() == 2 ? ATTR_PAIR_HEAD : 0)), style};
+        TCell{U16(width), 0, ch[0],
+              static_cast<std::uint16_t>(attr | (ch.size() == 2 ? ATTR_PAIR_HEAD : 0)), style};
     if (ch.size() == 2)
         b.cells[b.count++] =
-            TVramInfo{0, 0, ch[1], static_cast<std::uint16_t>(attr | ATTR_PAIR_TAIL), style};
+            TCell{0, 0, ch[1], static_cast<std::uint16_t>(attr | ATTR_PAIR_TAIL), style};
     b.x += width;
 }
 
@@ -1075,12 +1073,12 @@ void TLayoutEngine::LayOutNoteGroup(TAtomBuild& b, const TAtomText& a, TUnitStyl
     const std::size_t len0 = CodePointLength(text, 0);
     if (!note_.active)
         StartNote(b, a.index, 0, text.substr(0, len0),
-                  sattr ? ConvVramAttr(text.substr(0, len0), sattr[0]) : 0, sstyle[0] | sides);
+                  sattr ? CellAttr(text.substr(0, len0), sattr[0]) : 0, sstyle[0] | sides);
     const int j0 = note_.next;
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t len = CodePointLength(text, i);
         const std::u16string_view ch = text.substr(i, len);
-        const std::uint16_t attr = sattr ? ConvVramAttr(ch, sattr[i]) : 0;
+        const std::uint16_t attr = sattr ? CellAttr(ch, sattr[i]) : 0;
         WriteNoteCell(b, ch, attr | ATTR_RUBY_BASE, sstyle[i] | sides);
         i += len;
     }
@@ -1093,7 +1091,7 @@ void TLayoutEngine::LayOutNoteGroup(TAtomBuild& b, const TAtomText& a, TUnitStyl
         const int from = b.count;
         WriteRubyCells(std::max(0, at + (w - r->width) / 2), *r, b.cells, b.count);
         for (int k = from; k < b.count; ++k)
-            b.cells[k].Style = (r->style ? r->style[k - from] : 0) | kInNote;
+            b.cells[k].style = (r->style ? r->style[k - from] : 0) | kInNote;
     }
     NoteWritten(b);
 }
@@ -1141,7 +1139,7 @@ void TLayoutEngine::LayOutRubyGroup(TAtomBuild& b, const TAtomText& a, std::int3
         WriteRubyCells(b.x + (w - lr.width) / 2, lr, b.cells, b.count);
     // Every unit has its cell, in order: base, right string, left string.
     if (b.styled) {
-        TVramInfo* c = b.cells + first;
+        TCell* c = b.cells + first;
         CopyStyles(c, a.style, text.size(), sides);
         c += text.size();
         CopyStyles(c, rr.style, rr.text.size(), 0);
@@ -1171,12 +1169,12 @@ void TLayoutEngine::LayOutBlockUnit(TAtomBuild& b, const TAtomText& a, std::size
     const std::size_t len = ch.size();
     const int u = a.unit + static_cast<int>(i);
     const int adv = BaseAdvance(ch, attr, u);
-    TVramInfo& c = b.cells[b.count++];
-    c = TVramInfo{U16(adv), 0, ch[0], attr, style};
+    TCell& c = b.cells[b.count++];
+    c = TCell{U16(adv), 0, ch[0], attr, style};
     if (len == 2) {
         c.attr |= ATTR_PAIR_HEAD;
         b.cells[b.count++] =
-            TVramInfo{0, 0, ch[1], static_cast<std::uint16_t>(attr | ATTR_PAIR_TAIL), style};
+            TCell{0, 0, ch[1], static_cast<std::uint16_t>(attr | ATTR_PAIR_TAIL), style};
     }
     b.x += adv;
     if (style & unit_style::kPicture) {
@@ -1209,7 +1207,7 @@ void TLayoutEngine::LayOutUnits(TAtomBuild& b, const TAtomText& a)
         }
         const std::size_t len = CodePointLength(text, i);
         const std::u16string_view ch = text.substr(i, len);
-        const std::uint16_t attr = a.attr ? ConvVramAttr(ch, a.attr[i]) : 0;
+        const std::uint16_t attr = a.attr ? CellAttr(ch, a.attr[i]) : 0;
         LayOutBlockUnit(b, a, i, ch, attr);
         i += len;
     }
@@ -1223,21 +1221,20 @@ void TLayoutEngine::LayOutBodyUnits(TAtomBuild& b, const TAtomText& a)
 {
     const std::u16string_view text = a.text;
     const std::uint8_t* const sattr = a.attr;
-    TVramInfo* const cells = b.cells;
+    TCell* const cells = b.cells;
     const int first = b.count;
     int x = b.x;
     int count = b.count;
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t len = CodePointLength(text, i);
         const std::u16string_view ch = text.substr(i, len);
-        const std::uint16_t attr = sattr ? ConvVramAttr(ch, sattr[i]) : 0;
+        const std::uint16_t attr = sattr ? CellAttr(ch, sattr[i]) : 0;
         const int adv = metrics_->GetFontWidth(ch, attr);
-        TVramInfo& c = cells[count++];
-        c = TVramInfo{U16(adv), 0, ch[0], attr};
+        TCell& c = cells[count++];
+        c = TCell{U16(adv), 0, ch[0], attr};
         if (len == 2) {
             c.attr |= ATTR_PAIR_HEAD;
-            cells[count++] =
-                TVramInfo{0, 0, ch[1], static_cast<std::uint16_t>(attr | ATTR_PAIR_TAIL)};
+            cells[count++] = TCell{0, 0, ch[1], static_cast<std::uint16_t>(attr | ATTR_PAIR_TAIL)};
         }
         x += adv;
         if (x > b.room) {
@@ -1300,7 +1297,7 @@ int TLayoutEngine::LayOutAtoms(const TLineAtoms& t, TLineLayout& li, int lw,
 {
     const bool framed = kBlocks && (block.indentFirst || block.indentRest || block.lineLimit ||
                                     block.boxed || block.endAlign != TLineBlock::kNoEndAlign);
-    TAtomBuild b{t,      li,         li.LineVramInfo,
+    TAtomBuild b{t,      li,         li.cells,
                  block,  lw,         !t.style.empty(),
                  framed, align.cell, kBlocks && align.cell == 0,
                  lw};

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "document/document_model.h"
+#include "layout/cell.h"
 #include "layout/glyph_metrics.h"
 #include "layout/layout_config.h"
 #include "layout/line_layout.h"
-#include "layout/vram_info.h"
 
 // How a break after a cell stands, as CheckTermChar answers it.
 enum class TBreakClass {
@@ -42,7 +42,7 @@ public:
     const TLayoutConfig& Config() const { return config_; }
 
     // The layout every empty line shares; never freed.
-    const TVramInfo& EmptyCells() const { return emptyCells_; }
+    const TCell& EmptyCells() const { return emptyCells_; }
     const std::int32_t& EmptyLineIndex() const { return emptyLineIndex_; }
 
     // Where a display line of a line with block attributes may hold text, in
@@ -59,11 +59,11 @@ public:
     };
     TLineFrame LineFrame(const TLineBlock& block, int lw, bool firstLine) const;
 
-    std::uint16_t ConvVramAttr(std::u16string_view s, std::uint8_t rattr) const;
-    static int GetCharSize(const TVramInfo* pva);
+    std::uint16_t CellAttr(std::u16string_view s, std::uint8_t rattr) const;
+    static int GetCharSize(const TCell* pva);
     // Lays the logical line li out into lay for the line length lw, unless
     // lay already holds its layout for lw (or isforce).
-    void RebuildVramData(int lw, const TLogicalLineInfo& li, TLineLayout& lay, bool isforce);
+    void LayOutLine(int lw, const TLogicalLineInfo& li, TLineLayout& lay, bool isforce);
     // Width of s and its character count. Base text of the line being laid
     // out is measured as its units' styles and forms say when firstUnit (the
     // offset of s in the line's text) is given, else in body type.
@@ -85,9 +85,9 @@ public:
     //    room along the line and the page across the lines (the
     //    configuration's PageExtent, when not 0). room is the length of the
     //    display line it stands on: the layout's line length
-    //    (TLineLayout::DrawWidth) less the indents of the line's frame
-    //    (LineFrame(block, DrawWidth, first display line)), which is
-    //    DrawWidth for a line without block attributes.
+    //    (TLineLayout::drawWidth) less the indents of the line's frame
+    //    (LineFrame(block, drawWidth, first display line)), which is
+    //    drawWidth for a line without block attributes.
     // A picture's cell advances by its extent along; a figure's display line
     // takes ceil(across / GetFeedPixels()) feeds (at least 1, at most the
     // page's GetYLines) and is centred along the line.
@@ -95,13 +95,13 @@ public:
     // The picture of the line's text unit at offset unit; null when the
     // line lists none there.
     static const TPictureCell* PictureAt(std::span<const TPictureCell> pictures, int unit);
-    void refresh_rubyoffset(TLineLayout& li, int idx, int nowline, int max);
+    void RefreshRubyOffsets(TLineLayout& li, int idx, int nowline, int max);
 
     // Line breaking. lineStart is the first cell of the display line being
     // filled; a break never leaves that line empty or goes back before it.
     int CheckFeedPoint(TLineLayout& li, int nowst, int pos, int ptr, int lineStart);
-    int CheckWordWrap(TLineLayout& li, int idx, int vramcount);
-    int CheckSpaceWordWrap(TLineLayout& li, int idx, int vramcount);
+    int CheckWordWrap(TLineLayout& li, int idx, int nextCell);
+    int CheckSpaceWordWrap(TLineLayout& li, int idx, int nextCell);
     TBreakClass CheckTermChar(const TLineLayout& li, int idx) const;
 
     // Stretches the display line ending at cell idx to the line length lw.
@@ -120,9 +120,9 @@ private:
     // as its base) or spread by diff pixels over strcnt + 1 gaps (a ruby
     // string is wider). unit is the offset of s in the line's text, -1 for
     // body type.
-    void WriteMainBaseCode(TLineLayout& li, std::u16string_view s, int& vramcount,
+    void WriteMainBaseCode(TLineLayout& li, std::u16string_view s, int& nextCell,
                            const std::uint8_t* sattr, int unit);
-    void WriteRubyBaseCode(TLineLayout& li, std::u16string_view s, int& vramcount, int diff,
+    void WriteRubyBaseCode(TLineLayout& li, std::u16string_view s, int& nextCell, int diff,
                            int strcnt, const std::uint8_t* sattr, int unit);
     // Advance of the base character ch at offset unit of the line being laid
     // out (-1: body type), as its style and form say; adds the cell
@@ -183,8 +183,8 @@ private:
     void PlaceDisplayLines(TLineLayout& li, const TLineBlock& block, int lw, bool framed,
                            bool measured, int alignCell, int splitLine, int splitStart);
     // Line feeds the display line of cells [first, end) takes for its type.
-    int DisplayLineFeeds(const TVramInfo* cells, int first, int end) const;
-    void WriteRubyCells(int firstOfs, const TRubyText& ruby, TVramInfo* cells, int& vramcount);
+    int DisplayLineFeeds(const TCell* cells, int first, int end) const;
+    void WriteRubyCells(int firstOfs, const TRubyText& ruby, TCell* cells, int& nextCell);
 
     // A 割り注 note of the line being laid out: its characters (a surrogate
     // pair is one) at half size, and the segment of it the display line
@@ -219,7 +219,7 @@ private:
 
     TPageMetrics* metrics_;
     TLayoutConfig config_;
-    TVramInfo emptyCells_{0, 0, 0x0020, ATTR_FILLER | ATTR_LINE_END | ATTR_LOGICAL_END};
+    TCell emptyCells_{0, 0, 0x0020, ATTR_FILLER | ATTR_LINE_END | ATTR_LOGICAL_END};
     std::int32_t emptyLineIndex_ = 0;
     std::vector<std::int32_t> starts_;     // display-line starts of the build in progress
     std::vector<std::int32_t> rubyOfAtom_; // first (right) ruby string of each atom, or -1

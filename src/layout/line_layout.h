@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "layout/vram_info.h"
+#include "layout/cell.h"
 
 // Where one display line sits on the page, for a line whose display lines
 // do not all start at the line head and take one line feed: lines with
@@ -38,38 +38,38 @@ struct TLineLayout {
     // The cells and the first cell of each display line. They point into the
     // owned arrays below, or at the layout engine's shared empty-line cell and
     // index; null while the line has never been laid out.
-    TVramInfo* LineVramInfo = nullptr;
-    std::int32_t* LineIndex = nullptr;
-    std::unique_ptr<TVramInfo[]> ownedVram;
-    std::unique_ptr<std::int32_t[]> ownedIndex;
+    TCell* cells = nullptr;
+    std::int32_t* lineStarts = nullptr;
+    std::unique_ptr<TCell[]> ownedCells;
+    std::unique_ptr<std::int32_t[]> ownedStarts;
 
     // One place for each display line, or null when every display line
     // starts at the line head, is one run of text and takes one line feed
     // (always so in the as-written mode, and for most lines in the full one).
-    std::unique_ptr<TDisplayLinePlace[]> Places;
+    std::unique_ptr<TDisplayLinePlace[]> places;
 
-    std::int32_t LineCount = 0;    // display lines
-    std::int32_t DrawWidth = -1;   // line length the layout was made for; -1 = stale
-    std::int32_t MaxVramCount = 0; // cells
+    std::int32_t lineCount = 0;  // display lines
+    std::int32_t drawWidth = -1; // line length the layout was made for; -1 = stale
+    std::int32_t cellCount = 0;  // cells
     // Line feeds the display lines take across the page, all together: the
-    // sum of their places' feeds, LineCount when there are no places. A page
+    // sum of their places' feeds, lineCount when there are no places. A page
     // holds GetYLines feeds, not display lines; a display line is never split
     // between pages.
-    std::int32_t FeedCount = 0;
+    std::int32_t feedCount = 0;
 
     // Where display line l starts along the line, and the line feeds it takes.
-    std::int32_t StartOf(std::int32_t l) const { return Places ? Places[l].start : 0; }
-    std::int32_t FeedsOf(std::int32_t l) const { return Places ? Places[l].feeds : 1; }
+    std::int32_t StartOf(std::int32_t l) const { return places ? places[l].start : 0; }
+    std::int32_t FeedsOf(std::int32_t l) const { return places ? places[l].feeds : 1; }
 
     // Frees the cells; the line will be laid out again when next needed.
     void Drop()
     {
-        ownedVram.reset();
-        ownedIndex.reset();
-        Places.reset();
-        LineVramInfo = nullptr;
-        LineIndex = nullptr;
-        DrawWidth = -1;
+        ownedCells.reset();
+        ownedStarts.reset();
+        places.reset();
+        cells = nullptr;
+        lineStarts = nullptr;
+        drawWidth = -1;
     }
 };
 
@@ -89,7 +89,7 @@ public:
     void Invalidate()
     {
         for (TLineLayout& l : lines_)
-            l.DrawWidth = -1;
+            l.drawWidth = -1;
     }
 
 private:

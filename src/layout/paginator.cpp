@@ -13,7 +13,7 @@ void TPaginator::Reset()
 
 bool TPaginator::Step(TPositionModel& position, int feeds, int budget)
 {
-    const TOrvelList* list = position.Document();
+    const TDocumentLines* list = position.Document();
     if (done_ || !list || list->empty()) {
         done_ = true;
         return false;
@@ -26,7 +26,7 @@ bool TPaginator::Step(TPositionModel& position, int feeds, int budget)
         for (std::int32_t i = from; i < static_cast<std::int32_t>(list->size()) &&
                                     fresh.size() < static_cast<std::size_t>(feeds) + 1;
              ++i)
-            fresh.push_back(layouts[static_cast<std::size_t>(i)].DrawWidth < 0);
+            fresh.push_back(layouts[static_cast<std::size_t>(i)].drawWidth < 0);
         // The line the last page ended in was laid out by the count too.
         if (!fresh.empty() && carriedFresh_)
             fresh[0] = true;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-void TPositionModel::SetDocument(const TOrvelList* list)
+void TPositionModel::SetDocument(const TDocumentLines* list)
 {
     list_ = list;
     layouts_.Reset(list ? list->size() : 0);
@@ -12,8 +12,8 @@ TLineLayout& TPositionModel::EnsureLaidOut(std::size_t idx)
 {
     TLineLayout& lay = layouts_[idx];
     const int lw = engine_.Config().LineLength();
-    if (lay.DrawWidth != lw)
-        engine_.RebuildVramData(lw, (*list_)[idx], lay, false);
+    if (lay.drawWidth != lw)
+        engine_.LayOutLine(lw, (*list_)[idx], lay, false);
     return lay;
 }
 
@@ -52,11 +52,11 @@ std::int32_t TPositionModel::GetCharOffset(std::int32_t idx, std::int32_t line)
         return -1;
     const TLogicalLineInfo& li = (*list_)[idx];
     const TLineLayout& lay = EnsureLaidOut(static_cast<std::size_t>(idx));
-    if (line >= lay.LineCount)
-        line = lay.LineCount - 1;
+    if (line >= lay.lineCount)
+        line = lay.lineCount - 1;
     if (line < 0)
         line = 0;
-    const std::int32_t c = lay.LineIndex[line];
+    const std::int32_t c = lay.lineStarts[line];
     if (c < li.linesize)
         return li.Position + c;
     return li.Position + li.linesize - 1;
@@ -78,21 +78,21 @@ std::int32_t TPositionModel::GetLineOffset(std::int32_t charpos, std::int32_t& i
         if (r < li.linesize) {
             idx = static_cast<std::int32_t>(after - 1 - list_->begin());
             const TLineLayout& lay = EnsureLaidOut(static_cast<std::size_t>(idx));
-            for (std::int32_t k = 0; k + 1 < lay.LineCount; ++k)
-                if (lay.LineIndex[k] <= r && r < lay.LineIndex[k + 1])
+            for (std::int32_t k = 0; k + 1 < lay.lineCount; ++k)
+                if (lay.lineStarts[k] <= r && r < lay.lineStarts[k + 1])
                     return k;
-            return lay.LineCount - 1;
+            return lay.lineCount - 1;
         }
     }
     idx = static_cast<std::int32_t>(list_->size() - 1);
-    return EnsureLaidOut(list_->size() - 1).LineCount - 1;
+    return EnsureLaidOut(list_->size() - 1).lineCount - 1;
 }
 
 std::int32_t TPositionModel::DisplayLinesForward(std::int32_t idx, std::int32_t line,
                                                  std::int32_t n, std::int32_t& ridx)
 {
     const TLineLayout& lay = EnsureLaidOut(static_cast<std::size_t>(idx));
-    const std::int32_t a = lay.LineCount - 1 - line;
+    const std::int32_t a = lay.lineCount - 1 - line;
     if (a >= n) {
         ridx = idx;
         return line + n;
@@ -101,14 +101,14 @@ std::int32_t TPositionModel::DisplayLinesForward(std::int32_t idx, std::int32_t 
     for (std::size_t i = static_cast<std::size_t>(idx) + 1;; ++i) {
         if (i >= list_->size()) {
             ridx = static_cast<std::int32_t>(list_->size() - 1);
-            return EnsureLaidOut(list_->size() - 1).LineCount - 1;
+            return EnsureLaidOut(list_->size() - 1).lineCount - 1;
         }
         const TLineLayout& next = EnsureLaidOut(i);
-        if (next.LineCount >= n) {
+        if (next.lineCount >= n) {
             ridx = static_cast<std::int32_t>(i);
             return n - 1;
         }
-        n -= next.LineCount;
+        n -= next.lineCount;
     }
 }
 
@@ -127,11 +127,11 @@ std::int32_t TPositionModel::DisplayLinesBack(std::int32_t idx, std::int32_t lin
             return 0;
         }
         const TLineLayout& prev = EnsureLaidOut(static_cast<std::size_t>(i));
-        if (prev.LineCount >= n) {
+        if (prev.lineCount >= n) {
             ridx = i;
-            return prev.LineCount - n;
+            return prev.lineCount - n;
         }
-        n -= prev.LineCount;
+        n -= prev.lineCount;
     }
 }
 
@@ -141,7 +141,7 @@ int TPositionModel::FeedsOf(std::int32_t idx, std::int32_t line)
     // A line of block or break annotations alone takes no room on the page.
     if ((*list_)[static_cast<std::size_t>(idx)].block.annotationsOnly)
         return 0;
-    return line >= 0 && line < lay.LineCount ? std::max(lay.FeedsOf(line), 1) : 1;
+    return line >= 0 && line < lay.lineCount ? std::max(lay.FeedsOf(line), 1) : 1;
 }
 
 TPagePlan TPositionModel::PlanPage(std::int32_t idx, std::int32_t line, int feeds)
@@ -154,7 +154,7 @@ TPagePlan TPositionModel::PlanPage(std::int32_t idx, std::int32_t line, int feed
     bool broken = false;
     // A display line past the end of its logical line stands for the start
     // of the next one.
-    while (line >= EnsureLaidOut(static_cast<std::size_t>(idx)).LineCount && line > 0) {
+    while (line >= EnsureLaidOut(static_cast<std::size_t>(idx)).lineCount && line > 0) {
         if (static_cast<std::size_t>(idx) + 1 >= list_->size())
             return plan;
         ++idx;
@@ -162,7 +162,7 @@ TPagePlan TPositionModel::PlanPage(std::int32_t idx, std::int32_t line, int feed
     }
     for (;;) {
         const TLineLayout& lay = EnsureLaidOut(static_cast<std::size_t>(idx));
-        line = std::clamp(line, 0, std::max(lay.LineCount - 1, 0));
+        line = std::clamp(line, 0, std::max(lay.lineCount - 1, 0));
         const TLineBlock& block = (*list_)[static_cast<std::size_t>(idx)].block;
         const int take = FeedsOf(idx, line);
         if (!plan.lines.empty()) {
@@ -176,7 +176,7 @@ TPagePlan TPositionModel::PlanPage(std::int32_t idx, std::int32_t line, int feed
         }
         plan.lines.push_back({idx, line, used});
         used += take;
-        if (line + 1 < lay.LineCount) {
+        if (line + 1 < lay.lineCount) {
             ++line;
         } else if (static_cast<std::size_t>(idx) + 1 < list_->size()) {
             ++idx;
@@ -219,7 +219,7 @@ std::int32_t TPositionModel::LastPageStart(int feeds, std::int32_t& ridx)
     if (!list_ || list_->empty())
         return 0;
     const auto idx = static_cast<std::int32_t>(list_->size() - 1);
-    const std::int32_t line = std::max(EnsureLaidOut(list_->size() - 1).LineCount - 1, 0);
+    const std::int32_t line = std::max(EnsureLaidOut(list_->size() - 1).lineCount - 1, 0);
     return WalkBack(idx, line, std::max(feeds, 1), FeedsOf(idx, line), ridx);
 }
 
@@ -246,7 +246,7 @@ std::int32_t TPositionModel::WalkBack(std::int32_t idx, std::int32_t line, int f
             --pline;
         } else if (pidx > 0) {
             --pidx;
-            pline = EnsureLaidOut(static_cast<std::size_t>(pidx)).LineCount - 1;
+            pline = EnsureLaidOut(static_cast<std::size_t>(pidx)).lineCount - 1;
         } else {
             break; // the top of the document
         }

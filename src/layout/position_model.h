@@ -35,8 +35,8 @@ public:
     const TLayoutEngine& Engine() const { return engine_; }
 
     // The open document, or null; its lines start without layouts.
-    void SetDocument(const TOrvelList* list);
-    const TOrvelList* Document() const { return list_; }
+    void SetDocument(const TDocumentLines* list);
+    const TDocumentLines* Document() const { return list_; }
     // The layouts of the document's lines.
     TLayoutCache& Layouts() { return layouts_; }
 
@@ -95,7 +95,7 @@ private:
                           std::int32_t& ridx);
 
     TLayoutEngine& engine_;
-    const TOrvelList* list_ = nullptr;
+    const TDocumentLines* list_ = nullptr;
     TLayoutCache layouts_;
     std::int32_t pageStartLine_ = 0;
     std::int32_t pageStartDisplayLine_ = 0;

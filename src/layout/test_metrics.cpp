@@ -1,6 +1,6 @@
 #include "layout/test_metrics.h"
 
-#include "layout/vram_info.h"
+#include "layout/cell.h"
 
 bool TTestMetrics::IsHalfWidth(std::u16string_view s)
 {

@@ -24,7 +24,7 @@ constexpr std::size_t kKeySearchLines = 60;
 // Adds the headings of logical line `line` (starting at character offset
 // position) to the document's; the first one goes on from the heading before
 // when goesOn says so, its text joined to it.
-void AddLineHeadings(TOrvelList& list, const std::vector<THeading>& headings, bool goesOn,
+void AddLineHeadings(TDocumentLines& list, const std::vector<THeading>& headings, bool goesOn,
                      std::int32_t line, std::int32_t position)
 {
     goesOn = goesOn && !list.headings.empty();
@@ -118,7 +118,7 @@ std::vector<TLinePart> FindLineParts(const std::vector<std::u16string>& lines)
 }
 
 std::int32_t AppendNotatedLines(const std::vector<std::u16string>& lines,
-                                const TCharClasses& classes, TOrvelList& list,
+                                const TCharClasses& classes, TDocumentLines& list,
                                 const TPictureProbe& probe, std::int64_t stopAfter,
                                 std::size_t* appended)
 {
@@ -174,7 +174,7 @@ struct TNotatedChunk {
     std::size_t lineCount = 0;
     std::uint32_t crc = 0; // of the chunk's bytes alone
     // The lines (Position not yet set) and the pictures, by line in the chunk.
-    TOrvelList list;
+    TDocumentLines list;
     std::vector<TLineHeadings> headings;
     // The state after each line where it differs from the one before, in
     // the first build from a fresh state; and the state after the last line.
@@ -185,8 +185,8 @@ struct TNotatedChunk {
 // Builds one line of a chunk as AppendNotatedLines does, into list (the
 // line's info at index local) with its pictures and headings.
 void BuildChunkLine(TNotationLineBuilder& builder, const std::u16string& line, TLinePart part,
-                    std::size_t local, TLineText& cut, TOrvelList& list, TLogicalLineInfo& info,
-                    std::vector<TOrvelList::TPicture>& pictures,
+                    std::size_t local, TLineText& cut, TDocumentLines& list, TLogicalLineInfo& info,
+                    std::vector<TDocumentLines::TPicture>& pictures,
                     std::vector<TLineHeadings>& headings)
 {
     info = TLogicalLineInfo{};
@@ -231,7 +231,7 @@ public:
 
     void FindParts();
     void BuildChunks();
-    std::int32_t Join(std::uint32_t& crc, TOrvelList& list);
+    std::int32_t Join(std::uint32_t& crc, TDocumentLines& list);
 
 private:
     void BuildChunk(std::size_t k);
@@ -350,7 +350,7 @@ void TNotatedLoad::RebuildStart(std::size_t k)
     builder.SetPictureProbe(probe_);
     builder.SetCarriedState(chunks_[k - 1].end);
     TLineText cut;
-    std::vector<TOrvelList::TPicture> pictures;
+    std::vector<TDocumentLines::TPicture> pictures;
     std::vector<TLineHeadings> headings;
     TBlockState assumed;
     std::size_t change = 0;
@@ -370,7 +370,7 @@ void TNotatedLoad::RebuildStart(std::size_t k)
     });
     buffers_.Give(std::move(scratch));
     ReplaceLeading(c.list.pictures, std::move(pictures), i,
-                   [](const TOrvelList::TPicture& p) { return p.line; });
+                   [](const TDocumentLines::TPicture& p) { return p.line; });
     ReplaceLeading(c.headings, std::move(headings), i,
                    [](const TLineHeadings& h) { return h.line; });
     if (!met)
@@ -391,7 +391,7 @@ void TNotatedLoad::Finalize(std::size_t k)
 }
 
 // The chunks joined in order: offsets, pictures and headings rebased.
-std::int32_t TNotatedLoad::Join(std::uint32_t& crc, TOrvelList& list)
+std::int32_t TNotatedLoad::Join(std::uint32_t& crc, TDocumentLines& list)
 {
     std::size_t total = list.size();
     for (const TNotatedChunk& c : chunks_)
@@ -403,7 +403,7 @@ std::int32_t TNotatedLoad::Join(std::uint32_t& crc, TOrvelList& list)
         TNotatedChunk& c = chunks_[i];
         crc = CombineCrc(crc, c.crc, spans_[i].size);
         list.styleSummary |= c.list.styleSummary;
-        for (TOrvelList::TPicture& p : c.list.pictures) {
+        for (TDocumentLines::TPicture& p : c.list.pictures) {
             p.line += static_cast<std::int32_t>(c.firstLine);
             list.pictures.push_back(std::move(p));
         }
@@ -427,7 +427,7 @@ std::int32_t TNotatedLoad::Join(std::uint32_t& crc, TOrvelList& list)
 } // namespace
 
 std::int32_t LoadChunksNotated(const TTextSource& text, bool utf8, std::uint32_t& crc,
-                               const TCharClasses& classes, TOrvelList& list,
+                               const TCharClasses& classes, TDocumentLines& list,
                                const TPictureProbe& probe, const TParallelLoad& options)
 {
     TNotatedLoad load(text, utf8, classes, probe, options);
@@ -446,12 +446,12 @@ bool LoadDocumentInMode(const std::string& path, const TCharClasses& classes, TN
     const auto probeFor = [&path] { return PictureProbeForText(path); };
     const TChunkedLoop chunked{
         parallel.threshold,
-        [&](const TTextSource& text, bool utf8, std::uint32_t& crc, TOrvelList& list) {
+        [&](const TTextSource& text, bool utf8, std::uint32_t& crc, TDocumentLines& list) {
             return LoadChunksNotated(text, utf8, crc, classes, list, probeFor(), parallel);
         }};
     return LoadDocumentFileWith(
         path,
-        [&](TLineReader& reader, TByteStream& F, std::uint32_t& crc, TOrvelList& list) {
+        [&](TLineReader& reader, TByteStream& F, std::uint32_t& crc, TDocumentLines& list) {
             CheckLoadableSize(F);
             return AppendNotatedLines(reader.ReadAllLines(F, crc), classes, list, probeFor());
         },
@@ -466,7 +466,7 @@ bool LoadDocumentFirstPart(const std::string& path, const TCharClasses& classes,
     complete = true;
     return LoadDocumentFileWith(
         path,
-        [&](TLineReader& reader, TByteStream& F, std::uint32_t& crc, TOrvelList& list) {
+        [&](TLineReader& reader, TByteStream& F, std::uint32_t& crc, TDocumentLines& list) {
             CheckLoadableSize(F);
             const std::vector<std::u16string> lines = reader.ReadAllLines(F, crc);
             // crc is the whole file's now: it names the document.

@@ -29,7 +29,7 @@ std::vector<TLinePart> FindLineParts(const std::vector<std::u16string>& lines);
 // With stopAfter, lines are appended only until their characters reach it;
 // *appended (when given) says how many were.
 std::int32_t AppendNotatedLines(const std::vector<std::u16string>& lines,
-                                const TCharClasses& classes, TOrvelList& list,
+                                const TCharClasses& classes, TDocumentLines& list,
                                 const TPictureProbe& probe = {}, std::int64_t stopAfter = INT64_MAX,
                                 std::size_t* appended = nullptr);
 
@@ -40,7 +40,7 @@ std::int32_t AppendNotatedLines(const std::vector<std::u16string>& lines,
 // lines are built again from the state that chunk really ends in, until
 // the states meet.
 std::int32_t LoadChunksNotated(const TTextSource& text, bool utf8, std::uint32_t& crc,
-                               const TCharClasses& classes, TOrvelList& list,
+                               const TCharClasses& classes, TDocumentLines& list,
                                const TPictureProbe& probe, const TParallelLoad& options);
 
 // The first part of a document, for showing its page before the rest is in:

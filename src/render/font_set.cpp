@@ -9,7 +9,7 @@
 #include <cmath>
 #include <limits>
 
-#include "layout/vram_info.h"
+#include "layout/cell.h"
 #include "platform/utf.h"
 #include "render/qt_text.h"
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "layout/vram_info.h"
+#include "layout/cell.h"
 #include "platform/utf.h"
 #include "render/page_renderer.h"
 #include "render/qt_text.h"
@@ -210,15 +210,15 @@ void TPageRenderer::DrawInlineBoxes()
 void TPageRenderer::DrawPicture(std::int32_t idx, const TLineLayout& li, std::int32_t c, int along,
                                 const TGlyphBand& band, int near, int feeds)
 {
-    const TOrvelList* list = position_.Document();
+    const TDocumentLines* list = position_.Document();
     const TLineAtoms* atoms = list ? (*list)[static_cast<std::size_t>(idx)].atoms : nullptr;
     if (!atoms)
         return;
     // The line's pictures are in line order, one for each picture cell.
     std::size_t nth = 0;
     for (std::int32_t k = 0; k < c; ++k) {
-        const TVramInfo& cell = li.LineVramInfo[k];
-        if ((cell.Style & unit_style::kPicture) && !(cell.attr & ATTR_RUBY))
+        const TCell& cell = li.cells[k];
+        if ((cell.style & unit_style::kPicture) && !(cell.attr & ATTR_RUBY))
             ++nth;
     }
     if (nth >= atoms->pictures.size())
@@ -226,7 +226,7 @@ void TPageRenderer::DrawPicture(std::int32_t idx, const TLineLayout& li, std::in
     const TPictureCell& picture = atoms->pictures[nth];
     const auto found = std::lower_bound(
         list->pictures.begin(), list->pictures.end(), std::pair(idx, picture.unit),
-        [](const TOrvelList::TPicture& p, const std::pair<std::int32_t, std::int32_t>& at) {
+        [](const TDocumentLines::TPicture& p, const std::pair<std::int32_t, std::int32_t>& at) {
             return std::pair(p.line, p.unit) < at;
         });
     std::string file;
@@ -240,7 +240,7 @@ void TPageRenderer::DrawPicture(std::int32_t idx, const TLineLayout& li, std::in
     // a line it is as thick as the base band; a figure takes its display
     // line's feeds and is centred across them. The picture fills the box as
     // far as its proportions let it.
-    const int advance = li.LineVramInfo[c].CharWidth;
+    const int advance = li.cells[c].advance;
     const QRectF box =
         picture.figure
             ? PageRect(along, near, advance > 0 ? advance : Config().LineLength() - along,

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "layout/vram_info.h"
+#include "layout/cell.h"
 #include "platform/utf.h"
 #include "render/qt_text.h"
 
@@ -38,14 +38,14 @@ constexpr std::size_t kMaxCombinedUnits = 16;
 // A cell of the 縦中横 run whose first cell is first, after that one. A run
 // the notation marks goes on to the next unit that starts a run; one the
 // layout makes of digits is as long as its cells without advance.
-bool FollowsCombined(const TVramInfo& first, const TVramInfo& k)
+bool FollowsCombined(const TCell& first, const TCell& k)
 {
     using namespace unit_style;
-    if (!(k.attr & ATTR_COMBINED) || (k.attr & (ATTR_RUBY | ATTR_FILLER)) || (k.Style & kRunStart))
+    if (!(k.attr & ATTR_COMBINED) || (k.attr & (ATTR_RUBY | ATTR_FILLER)) || (k.style & kRunStart))
         return false;
-    if (first.Style & kTateChuYoko)
-        return (k.Style & kTateChuYoko) != 0;
-    return !(k.Style & kTateChuYoko) && k.CharWidth == 0;
+    if (first.style & kTateChuYoko)
+        return (k.style & kTateChuYoko) != 0;
+    return !(k.style & kTateChuYoko) && k.advance == 0;
 }
 
 // Dashes and leaders whose runs are drawn as one piece.
@@ -56,11 +56,11 @@ bool IsRuleCode(std::uint16_t code)
 
 // A cell that goes on a run of the rule character code: a plain base cell of
 // the same character.
-bool IsRuleMate(const TVramInfo& k, std::uint16_t code)
+bool IsRuleMate(const TCell& k, std::uint16_t code)
 {
     using namespace unit_style;
-    return k.Code == code && !(k.attr & (ATTR_RUBY | ATTR_FILLER | ATTR_COMBINED | ATTR_TURNED)) &&
-           !(k.Style & (kInsetMask | kScriptMask | kPicture));
+    return k.code == code && !(k.attr & (ATTR_RUBY | ATTR_FILLER | ATTR_COMBINED | ATTR_TURNED)) &&
+           !(k.style & (kInsetMask | kScriptMask | kPicture));
 }
 
 } // namespace
@@ -122,7 +122,7 @@ void TPageRenderer::RebuildBitmap(int bitmapwidth, int bitmapheight, qreal scale
 
 void TPageRenderer::DrawPage(std::int32_t idx, std::int32_t line)
 {
-    const TOrvelList* list = position_.Document();
+    const TDocumentLines* list = position_.Document();
     if (!list)
         return;
     const int n = fonts_.GetYLines(Config().PageExtent());
@@ -164,7 +164,7 @@ void TPageRenderer::DrawDisplayLine(TPageState& page, const TPageLine& planned)
     s.line = planned.line;
     s.layout = &position_.LayoutOf(s.idx);
     s.near = planned.feed * page.feed;
-    s.place = s.layout->Places && s.line >= 0 ? &s.layout->Places[s.line] : nullptr;
+    s.place = s.layout->places && s.line >= 0 ? &s.layout->places[s.line] : nullptr;
     s.feeds = s.place ? std::max(1, s.place->feeds) : 1;
     // Across the line: the mark gap, the ruby band, the base band and the
     // left band (the first and last only when the document needs them).
@@ -197,21 +197,21 @@ void TPageRenderer::DrawDisplayLine(TPageState& page, const TPageLine& planned)
 void TPageRenderer::DrawLineCells(TPageState& page, TLineState& s)
 {
     const TLineLayout& li = *s.layout;
-    const std::int32_t cells = li.MaxVramCount;
+    const std::int32_t cells = li.cellCount;
     // An empty line, or an empty display line after white space squeezed
     // at a break, takes its place and draws nothing.
-    std::int32_t c = (cells > 0 && s.line >= 0) ? li.LineIndex[s.line] : cells;
+    std::int32_t c = (cells > 0 && s.line >= 0) ? li.lineStarts[s.line] : cells;
     while (c >= 0 && c < cells) {
         if (s.place && c == s.place->split)
             s.along = s.origin = s.place->splitStart;
-        const TVramInfo& cell = li.LineVramInfo[c];
-        const char16_t next = c + 1 < cells ? char16_t(li.LineVramInfo[c + 1].Code) : u'\0';
-        const char16_t units[2] = {char16_t(cell.Code), next};
+        const TCell& cell = li.cells[c];
+        const char16_t next = c + 1 < cells ? char16_t(li.cells[c + 1].code) : u'\0';
+        const char16_t units[2] = {char16_t(cell.code), next};
         TCellText at{c, c, std::u16string_view(units, 1), (cell.attr & ATTR_LINE_END) != 0};
         if ((cell.attr & ATTR_PAIR_HEAD) && c + 1 < cells) {
             at.text = std::u16string_view(units, 2);
             at.last = ++c;
-            at.lineEnd = at.lineEnd || (li.LineVramInfo[c].attr & ATTR_LINE_END);
+            at.lineEnd = at.lineEnd || (li.cells[c].attr & ATTR_LINE_END);
         }
         if (cell.attr & ATTR_FILLER) {
             // never drawn, moves no pen
@@ -226,25 +226,24 @@ void TPageRenderer::DrawLineCells(TPageState& page, TLineState& s)
     }
 }
 
-void TPageRenderer::DrawRubyCell(TPageState& page, const TLineState& s, const TVramInfo& cell,
+void TPageRenderer::DrawRubyCell(TPageState& page, const TLineState& s, const TCell& cell,
                                  const TCellText& at)
 {
     if (cell.attr & ATTR_OFS)
-        page.rubyAlong = s.origin + cell.CharOfs;
+        page.rubyAlong = s.origin + cell.offset;
     // Left ruby goes in the left band, beyond the base band's far edge.
-    const bool left = (cell.Style & unit_style::kLeftSide) != 0;
+    const bool left = (cell.style & unit_style::kLeftSide) != 0;
     const int across = left ? s.far : s.groupBase - s.bands.ruby;
-    PutChar(page.rubyAlong, across, at.text, cell.attr, cell.Style);
+    PutChar(page.rubyAlong, across, at.text, cell.attr, cell.style);
     if (!marks_.empty())
-        MarkCell(s.lineOffset + at.first, true, page.rubyAlong, across, cell.CharWidth,
-                 s.bands.ruby);
-    page.rubyAlong += cell.CharWidth;
+        MarkCell(s.lineOffset + at.first, true, page.rubyAlong, across, cell.advance, s.bands.ruby);
+    page.rubyAlong += cell.advance;
 }
 
-void TPageRenderer::DrawBaseCell(TLineState& s, const TVramInfo& cell, const TCellText& at)
+void TPageRenderer::DrawBaseCell(TLineState& s, const TCell& cell, const TCellText& at)
 {
     using namespace unit_style;
-    const TUnitStyle style = cell.Style;
+    const TUnitStyle style = cell.style;
     const TUnitStyle inset = Inset(style);
     const TGlyphBand band = BandOf(style, s.far, s.bands);
     // A cell of the 縦中横 run drawn last, after its first.
@@ -252,7 +251,7 @@ void TPageRenderer::DrawBaseCell(TLineState& s, const TVramInfo& cell, const TCe
     s.groupBase = band.base;
     const int from = s.along;
     if (cell.attr & ATTR_OFS)
-        s.along += cell.CharOfs;
+        s.along += cell.offset;
     if (inset != kWarichu || (style & kRunStart) ||
         (!(cell.attr & ATTR_SUBLINE) && subLineDrawn_ > 0)) {
         subLineAlong_.clear();
@@ -270,25 +269,25 @@ void TPageRenderer::DrawBaseCell(TLineState& s, const TVramInfo& cell, const TCe
         PutChar(s.along, s.groupBase, at.text, cell.attr, style);
     NoteRuledBox(s, cell, band, from);
     if (!marks_.empty() && !follower)
-        MarkCell(s.lineOffset + at.first, false, s.along, band.base, cell.CharWidth, band.pitch);
-    s.along += cell.CharWidth;
+        MarkCell(s.lineOffset + at.first, false, s.along, band.base, cell.advance, band.pitch);
+    s.along += cell.advance;
 }
 
-bool TPageRenderer::DrawFormCell(TLineState& s, const TVramInfo& cell, const TCellText& at,
+bool TPageRenderer::DrawFormCell(TLineState& s, const TCell& cell, const TCellText& at,
                                  const TGlyphBand& band)
 {
     using namespace unit_style;
     const TLineLayout& li = *s.layout;
-    const std::int32_t cells = li.MaxVramCount;
-    const TUnitStyle style = cell.Style;
+    const std::int32_t cells = li.cellCount;
+    const TUnitStyle style = cell.style;
     const TUnitStyle inset = Inset(style);
     if (IsVert() && (cell.attr & ATTR_COMBINED)) {
         std::u16string run(at.text);
         s.combinedEnd = at.last + 1;
         while (s.combinedEnd < cells && run.size() < kMaxCombinedUnits &&
-               !(li.LineVramInfo[s.combinedEnd - 1].attr & ATTR_LINE_END) &&
-               FollowsCombined(cell, li.LineVramInfo[s.combinedEnd])) {
-            run.push_back(static_cast<char16_t>(li.LineVramInfo[s.combinedEnd].Code));
+               !(li.cells[s.combinedEnd - 1].attr & ATTR_LINE_END) &&
+               FollowsCombined(cell, li.cells[s.combinedEnd])) {
+            run.push_back(static_cast<char16_t>(li.cells[s.combinedEnd].code));
             ++s.combinedEnd;
         }
         DrawCombined(s.along, band, run, cell.attr, style);
@@ -319,13 +318,13 @@ bool TPageRenderer::DrawFormCell(TLineState& s, const TVramInfo& cell, const TCe
                        at.text, cell.attr, style);
     } else if (IsVert() && (cell.attr & ATTR_TURNED)) {
         DrawTurned(s.along, band, at.text, cell.attr, style);
-    } else if (Config().joinDashRuns && at.text.size() == 1 && IsRuleCode(cell.Code) &&
-               (JoinsRule(cell.Code, at.first) ||
+    } else if (Config().joinDashRuns && at.text.size() == 1 && IsRuleCode(cell.code) &&
+               (JoinsRule(cell.code, at.first) ||
                 (!at.lineEnd && at.first + 1 < cells &&
-                 IsRuleMate(li.LineVramInfo[at.first + 1], cell.Code)))) {
-        if (!JoinsRule(cell.Code, at.first)) {
+                 IsRuleMate(li.cells[at.first + 1], cell.code)))) {
+        if (!JoinsRule(cell.code, at.first)) {
             TRuleRun& run = rules_.emplace_back();
-            run.code = static_cast<char16_t>(cell.Code);
+            run.code = static_cast<char16_t>(cell.code);
             run.from = s.along;
             run.band = band;
             run.mode = fonts_.FontModeOf(cell.attr, style);
@@ -333,7 +332,7 @@ bool TPageRenderer::DrawFormCell(TLineState& s, const TVramInfo& cell, const TCe
         TRuleRun& run = rules_.back();
         run.last = at.first;
         ++run.cells;
-        run.to = s.along + cell.CharWidth;
+        run.to = s.along + cell.advance;
         run.lastGlyph = s.along;
     } else {
         return false;
@@ -341,7 +340,7 @@ bool TPageRenderer::DrawFormCell(TLineState& s, const TVramInfo& cell, const TCe
     return true;
 }
 
-void TPageRenderer::NoteExtras(const TLineState& s, const TVramInfo& cell, const TCellText& at,
+void TPageRenderer::NoteExtras(const TLineState& s, const TCell& cell, const TCellText& at,
                                const TGlyphBand& band, int from, bool plain)
 {
     TCellExtras& e = extras_.emplace_back();
@@ -349,24 +348,23 @@ void TPageRenderer::NoteExtras(const TLineState& s, const TVramInfo& cell, const
     e.pitch = band.pitch;
     e.from = from;
     e.glyph = s.along;
-    e.to = s.along + cell.CharWidth;
+    e.to = s.along + cell.advance;
     std::copy(at.text.begin(), at.text.end(), e.units);
     e.count = static_cast<std::uint8_t>(at.text.size());
     e.attr = cell.attr;
-    e.style = cell.Style;
-    e.held = plain && (cell.Style & kHeldBackMask);
+    e.style = cell.style;
+    e.held = plain && (cell.style & kHeldBackMask);
 }
 
 // Boxed runs: ruby between boxed cells keeps the box open.
-void TPageRenderer::NoteRuledBox(TLineState& s, const TVramInfo& cell, const TGlyphBand& band,
-                                 int from)
+void TPageRenderer::NoteRuledBox(TLineState& s, const TCell& cell, const TGlyphBand& band, int from)
 {
-    const bool boxed = (cell.Style & unit_style::kRuledBox) != 0;
+    const bool boxed = (cell.style & unit_style::kRuledBox) != 0;
     if (boxed) {
         if (!s.boxOpen)
             boxes_.push_back(TInlineBox{from, from, band.base, band.base + band.pitch});
         TInlineBox& box = boxes_.back();
-        box.to = std::max(box.to, s.along + static_cast<int>(cell.CharWidth));
+        box.to = std::max(box.to, s.along + static_cast<int>(cell.advance));
         box.near = std::min(box.near, band.base);
         box.far = std::max(box.far, band.base + band.pitch);
     }
@@ -376,7 +374,7 @@ void TPageRenderer::NoteRuledBox(TLineState& s, const TVramInfo& cell, const TGl
 // Ruled boxes: consecutive boxed display lines make one run.
 void TPageRenderer::TrackBoxRun(TPageState& page, const TLineState& s)
 {
-    const TOrvelList& list = *page.list;
+    const TDocumentLines& list = *page.list;
     const auto lineCount = static_cast<std::int32_t>(list.size());
     const TLineBlock& block = list[static_cast<std::size_t>(s.idx)].block;
     TBoxRun& box = page.box;
@@ -400,7 +398,7 @@ void TPageRenderer::TrackBoxRun(TPageState& page, const TLineState& s)
     box.head = std::min(box.head, frame.head);
     box.end = std::max(box.end, frame.end);
     box.far = s.near + s.feeds * page.feed;
-    box.closedFar = s.line + 1 >= s.layout->LineCount &&
+    box.closedFar = s.line + 1 >= s.layout->lineCount &&
                     (s.idx + 1 >= lineCount || !list[s.idx + 1].block.boxed);
 }
 

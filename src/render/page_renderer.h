@@ -172,7 +172,7 @@ private:
 
     // The page being drawn: what its display lines share.
     struct TPageState {
-        const TOrvelList* list = nullptr;
+        const TDocumentLines* list = nullptr;
         int feed = 0;      // one line feed
         int markGap = 0;   // room for the marks outside right ruby
         TBands bands;      // the bands' sizes (each display line has its own base)
@@ -208,16 +208,16 @@ private:
     // The steps of DrawPage: a display line, its cells, the ruled box it is in.
     void DrawDisplayLine(TPageState& page, const TPageLine& planned);
     void DrawLineCells(TPageState& page, TLineState& line);
-    void DrawRubyCell(TPageState& page, const TLineState& line, const TVramInfo& cell,
+    void DrawRubyCell(TPageState& page, const TLineState& line, const TCell& cell,
                       const TCellText& at);
-    void DrawBaseCell(TLineState& line, const TVramInfo& cell, const TCellText& at);
+    void DrawBaseCell(TLineState& line, const TCell& cell, const TCellText& at);
     // Draws a base cell set in a form of its own, or puts it on a run of
     // dashes or leaders; false for a plain glyph, which the caller draws.
-    bool DrawFormCell(TLineState& line, const TVramInfo& cell, const TCellText& at,
+    bool DrawFormCell(TLineState& line, const TCell& cell, const TCellText& at,
                       const TGlyphBand& band);
-    void NoteExtras(const TLineState& line, const TVramInfo& cell, const TCellText& at,
+    void NoteExtras(const TLineState& line, const TCell& cell, const TCellText& at,
                     const TGlyphBand& band, int from, bool plain);
-    void NoteRuledBox(TLineState& line, const TVramInfo& cell, const TGlyphBand& band, int from);
+    void NoteRuledBox(TLineState& line, const TCell& cell, const TGlyphBand& band, int from);
     // Extends the run of ruled-box display lines by the line just drawn, or
     // draws the run it ends.
     void TrackBoxRun(TPageState& page, const TLineState& line);

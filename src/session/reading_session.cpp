@@ -49,7 +49,7 @@ void TReadingSession::ApplySettings(const TSettings& s)
     ConfigureLayout(config);
     recent_.Assign(s.FileHist);
     // The kinsoku table always starts as the default, whatever the file holds.
-    classes_.WDRPTBL2 = WDRPTBL_DEFAULT;
+    classes_.kinsoku = kDefaultKinsokuTable;
 
     // A hand-edited file may hold any number: sizes are kept within the zoom
     // range and the ruby ratio within what the font dialog offers.
@@ -58,7 +58,7 @@ void TReadingSession::ApplySettings(const TSettings& s)
     view.size = std::clamp(s.Size, TViewSettings::kMinSize, TViewSettings::kMaxSize);
     view.resetSize = view.size;
     view.rubyRatio =
-        std::clamp(s.ruby_mainfntratio, TViewSettings::kMinRubyRatio, TViewSettings::kMaxRubyRatio);
+        std::clamp(s.rubyRatio, TViewSettings::kMinRubyRatio, TViewSettings::kMaxRubyRatio);
     view.textColour = static_cast<std::uint32_t>(s.ChrColor);
     view.pageColour = static_cast<std::uint32_t>(s.BackColor);
     view.margin = s.Margin;
@@ -77,14 +77,14 @@ void TReadingSession::CollectSettings(TSettings& s) const
     s.is_reopenlast = prefs_.reopenLast;
     s.is_defaultvert = prefs_.defaultVertical;
     s.is_notation = notationMode_ == TNotationMode::Full;
-    s.Proh_LineTop = GetProhibitString(true, classes_.WDRPTBL2);
-    s.Proh_LineEnd = GetProhibitString(false, classes_.WDRPTBL2);
+    s.Proh_LineTop = GetProhibitString(true, classes_.kinsoku);
+    s.Proh_LineEnd = GetProhibitString(false, classes_.kinsoku);
     s.FileHist = recent_.Entries();
     s.ChrColor = static_cast<std::int32_t>(view_.textColour);
     s.BackColor = static_cast<std::int32_t>(view_.pageColour);
     s.FontName = view_.face;
     s.Size = view_.size;
-    s.ruby_mainfntratio = view_.rubyRatio;
+    s.rubyRatio = view_.rubyRatio;
     s.Margin = view_.margin;
 }
 
@@ -658,9 +658,9 @@ bool TReadingSession::ZoomOut()
     return true;
 }
 
-void TReadingSession::SetKinsokuTable(const TWdrp_tbl& table)
+void TReadingSession::SetKinsokuTable(const TKinsokuTable& table)
 {
-    classes_.WDRPTBL2 = table;
+    classes_.kinsoku = table;
     LayOutAgain();
 }
 

@@ -171,13 +171,13 @@ public:
     bool SetEncoding(TTextEncoding choice, std::string* error = nullptr);
 
     bool HasDocument() const { return document_ != nullptr; }
-    const TOrvelList* Document() const { return document_ ? &document_->lines : nullptr; }
+    const TDocumentLines* Document() const { return document_ ? &document_->lines : nullptr; }
     // The open document for work done apart from the session (a search on a
     // worker): it stays whole as long as that work holds it, whatever the
     // session opens or closes meanwhile. Null without a document.
-    std::shared_ptr<const TOrvelList> SharedDocument() const
+    std::shared_ptr<const TDocumentLines> SharedDocument() const
     {
-        return document_ ? std::shared_ptr<const TOrvelList>(document_, &document_->lines)
+        return document_ ? std::shared_ptr<const TDocumentLines>(document_, &document_->lines)
                          : nullptr;
     }
     std::int32_t FileAllChars() const { return document_ ? document_->FileAllChars : 0; }
@@ -295,8 +295,8 @@ public:
 
     // The kinsoku table the next document is loaded with; setting it lays
     // the open document out again at the same place.
-    const TWdrp_tbl& KinsokuTable() const { return classes_.WDRPTBL2; }
-    void SetKinsokuTable(const TWdrp_tbl& table);
+    const TKinsokuTable& KinsokuTable() const { return classes_.kinsoku; }
+    void SetKinsokuTable(const TKinsokuTable& table);
 
     // Settings the session only carries.
     struct TPreferences {
@@ -359,7 +359,7 @@ private:
                  std::int32_t offset, TTextEncoding choice);
 
     struct OpenDocument {
-        TOrvelList lines;
+        TDocumentLines lines;
         std::int32_t FileAllChars = 0;
         std::u16string fileName;
         std::string path; // as the file system names it, for loading again

@@ -56,7 +56,7 @@ void SearchController::restart()
 {
     stop();
     forgetHits();
-    const std::shared_ptr<const TOrvelList> document = session_.SharedDocument();
+    const std::shared_ptr<const TDocumentLines> document = session_.SharedDocument();
     const std::u16string query = bar_.field->text().toStdU16String();
     if (!bar_.isVisible() || !document || query.empty()) {
         bar_.showNothing();

@@ -61,7 +61,7 @@ void ShowFontSettings(QWidget* parent, TReadingSession& session)
 void ShowLineBreakingSettings(QWidget* parent, TReadingSession& session)
 {
     LineBreakingSettingsDialog dlg(parent);
-    TWdrp_tbl table = session.KinsokuTable();
+    TKinsokuTable table = session.KinsokuTable();
     const QString top = QString::fromStdU16String(GetProhibitString(true, table));
     const QString end = QString::fromStdU16String(GetProhibitString(false, table));
     TReadingSession::LayoutOptions options = session.Options();

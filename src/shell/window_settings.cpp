@@ -65,8 +65,8 @@ void ReaderWindow::loadSettings()
     else if (s.State == TWindowState::wsMaximized)
         setWindowState(Qt::WindowMaximized);
 
-    ui_.toolBar->setVisible(s.CoolBarVisible);
-    ui_.showToolBarAction->setChecked(s.CoolBarVisible);
+    ui_.toolBar->setVisible(s.toolBarVisible);
+    ui_.showToolBarAction->setChecked(s.toolBarVisible);
 }
 
 // The frame a window manager draws is known only once the window is on the
@@ -93,7 +93,7 @@ bool ReaderWindow::saveSettings()
     now.CurrentFolder = documentFolder_.toStdU16String();
     // Full screen is left at the next start: the window as it was before.
     const bool fullScreen = isFullScreen();
-    now.CoolBarVisible = ui_.showToolBarAction->isChecked();
+    now.toolBarVisible = ui_.showToolBarAction->isChecked();
     if (isMinimized())
         now.State = TWindowState::wsMinimized;
     else if (fullScreen ? maximizedBeforeFullScreen_ : isMaximized())

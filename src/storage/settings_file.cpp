@@ -124,11 +124,11 @@ TSettings LoadSettings(const std::string& path, std::u16string_view fallbackFold
     s.ChrColor = ini.ReadInteger(kFont, u"ChrColor", d.ChrColor);
     s.BackColor = ini.ReadInteger(kFont, u"BackColor", d.BackColor);
 
-    s.CoolBarVisible = ini.ReadBool(kWindow, u"CoolBarVisible", d.CoolBarVisible);
+    s.toolBarVisible = ini.ReadBool(kWindow, u"CoolBarVisible", d.toolBarVisible);
 
     s.FontName = ini.ReadString(kFont, u"FontName", d.FontName);
     s.Size = ini.ReadInteger(kFont, u"Size", d.Size);
-    s.ruby_mainfntratio = ini.ReadInteger(kFont, u"RubyRatio", d.ruby_mainfntratio);
+    s.rubyRatio = ini.ReadInteger(kFont, u"RubyRatio", d.rubyRatio);
 
     s.FileHist = ReadRecentFiles(ini);
     return s;
@@ -157,7 +157,7 @@ bool SaveSettings(const std::string& path, const TSettings& now, std::string* er
     ini.WriteBool(kGeneric, u"ReopenLast", now.is_reopenlast);
     ini.WriteInteger(kGeneric, u"Margin", now.Margin);
 
-    ini.WriteBool(kWindow, u"CoolBarVisible", now.CoolBarVisible);
+    ini.WriteBool(kWindow, u"CoolBarVisible", now.toolBarVisible);
 
     ini.WriteBool(kGeneric, u"Prohibit", now.is_prohibit);
     ini.WriteBool(kGeneric, u"ProhibitAlp", now.is_prohibit_alp);
@@ -165,7 +165,7 @@ bool SaveSettings(const std::string& path, const TSettings& now, std::string* er
 
     ini.WriteString(kFont, u"FontName", now.FontName);
     ini.WriteInteger(kFont, u"Size", now.Size);
-    ini.WriteInteger(kFont, u"RubyRatio", now.ruby_mainfntratio);
+    ini.WriteInteger(kFont, u"RubyRatio", now.rubyRatio);
     ini.WriteInteger(kFont, u"ChrColor", now.ChrColor);
     ini.WriteInteger(kFont, u"BackColor", now.BackColor);
 

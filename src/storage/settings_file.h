@@ -38,15 +38,15 @@ struct TSettings {
     std::int32_t Width = 600;
     std::int32_t Height = 400;
     TWindowState State = TWindowState::wsNormal;
-    bool CoolBarVisible = true;
+    bool toolBarVisible = true;
 
     // [Font]: colours are 0x00BBGGRR values (or a system colour index with
     // 0xFF in the high byte, which reads as a negative number).
     std::int32_t ChrColor = 0;
     std::int32_t BackColor = 0xFFFFFF;
     std::u16string FontName = u"ＭＳ 明朝";
-    std::int32_t Size = 16;              // points
-    std::int32_t ruby_mainfntratio = 50; // RubyRatio, percent of Size
+    std::int32_t Size = 16;      // points
+    std::int32_t rubyRatio = 50; // RubyRatio, percent of Size
 
     // [History]: full paths, most recent first, at most ORVEL_FILEHIST_MAX.
     std::vector<std::u16string> FileHist;

@@ -66,7 +66,7 @@ protected:
 
     // The first logical line is off the page: a relayout marks it stale and
     // lays out only what is visible, so its width tells whether one happened.
-    int& Line0Width() { return Session().Position().Layouts()[0].DrawWidth; }
+    int& Line0Width() { return Session().Position().Layouts()[0].drawWidth; }
     bool RelaidOut() { return Line0Width() == -1; }
     // Laid out afresh, with the first line marked as laid out again.
     void ResetLayoutMark()
@@ -137,12 +137,12 @@ TEST_F(Dialogs, EachCommandOpensItsDialogAndCancelChangesNothing)
 
 TEST_F(Dialogs, KinsokuOkWithoutChangesSetsNothing)
 {
-    const TWdrp_tbl before = Session().KinsokuTable();
+    const TKinsokuTable before = Session().KinsokuTable();
     WhenModal<LineBreakingSettingsDialog>([](LineBreakingSettingsDialog& d) {
         EXPECT_EQ(d.lineStartEdit->text().toStdU16String(),
-                  GetProhibitString(true, WDRPTBL_DEFAULT));
+                  GetProhibitString(true, kDefaultKinsokuTable));
         EXPECT_EQ(d.lineEndEdit->text().toStdU16String(),
-                  GetProhibitString(false, WDRPTBL_DEFAULT));
+                  GetProhibitString(false, kDefaultKinsokuTable));
         EXPECT_TRUE(d.prohibitBox->isChecked());
         EXPECT_TRUE(d.prohibitLatinBox->isChecked());
         d.okButton->click();
@@ -164,7 +164,7 @@ TEST_F(Dialogs, KinsokuCancelAfterEditsChangesNothing)
     window_->widgets().lineBreakingSettingsAction->trigger();
     EXPECT_TRUE(Session().Options().prohibit);
     EXPECT_TRUE(Session().Options().prohibitAlp);
-    EXPECT_EQ(Session().KinsokuTable(), WDRPTBL_DEFAULT);
+    EXPECT_EQ(Session().KinsokuTable(), kDefaultKinsokuTable);
     ExpectUntouched();
 }
 
@@ -189,14 +189,14 @@ TEST_F(Dialogs, KinsokuEachChangeAppliesAndRelaysOut)
              std::reverse(s.begin(), s.end());
              d.lineEndEdit->setText(s);
          },
-         [](TReadingSession& s) { return s.KinsokuTable() == WDRPTBL_DEFAULT; }},
+         [](TReadingSession& s) { return s.KinsokuTable() == kDefaultKinsokuTable; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TReadingSession::LayoutOptions options = Session().Options();
         options.prohibit = options.prohibitAlp = true;
         Session().SetOptions(options);
-        Session().SetKinsokuTable(WDRPTBL_DEFAULT);
+        Session().SetKinsokuTable(kDefaultKinsokuTable);
         ResetLayoutMark();
         WhenModal<LineBreakingSettingsDialog>([&c](LineBreakingSettingsDialog& d) {
             c.edit(d);

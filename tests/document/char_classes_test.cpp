@@ -56,34 +56,34 @@ TEST(CharClasses, SjisCodeOfConvertedCharacter)
 
 TEST(KinsokuTable, DefaultSetsAsStrings)
 {
-    EXPECT_EQ(U8(GetProhibitString(true, WDRPTBL_DEFAULT)),
+    EXPECT_EQ(U8(GetProhibitString(true, kDefaultKinsokuTable)),
               "、。，．・：；？！゛゜ヽヾゝゞ々ー‐’”）〕］｝〉》」』】″");
-    EXPECT_EQ(U8(GetProhibitString(false, WDRPTBL_DEFAULT)), "‘“（〔［｛〈《「『【");
-    TWdrp_tbl none{};
+    EXPECT_EQ(U8(GetProhibitString(false, kDefaultKinsokuTable)), "‘“（〔［｛〈《「『【");
+    TKinsokuTable none{};
     EXPECT_EQ(GetProhibitString(true, none), u"");
 }
 
 TEST(KinsokuTable, SettingBitsFromAString)
 {
-    TWdrp_tbl tbl = WDRPTBL_DEFAULT;
+    TKinsokuTable tbl = kDefaultKinsokuTable;
     SetProhibitTable(u"", true, tbl);
     for (std::size_t i = 0; i < tbl.size(); ++i)
-        EXPECT_EQ(tbl[i], WDRPTBL_DEFAULT[i] & ~CLS_LINETOP) << i;
+        EXPECT_EQ(tbl[i], kDefaultKinsokuTable[i] & ~CLS_LINETOP) << i;
 
     SetProhibitTable(U16("、、abc「"), true, tbl);
     for (std::size_t i = 0; i < tbl.size(); ++i) {
         bool expected = i == 0x01 || i == 0x35; // 0x8141 、 and 0x8175 「
         EXPECT_EQ((tbl[i] & CLS_LINETOP) != 0, expected) << i;
-        EXPECT_EQ(tbl[i] & ~CLS_LINETOP, WDRPTBL_DEFAULT[i] & ~CLS_LINETOP) << i;
+        EXPECT_EQ(tbl[i] & ~CLS_LINETOP, kDefaultKinsokuTable[i] & ~CLS_LINETOP) << i;
     }
 }
 
 TEST(KinsokuTable, StringsRoundTrip)
 {
-    TWdrp_tbl tbl = WDRPTBL_DEFAULT;
+    TKinsokuTable tbl = kDefaultKinsokuTable;
     SetProhibitTable(GetProhibitString(true, tbl), true, tbl);
     SetProhibitTable(GetProhibitString(false, tbl), false, tbl);
-    EXPECT_EQ(tbl, WDRPTBL_DEFAULT);
+    EXPECT_EQ(tbl, kDefaultKinsokuTable);
 
     // Order and repetition of the input do not matter; only row-1 characters count.
     SetProhibitTable(U16("」「」漢A"), false, tbl);

@@ -235,14 +235,14 @@ TEST(Loading, KinsokuTableInForceAtLoadGivesTheClassBits)
         TLineReader reader;
         reader.InitReadStream(stream);
         std::uint32_t crc = 0;
-        TOrvelList list;
+        TDocumentLines list;
         RunLoadingLoop(reader, stream, crc, classes, list);
         return list[0].atoms->attr[0];
     };
     EXPECT_EQ(load(), CLS_LINETOP | CLS_VERTFORM);
-    SetProhibitTable(u"", true, classes.WDRPTBL2);
+    SetProhibitTable(u"", true, classes.kinsoku);
     EXPECT_EQ(load(), CLS_VERTFORM);
-    classes.WDRPTBL2 = WDRPTBL_DEFAULT;
+    classes.kinsoku = kDefaultKinsokuTable;
     EXPECT_EQ(load(), CLS_LINETOP | CLS_VERTFORM);
 }
 

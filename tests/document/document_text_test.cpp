@@ -16,22 +16,22 @@
 
 namespace {
 
-TOrvelList Notated(std::initializer_list<std::string_view> utf8Lines)
+TDocumentLines Notated(std::initializer_list<std::string_view> utf8Lines)
 {
     std::vector<std::u16string> lines;
     for (std::string_view l : utf8Lines)
         lines.push_back(U16(l));
     TCharClasses classes;
-    TOrvelList doc;
+    TDocumentLines doc;
     AppendNotatedLines(lines, classes, doc);
     return doc;
 }
 
-TOrvelList Written(std::initializer_list<std::string_view> utf8Lines)
+TDocumentLines Written(std::initializer_list<std::string_view> utf8Lines)
 {
     TCharClasses classes;
     TLineLoader loader(classes);
-    TOrvelList doc;
+    TDocumentLines doc;
     std::int32_t pos = 0;
     for (std::string_view l : utf8Lines)
         pos += loader.Append(U16(l), pos, doc);
@@ -40,7 +40,7 @@ TOrvelList Written(std::initializer_list<std::string_view> utf8Lines)
 
 // Every unit TLineUnits gives is the code of the cell at its offset, and
 // together they fill every cell of the line.
-void ExpectUnitsInTheirCells(const TOrvelList& doc, const std::string& what)
+void ExpectUnitsInTheirCells(const TDocumentLines& doc, const std::string& what)
 {
     TTestMetrics metrics;
     TLayoutEngine engine(metrics);
@@ -49,14 +49,14 @@ void ExpectUnitsInTheirCells(const TOrvelList& doc, const std::string& what)
     for (std::size_t l = 0; l < doc.size(); ++l) {
         const TLogicalLineInfo& line = doc[l];
         SCOPED_TRACE(what + ", line " + std::to_string(l));
-        engine.RebuildVramData(400, line, layout, true);
+        engine.LayOutLine(400, line, layout, true);
         units.Read(line);
-        std::vector<bool> seen(static_cast<std::size_t>(layout.MaxVramCount));
+        std::vector<bool> seen(static_cast<std::size_t>(layout.cellCount));
         auto expectCell = [&](std::int32_t offset, char16_t unit) {
             const std::int32_t cell = offset - line.Position;
             ASSERT_GE(cell, 0);
-            ASSERT_LT(cell, layout.MaxVramCount);
-            EXPECT_EQ(layout.LineVramInfo[cell].Code, unit) << "cell " << cell;
+            ASSERT_LT(cell, layout.cellCount);
+            EXPECT_EQ(layout.cells[cell].code, unit) << "cell " << cell;
             EXPECT_FALSE(seen[static_cast<std::size_t>(cell)]) << "cell " << cell;
             seen[static_cast<std::size_t>(cell)] = true;
         };
@@ -89,7 +89,7 @@ TEST(LineUnits, EveryUnitIsTheCodeOfTheCellAtItsOffset)
 
     // Strings beyond an atom's first right one (and, on a styled line, its
     // first left one) have no cells.
-    TOrvelList cut;
+    TDocumentLines cut;
     CutLine(false).Atom(u"漢").Ruby(u"かん").Ruby(u"から").Atom(u"字").AppendTo(cut);
     CutLine(true)
         .Atom(u"東")
@@ -128,7 +128,7 @@ TEST(LineUnits, RealTextsFitTheirCells)
 TEST(LineUnits, BaseIndexAtFindsTheNextBaseUnit)
 {
     // 吾0 輩1 [わ2 が3 は4 い5] は6 猫7 [ね8 こ9] で10
-    const TOrvelList doc = Notated({"吾輩《わがはい》は猫《ねこ》で"});
+    const TDocumentLines doc = Notated({"吾輩《わがはい》は猫《ねこ》で"});
     TLineUnits units;
     units.Read(doc[0]);
     EXPECT_EQ(units.Base(), u"吾輩は猫で");
@@ -142,7 +142,7 @@ TEST(Excerpt, ShowsBaseTextFromAnOffsetOn)
 {
     // 　0 吾1 輩2 [わがはい 3-6] は7 猫8 で9 あ10 る11 。12 | empty 13 |
     // 名14 前15 は16 … | 𠮷22-23 野24 家25
-    const TOrvelList doc =
+    const TDocumentLines doc =
         Notated({"　吾輩《わがはい》は猫である。", "", "名前はまだ無い。", "𠮷野家"});
     ASSERT_EQ(doc[3].Position, 22);
     struct Case {
@@ -164,7 +164,7 @@ TEST(Excerpt, ShowsBaseTextFromAnOffsetOn)
     for (const Case& c : cases)
         EXPECT_EQ(U8(ExcerptAt(doc, c.offset, c.maxChars)), c.expected)
             << "offset " << c.offset << " max " << c.maxChars;
-    EXPECT_EQ(ExcerptAt(TOrvelList(), 0, 5), u"");
+    EXPECT_EQ(ExcerptAt(TDocumentLines(), 0, 5), u"");
 }
 
 TEST(Title, IsTheFirstLineThatShowsTextTrimmed)
@@ -189,7 +189,7 @@ TEST(Title, IsTheFirstLineThatShowsTextTrimmed)
         for (const std::string& l : c.lines)
             lines.push_back(U16(l));
         TCharClasses classes;
-        TOrvelList doc;
+        TDocumentLines doc;
         AppendNotatedLines(lines, classes, doc);
         EXPECT_EQ(U8(DocumentTitle(doc)), c.expected);
     }

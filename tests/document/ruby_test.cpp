@@ -127,7 +127,7 @@ TEST(RubyAttributes, EmptyTextsHaveNoAttributeBytes)
 TEST(RubyAttributes, LiveKinsokuTableIsRead)
 {
     TCharClasses classes;
-    SetProhibitTable(u"", true, classes.WDRPTBL2);
+    SetProhibitTable(u"", true, classes.kinsoku);
     TLineText t;
     ExtractRubyCode(u"、", t, "", classes);
     EXPECT_EQ(t.attr[0], CLS_VERTFORM);

@@ -19,16 +19,16 @@ namespace {
 // Line 3: 𠮷43-44 野45 の46 𠮷47-48 [き49 ち50]
 // Line 4: empty
 // Line 5: 猫52 [ね53 こ54]
-const TOrvelList& Fixture()
+const TDocumentLines& Fixture()
 {
-    static const TOrvelList doc = [] {
+    static const TDocumentLines doc = [] {
         std::vector<std::u16string> lines;
         for (std::string_view l :
              {"吾輩《わがはい》は猫《ねこ》である。", "ＡＢ１ｶﾞｷﾞ　テスト",
               "ヴァイオリンとゔぁいおりん、ヽヾゝゞ", "𠮷野の｜𠮷《きち》", "", "猫《ねこ》"})
             lines.push_back(U16(l));
         TCharClasses classes;
-        TOrvelList list;
+        TDocumentLines list;
         AppendNotatedLines(lines, classes, list);
         return list;
     }();
@@ -53,7 +53,7 @@ struct SearchCase {
 };
 
 // Every case searched in doc, its hits described.
-void ExpectHits(const TOrvelList& doc, std::span<const SearchCase> cases)
+void ExpectHits(const TDocumentLines& doc, std::span<const SearchCase> cases)
 {
     for (const SearchCase& c : cases) {
         auto has = [&](char option) { return c.options.find(option) != std::string_view::npos; };
@@ -115,7 +115,7 @@ TEST(TextSearch, UnpairedSurrogateQueriesNeverSplitAPair)
         EXPECT_EQ(Describe(FindAll(Fixture(), std::u16string(1, half), {})), "");
     // A base that ends in a lone high half still matches where no pair is split.
     TCharClasses classes;
-    TOrvelList doc;
+    TDocumentLines doc;
     AppendNotatedLines({std::u16string(u"a") + pair[0] + u"b"}, classes, doc);
     EXPECT_EQ(Describe(FindAll(doc, std::u16string(1, pair[0]), {})), "1-2");
 }
@@ -123,7 +123,7 @@ TEST(TextSearch, UnpairedSurrogateQueriesNeverSplitAPair)
 TEST(TextSearch, NonOverlappingFromTheLeft)
 {
     TCharClasses classes;
-    TOrvelList doc;
+    TDocumentLines doc;
     AppendNotatedLines({u"ああああア"}, classes, doc);
     EXPECT_EQ(Describe(FindAll(doc, u"ああ", {})), "0-2 2-4");
     EXPECT_EQ(Describe(FindAll(doc, u"ああ", {.foldKana = true})), "0-2 2-4");
@@ -134,7 +134,7 @@ TEST(TextSearch, LetterCaseFoldsWhenAsked)
 {
     // 0: Tokyo ΩMEGA ｔｏｋｙｏ Kelvin-sign K, ſ (folds to s) and an ideograph.
     TCharClasses classes;
-    TOrvelList doc;
+    TDocumentLines doc;
     AppendNotatedLines({u"Tokyo ΩMEGA ｔｏｋｙｏ \u212As\u017F東京"}, classes, doc);
     const SearchCase cases[] = {
         {"tokyo", "", ""},
@@ -161,7 +161,7 @@ TEST(TextSearch, CancelStopsEarly)
 
 // A naive count: every line's base text and ruby strings searched with
 // std::u16string_view::find, without overlaps.
-std::size_t NaiveCount(const TOrvelList& doc, std::u16string_view word, bool ruby)
+std::size_t NaiveCount(const TDocumentLines& doc, std::u16string_view word, bool ruby)
 {
     auto count = [&](std::u16string_view s) {
         std::size_t n = 0;

@@ -16,7 +16,7 @@
 namespace {
 
 // The lines of a document in the full notation; the last one is laid out.
-TOrvelList LoadNotated(std::string_view utf8Lines)
+TDocumentLines LoadNotated(std::string_view utf8Lines)
 {
     std::vector<std::u16string> lines;
     std::size_t from = 0;
@@ -28,7 +28,7 @@ TOrvelList LoadNotated(std::string_view utf8Lines)
         from = at + 2;
     }
     TCharClasses classes;
-    TOrvelList list;
+    TDocumentLines list;
     AppendNotatedLines(lines, classes, list);
     return list;
 }
@@ -38,7 +38,7 @@ int Extent(const TLineLayout& li, int first, int end)
 {
     int x = 0;
     for (int k = first; k < end; ++k)
-        x += TLayoutEngine::GetCharSize(&li.LineVramInfo[k]);
+        x += TLayoutEngine::GetCharSize(&li.cells[k]);
     return x;
 }
 
@@ -50,40 +50,40 @@ int Extent(const TLineLayout& li, int first, int end)
 std::string Describe(const TLineLayout& li)
 {
     std::string out;
-    for (int l = 0; l < li.LineCount; ++l) {
-        const int first = li.LineIndex[l];
-        const int end = l + 1 < li.LineCount ? li.LineIndex[l + 1] : li.MaxVramCount;
-        const int split = li.Places ? li.Places[l].split : -1;
+    for (int l = 0; l < li.lineCount; ++l) {
+        const int first = li.lineStarts[l];
+        const int end = l + 1 < li.lineCount ? li.lineStarts[l + 1] : li.cellCount;
+        const int split = li.places ? li.places[l].split : -1;
         if (l)
             out += '|';
         auto run = [&](int start, int from, int to) {
             std::u16string text;
-            const TVramInfo* cells = li.LineVramInfo;
+            const TCell* cells = li.cells;
             auto inNote = [&](int k) {
                 return k >= from && k < to && !(cells[k].attr & ATTR_RUBY) &&
-                       unit_style::Inset(cells[k].Style) == unit_style::kWarichu;
+                       unit_style::Inset(cells[k].style) == unit_style::kWarichu;
             };
             auto goesOn = [&](int k) { // cell k belongs to the piece before it
-                return k < to && (cells[k].attr & ATTR_COMBINED) && cells[k].CharWidth == 0;
+                return k < to && (cells[k].attr & ATTR_COMBINED) && cells[k].advance == 0;
             };
             for (int k = from; k < to; ++k) {
-                const TVramInfo& c = cells[k];
+                const TCell& c = cells[k];
                 const bool turned = c.attr & ATTR_TURNED;
                 if (turned && (k == from || !(cells[k - 1].attr & ATTR_TURNED)))
                     text += u'<';
                 if ((c.attr & ATTR_COMBINED) && !goesOn(k))
                     text += u'{';
-                if (inNote(k) && (!inNote(k - 1) || (c.Style & unit_style::kRunStart)))
+                if (inNote(k) && (!inNote(k - 1) || (c.style & unit_style::kRunStart)))
                     text += u'(';
                 if (inNote(k) && (c.attr & ATTR_SUBLINE) &&
                     (k == from || !(cells[k - 1].attr & ATTR_SUBLINE)))
                     text += u'/';
                 if (c.attr & ATTR_RUBY)
                     text += u'[';
-                text += static_cast<char16_t>(c.Code);
+                text += static_cast<char16_t>(c.code);
                 if (c.attr & ATTR_RUBY)
                     text += u']';
-                if (inNote(k) && (!inNote(k + 1) || (cells[k + 1].Style & unit_style::kRunStart)))
+                if (inNote(k) && (!inNote(k + 1) || (cells[k + 1].style & unit_style::kRunStart)))
                     text += u')';
                 if ((c.attr & ATTR_COMBINED) && !goesOn(k + 1))
                     text += u'}';
@@ -96,7 +96,7 @@ std::string Describe(const TLineLayout& li)
         if (split > first && split < end) {
             run(li.StartOf(l), first, split);
             out += '~';
-            run(li.Places[l].splitStart, split, end);
+            run(li.places[l].splitStart, split, end);
         } else {
             run(li.StartOf(l), first, end);
         }
@@ -174,26 +174,26 @@ TEST_P(BlockLayout, DisplayLinesStandWhereTheBlockSays)
                       .justify = c.justify,
                       .rotateLatin = c.rotate,
                       .autoTateChuYoko = c.autoTcy});
-    const TOrvelList doc = LoadNotated(c.text);
+    const TDocumentLines doc = LoadNotated(c.text);
     ASSERT_FALSE(doc.empty());
     TLineLayout li;
-    engine.RebuildVramData(c.lw, doc.back(), li, false);
+    engine.LayOutLine(c.lw, doc.back(), li, false);
     EXPECT_EQ(Describe(li), c.lines);
 
     // Every display line stays on the line, and the places cost memory only
     // when some display line needs one.
     int feeds = 0;
     bool placed = false;
-    for (int l = 0; l < li.LineCount; ++l) {
-        const int end = l + 1 < li.LineCount ? li.LineIndex[l + 1] : li.MaxVramCount;
+    for (int l = 0; l < li.lineCount; ++l) {
+        const int end = l + 1 < li.lineCount ? li.lineStarts[l + 1] : li.cellCount;
         EXPECT_GE(li.StartOf(l), 0);
-        EXPECT_LE(li.StartOf(l) + Extent(li, li.LineIndex[l], end), c.lw) << "line " << l;
+        EXPECT_LE(li.StartOf(l) + Extent(li, li.lineStarts[l], end), c.lw) << "line " << l;
         feeds += li.FeedsOf(l);
         placed = placed || li.StartOf(l) != 0 || li.FeedsOf(l) != 1 ||
-                 (li.Places && li.Places[l].split >= 0);
+                 (li.places && li.places[l].split >= 0);
     }
-    EXPECT_EQ(li.FeedCount, feeds);
-    EXPECT_EQ(li.Places != nullptr, placed);
+    EXPECT_EQ(li.feedCount, feeds);
+    EXPECT_EQ(li.places != nullptr, placed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Golden, BlockLayout, testing::ValuesIn(ReadBlockCases()));
@@ -202,21 +202,21 @@ INSTANTIATE_TEST_SUITE_P(Golden, BlockLayout, testing::ValuesIn(ReadBlockCases()
 // their feeds.
 void ExpectConsistent(const TLineLayout& li, int lw)
 {
-    ASSERT_LE(li.LineCount, li.MaxVramCount + 1);
+    ASSERT_LE(li.lineCount, li.cellCount + 1);
     int feeds = 0;
-    for (int l = 0; l < li.LineCount; ++l) {
-        const int end = l + 1 < li.LineCount ? li.LineIndex[l + 1] : li.MaxVramCount;
+    for (int l = 0; l < li.lineCount; ++l) {
+        const int end = l + 1 < li.lineCount ? li.lineStarts[l + 1] : li.cellCount;
         if (l) {
-            ASSERT_GT(li.LineIndex[l], li.LineIndex[l - 1]);
+            ASSERT_GT(li.lineStarts[l], li.lineStarts[l - 1]);
         }
-        const int extent = Extent(li, li.LineIndex[l], end);
+        const int extent = Extent(li, li.lineStarts[l], end);
         ASSERT_GE(li.StartOf(l), 0);
         if (extent <= lw) {
             ASSERT_LE(li.StartOf(l) + extent, lw) << "line " << l;
         }
         feeds += li.FeedsOf(l);
     }
-    ASSERT_EQ(li.FeedCount, feeds);
+    ASSERT_EQ(li.feedCount, feeds);
 }
 
 TEST(BlockLayoutNarrow, DisplayLinesNeverLoopOrLeaveTheLine)
@@ -229,7 +229,7 @@ TEST(BlockLayoutNarrow, DisplayLinesNeverLoopOrLeaveTheLine)
         "［＃大見出し］見出し漢字《かんじ》［＃大見出し終わり］です",
     };
     for (const char* text : texts) {
-        const TOrvelList doc = LoadNotated(text);
+        const TDocumentLines doc = LoadNotated(text);
         for (const bool vertical : {false, true}) {
             for (const int lw : {0, 1, 16, 40, 100, 300}) {
                 SCOPED_TRACE(testing::Message() << text << " at " << lw << " " << vertical);
@@ -237,7 +237,7 @@ TEST(BlockLayoutNarrow, DisplayLinesNeverLoopOrLeaveTheLine)
                 TLayoutEngine engine(metrics);
                 engine.Configure({.vertical = vertical});
                 TLineLayout li;
-                engine.RebuildVramData(lw, doc.back(), li, false);
+                engine.LayOutLine(lw, doc.back(), li, false);
                 ExpectConsistent(li, lw);
             }
         }
@@ -263,9 +263,9 @@ TEST(BlockLayoutCorpus, RealTextsInTheFullNotationLayOutConsistently)
                 int placed = 0;
                 for (const TLogicalLineInfo& line : doc.lines) {
                     TLineLayout li;
-                    engine.RebuildVramData(lw, line, li, false);
+                    engine.LayOutLine(lw, line, li, false);
                     ExpectConsistent(li, lw);
-                    placed += li.Places != nullptr;
+                    placed += li.places != nullptr;
                 }
                 EXPECT_GT(placed, 0);
             }
@@ -278,22 +278,21 @@ TEST(BlockLayoutCorpus, RealTextsInTheFullNotationLayOutConsistently)
 // the first sub-line. Counts the runs and the note parts' second-line cells.
 void ExpectPiecesWhole(const TLineLayout& li, int& runs, int& second)
 {
-    for (int l = 0; l < li.LineCount; ++l) {
-        const int first = li.LineIndex[l];
-        const int end = l + 1 < li.LineCount ? li.LineIndex[l + 1] : li.MaxVramCount;
+    for (int l = 0; l < li.lineCount; ++l) {
+        const int first = li.lineStarts[l];
+        const int end = l + 1 < li.lineCount ? li.lineStarts[l + 1] : li.cellCount;
         int chars = 0;
         int seconds = 0;
         for (int k = first; k <= end; ++k) {
-            const TVramInfo* c = k < end ? &li.LineVramInfo[k] : nullptr;
-            if (c && (c->attr & ATTR_COMBINED) && c->CharWidth == 0 &&
-                !(c->attr & ATTR_PAIR_TAIL)) {
+            const TCell* c = k < end ? &li.cells[k] : nullptr;
+            if (c && (c->attr & ATTR_COMBINED) && c->advance == 0 && !(c->attr & ATTR_PAIR_TAIL)) {
                 ASSERT_GT(k, first) << "a display line starts inside a run, line " << l;
             } else if (c && (c->attr & ATTR_COMBINED)) {
                 ++runs;
             }
             const bool note =
-                c && !(c->attr & ATTR_RUBY) && unit_style::Inset(c->Style) == unit_style::kWarichu;
-            if (chars && (!note || (c->Style & unit_style::kRunStart))) {
+                c && !(c->attr & ATTR_RUBY) && unit_style::Inset(c->style) == unit_style::kWarichu;
+            if (chars && (!note || (c->style & unit_style::kRunStart))) {
                 ASSERT_EQ(chars - seconds, (chars + 1) / 2) << "display line " << l;
                 chars = seconds = 0;
             }
@@ -333,18 +332,18 @@ TEST(BlockLayoutCorpus, RealTextsWithTheInlineFormsKeepTheirPiecesWhole)
                 SCOPED_TRACE(testing::Message() << name << " at " << lw << " " << vertical);
                 for (const TLogicalLineInfo& line : doc.lines) {
                     TLineLayout li;
-                    engine.RebuildVramData(lw, line, li, false);
+                    engine.LayOutLine(lw, line, li, false);
                     int feeds = 0;
-                    for (int l = 0; l < li.LineCount; ++l) {
+                    for (int l = 0; l < li.lineCount; ++l) {
                         if (l) {
-                            ASSERT_GT(li.LineIndex[l], li.LineIndex[l - 1]);
+                            ASSERT_GT(li.lineStarts[l], li.lineStarts[l - 1]);
                         }
                         feeds += li.FeedsOf(l);
                     }
-                    ASSERT_EQ(li.FeedCount, feeds);
+                    ASSERT_EQ(li.feedCount, feeds);
                     ExpectPiecesWhole(li, runs, second);
-                    for (int k = 0; k < li.MaxVramCount; ++k)
-                        turned += (li.LineVramInfo[k].attr & ATTR_TURNED) != 0;
+                    for (int k = 0; k < li.cellCount; ++k)
+                        turned += (li.cells[k].attr & ATTR_TURNED) != 0;
                     if (testing::Test::HasFatalFailure())
                         return;
                 }

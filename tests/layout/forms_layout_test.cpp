@@ -34,7 +34,7 @@ public:
     {
         static const TCharClasses classes;
         TLineLoader loader(classes);
-        TOrvelList doc;
+        TDocumentLines doc;
         loader.Append(Utf8ToUtf16(utf8), 0, doc);
         const TLineAtoms& a = *doc[0].atoms;
         t_.text = a.text;
@@ -92,64 +92,64 @@ protected:
         info.atoms = doc_.Store(line.Text());
         info.linesize = static_cast<std::int32_t>(line.Text().text.size());
         TLineLayout& layout = layouts_.emplace_back();
-        engine_.RebuildVramData(lw, info, layout, false);
+        engine_.LayOutLine(lw, info, layout, false);
         return layout;
     }
     // The display lines as text, "|" between them; ruby cells in brackets.
     static std::string Lines(const TLineLayout& li)
     {
         std::u16string out;
-        for (int k = 0; k < li.MaxVramCount; ++k) {
-            for (int l = 1; l < li.LineCount; ++l)
-                if (li.LineIndex[l] == k)
+        for (int k = 0; k < li.cellCount; ++k) {
+            for (int l = 1; l < li.lineCount; ++l)
+                if (li.lineStarts[l] == k)
                     out += u'|';
-            const TVramInfo& c = li.LineVramInfo[k];
+            const TCell& c = li.cells[k];
             if (c.attr & ATTR_RUBY)
                 out += u'[';
-            out += static_cast<char16_t>(c.Code);
+            out += static_cast<char16_t>(c.code);
             if (c.attr & ATTR_RUBY)
                 out += u']';
         }
-        for (int l = 1; l < li.LineCount; ++l)
-            if (li.LineIndex[l] == li.MaxVramCount)
+        for (int l = 1; l < li.lineCount; ++l)
+            if (li.lineStarts[l] == li.cellCount)
                 out += u'|';
         return Utf16ToUtf8(out);
     }
     static std::vector<int> Widths(const TLineLayout& li)
     {
         std::vector<int> w;
-        for (int k = 0; k < li.MaxVramCount; ++k)
-            w.push_back(li.LineVramInfo[k].CharWidth);
+        for (int k = 0; k < li.cellCount; ++k)
+            w.push_back(li.cells[k].advance);
         return w;
     }
     // The cells that carry all of bits, by index.
     static std::vector<int> With(const TLineLayout& li, std::uint16_t bits)
     {
         std::vector<int> at;
-        for (int k = 0; k < li.MaxVramCount; ++k)
-            if ((li.LineVramInfo[k].attr & bits) == bits)
+        for (int k = 0; k < li.cellCount; ++k)
+            if ((li.cells[k].attr & bits) == bits)
                 at.push_back(k);
         return at;
     }
     static int Extent(const TLineLayout& li, int l)
     {
-        const int end = l + 1 < li.LineCount ? li.LineIndex[l + 1] : li.MaxVramCount;
+        const int end = l + 1 < li.lineCount ? li.lineStarts[l + 1] : li.cellCount;
         int x = 0;
-        for (int k = li.LineIndex[l]; k < end; ++k)
-            x += TLayoutEngine::GetCharSize(&li.LineVramInfo[k]);
+        for (int k = li.lineStarts[l]; k < end; ++k)
+            x += TLayoutEngine::GetCharSize(&li.cells[k]);
         return x;
     }
     static std::vector<int> Feeds(const TLineLayout& li)
     {
         std::vector<int> f;
-        for (int l = 0; l < li.LineCount; ++l)
+        for (int l = 0; l < li.lineCount; ++l)
             f.push_back(li.FeedsOf(l));
         return f;
     }
 
     TTestMetrics metrics_;
     TLayoutEngine engine_{metrics_};
-    TOrvelList doc_;
+    TDocumentLines doc_;
     std::deque<TLineLayout> layouts_;
 };
 
@@ -184,8 +184,8 @@ TEST_F(FormsLayout, LargerTypeTakesMoreFeedsSmallerTypeSmallerAdvances)
         line.Set(c.part, WithSizeStep(0, c.step));
         TLineLayout& li = Build(line, 400);
         EXPECT_EQ(Widths(li), c.widths);
-        EXPECT_EQ(li.FeedCount, c.feeds);
-        EXPECT_EQ(li.Places != nullptr, c.feeds != 1);
+        EXPECT_EQ(li.feedCount, c.feeds);
+        EXPECT_EQ(li.places != nullptr, c.feeds != 1);
     }
 
     // Ten characters of 34 px on 204: six to a display line, each two feeds.
@@ -195,7 +195,7 @@ TEST_F(FormsLayout, LargerTypeTakesMoreFeedsSmallerTypeSmallerAdvances)
     TLineLayout& li = Build(big, 204);
     EXPECT_EQ(Lines(li), "あいうえおか|きくけこ");
     EXPECT_EQ(Feeds(li), (std::vector<int>{2, 2}));
-    EXPECT_EQ(li.FeedCount, 4);
+    EXPECT_EQ(li.feedCount, 4);
 }
 
 TEST_F(FormsLayout, SmallRaisedLoweredAndKanbunTypeTakesRubyAdvancesWithoutBeingRuby)
@@ -225,7 +225,7 @@ TEST_F(FormsLayout, SmallRaisedLoweredAndKanbunTypeTakesRubyAdvancesWithoutBeing
         TLineLayout& li = Build(line, 400);
         EXPECT_EQ(Widths(li), c.widths);
         EXPECT_EQ(With(li, ATTR_RUBY), std::vector<int>{});
-        EXPECT_EQ(li.FeedCount, 1);
+        EXPECT_EQ(li.feedCount, 1);
     }
 }
 
@@ -266,7 +266,7 @@ TEST_F(FormsLayout, TateChuYokoRunIsOneFullWidthCellInVerticalWritingOnly)
     TLineLayout& h = Build(line, 400);
     EXPECT_EQ(Widths(h), (std::vector<int>{17, 9, 9, 17}));
     EXPECT_EQ(With(h, ATTR_COMBINED), std::vector<int>{});
-    EXPECT_EQ(h.Places, nullptr);
+    EXPECT_EQ(h.places, nullptr);
 }
 
 TEST_F(FormsLayout, TateChuYokoRunIsNeverBroken)
@@ -318,8 +318,8 @@ TEST_F(FormsLayout, TwoHalfWidthDigitsAmongJapaneseTextStandAsTateChuYoko)
     const TLineLayout& a = Build(autoRun, 400);
     const TLineLayout& e = Build(explicitRun, 400);
     for (int k = 0; k < 4; ++k) {
-        EXPECT_EQ(a.LineVramInfo[k].CharWidth, e.LineVramInfo[k].CharWidth) << k;
-        EXPECT_EQ(a.LineVramInfo[k].attr, e.LineVramInfo[k].attr) << k;
+        EXPECT_EQ(a.cells[k].advance, e.cells[k].advance) << k;
+        EXPECT_EQ(a.cells[k].attr, e.cells[k].attr) << k;
     }
 
     // Not in a styled run, nor without the option, nor in horizontal writing.
@@ -361,7 +361,7 @@ TEST_F(FormsLayout, TurnedWordsBreakAndJustifyAtTheirSpaces)
     FormLine words("あabc defgh");
     TLineLayout& w = Build(words, 90);
     EXPECT_EQ(Lines(w), "あabc |defgh");
-    EXPECT_EQ(w.LineVramInfo[4].CharWidth, 0);
+    EXPECT_EQ(w.cells[4].advance, 0);
     // A word longer than the line is cut where it overflows.
     FormLine longWord("abcdefghijkl");
     EXPECT_EQ(Lines(Build(longWord, 50)), "abcde|fghij|kl");
@@ -428,17 +428,17 @@ TEST_F(FormsLayout, FormsThatSetNothingLeaveTheCellsAsTheyWere)
             for (TUnitStyle& s : styled.Text().style)
                 s |= c.style;
             TLineLayout& after = Build(styled, lw);
-            ASSERT_EQ(after.LineCount, before.LineCount);
-            for (int l = 0; l < before.LineCount; ++l)
-                EXPECT_EQ(after.LineIndex[l], before.LineIndex[l]);
-            for (int k = 0; k < before.MaxVramCount; ++k) {
-                const TVramInfo& b = before.LineVramInfo[k];
-                const TVramInfo& a = after.LineVramInfo[k];
-                EXPECT_EQ(a.CharWidth, b.CharWidth) << k;
-                EXPECT_EQ(a.CharOfs, b.CharOfs) << k;
+            ASSERT_EQ(after.lineCount, before.lineCount);
+            for (int l = 0; l < before.lineCount; ++l)
+                EXPECT_EQ(after.lineStarts[l], before.lineStarts[l]);
+            for (int k = 0; k < before.cellCount; ++k) {
+                const TCell& b = before.cells[k];
+                const TCell& a = after.cells[k];
+                EXPECT_EQ(a.advance, b.advance) << k;
+                EXPECT_EQ(a.offset, b.offset) << k;
                 EXPECT_EQ(a.attr, b.attr) << k;
             }
-            EXPECT_EQ(after.Places, nullptr);
+            EXPECT_EQ(after.places, nullptr);
         }
     }
 }
@@ -473,7 +473,7 @@ TEST_F(FormsLayout, NoteIsSetOnTwoBalancedSubLines)
         EXPECT_EQ(Widths(li), c.widths);
         EXPECT_EQ(With(li, ATTR_SUBLINE), c.second);
         EXPECT_EQ(With(li, ATTR_RUBY), std::vector<int>{});
-        EXPECT_EQ(li.LineCount, 1);
+        EXPECT_EQ(li.lineCount, 1);
     }
 
     // Notes side by side are balanced apart.
@@ -529,7 +529,7 @@ TEST_F(FormsLayout, NoteThatDoesNotFitGoesOnOnTheNextDisplayLineBalancedAgain)
         TLineLayout& li = Build(line, c.lw);
         EXPECT_EQ(Lines(li), c.lines);
         EXPECT_EQ(With(li, ATTR_SUBLINE), c.second);
-        for (int l = 0; l < li.LineCount; ++l)
+        for (int l = 0; l < li.lineCount; ++l)
             EXPECT_LE(Extent(li, l), c.lw) << l;
     }
 
@@ -538,9 +538,9 @@ TEST_F(FormsLayout, NoteThatDoesNotFitGoesOnOnTheNextDisplayLineBalancedAgain)
     FormLine longNote("一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十");
     longNote.Note("一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十");
     TLineLayout& li = Build(longNote, 68);
-    ASSERT_EQ(li.LineCount, 3);
-    EXPECT_EQ(li.LineIndex[1], 14);
-    EXPECT_EQ(li.LineIndex[2], 28);
+    ASSERT_EQ(li.lineCount, 3);
+    EXPECT_EQ(li.lineStarts[1], 14);
+    EXPECT_EQ(li.lineStarts[2], 28);
     EXPECT_EQ(With(li, ATTR_SUBLINE),
               (std::vector<int>{7, 8, 9, 10, 11, 12, 13, 21, 22, 23, 24, 25, 26, 27, 29}));
 
@@ -564,11 +564,11 @@ TEST_F(FormsLayout, RubyInsideANoteIsCentredWhereItsBaseIsDrawn)
     EXPECT_EQ(Lines(li), "あ古くは石[い][は]に作る");
     EXPECT_EQ(Widths(li), (std::vector<int>{17, 9, 9, 9, 9, 9, 9, 0, 0, 0}));
     EXPECT_EQ(With(li, ATTR_SUBLINE), (std::vector<int>{7, 8, 9}));
-    const TVramInfo& ruby = li.LineVramInfo[5];
+    const TCell& ruby = li.cells[5];
     EXPECT_EQ(ruby.attr, ATTR_RUBY | ATTR_OFS);
-    EXPECT_EQ(ruby.CharOfs, 44 - 4);
-    EXPECT_EQ(Inset(ruby.Style), kWarichu);
-    EXPECT_EQ(li.LineVramInfo[4].attr & ATTR_RUBY_BASE, ATTR_RUBY_BASE);
+    EXPECT_EQ(ruby.offset, 44 - 4);
+    EXPECT_EQ(Inset(ruby.style), kWarichu);
+    EXPECT_EQ(li.cells[4].attr & ATTR_RUBY_BASE, ATTR_RUBY_BASE);
 }
 
 TEST_F(FormsLayout, InlinePicturesStandAsHighAsTheType)
@@ -596,7 +596,7 @@ TEST_F(FormsLayout, InlinePicturesStandAsHighAsTheType)
         TLineLayout& li = Build(line, 400);
         const int cell = c.vertical ? 23 : 17;
         EXPECT_EQ(Widths(li), (std::vector<int>{cell, c.along, cell}));
-        EXPECT_EQ(li.Places, nullptr);
+        EXPECT_EQ(li.places, nullptr);
     }
 
     // A picture carries ruby as any base does: かたち (27) spreads it.
@@ -636,10 +636,10 @@ TEST_F(FormsLayout, FigureIsScaledToThePageCentredAndTakesItsFeeds)
         TLineLayout& li = Build(line, 600);
         EXPECT_EQ(Widths(li), std::vector<int>{c.along});
         EXPECT_EQ(engine_.PictureExtent(line.Text().pictures[0], 600).along, c.along);
-        ASSERT_NE(li.Places, nullptr);
-        EXPECT_EQ(li.Places[0].start, c.start);
-        EXPECT_EQ(li.Places[0].feeds, c.feeds);
-        EXPECT_EQ(li.FeedCount, c.feeds);
+        ASSERT_NE(li.places, nullptr);
+        EXPECT_EQ(li.places[0].start, c.start);
+        EXPECT_EQ(li.places[0].feeds, c.feeds);
+        EXPECT_EQ(li.feedCount, c.feeds);
     }
 
     // A caption on the figure's line goes below it; the figure's display
@@ -653,8 +653,8 @@ TEST_F(FormsLayout, FigureIsScaledToThePageCentredAndTakesItsFeeds)
     EXPECT_EQ(Lines(li), "\uFFFC|縮図の図");
     EXPECT_EQ(Widths(li), (std::vector<int>{73, 17, 17, 17, 17}));
     EXPECT_EQ(Feeds(li), (std::vector<int>{16, 1}));
-    EXPECT_EQ(li.Places[0].start, 263);
-    EXPECT_EQ(li.Places[1].start, 0);
+    EXPECT_EQ(li.places[0].start, 263);
+    EXPECT_EQ(li.places[1].start, 0);
 }
 
 TEST_F(FormsLayout, PicturesAreFoundByTheirUnit)

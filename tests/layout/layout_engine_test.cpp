@@ -23,7 +23,7 @@ protected:
     {
         TCharClasses classes;
         TLineLoader loader(classes);
-        doc_ = TOrvelList();
+        doc_ = TDocumentLines();
         loader.Append(Utf8ToUtf16(utf8), 0, doc_);
         return doc_[0];
     }
@@ -32,48 +32,48 @@ protected:
     {
         const TLogicalLineInfo& line = Load(utf8);
         TLineLayout& layout = layouts_.emplace_back();
-        engine_.RebuildVramData(lw, line, layout, false);
+        engine_.LayOutLine(lw, line, layout, false);
         return layout;
     }
     // The display lines as text, "|" between them; ruby cells in brackets.
     static std::string Lines(const TLineLayout& li)
     {
         std::u16string out;
-        for (int k = 0; k < li.MaxVramCount; ++k) {
-            for (int l = 1; l < li.LineCount; ++l)
-                if (li.LineIndex[l] == k)
+        for (int k = 0; k < li.cellCount; ++k) {
+            for (int l = 1; l < li.lineCount; ++l)
+                if (li.lineStarts[l] == k)
                     out += u'|';
-            const TVramInfo& c = li.LineVramInfo[k];
+            const TCell& c = li.cells[k];
             out += (c.attr & ATTR_RUBY) ? u'[' : u'\0';
-            out += static_cast<char16_t>(c.Code);
+            out += static_cast<char16_t>(c.code);
             out += (c.attr & ATTR_RUBY) ? u']' : u'\0';
         }
         std::erase(out, u'\0');
-        for (int l = 1; l < li.LineCount; ++l)
-            if (li.LineIndex[l] == li.MaxVramCount)
+        for (int l = 1; l < li.lineCount; ++l)
+            if (li.lineStarts[l] == li.cellCount)
                 out += u'|';
         return Utf16ToUtf8(out);
     }
     static std::vector<int> Widths(const TLineLayout& li)
     {
         std::vector<int> w;
-        for (int k = 0; k < li.MaxVramCount; ++k)
-            w.push_back(li.LineVramInfo[k].CharWidth);
+        for (int k = 0; k < li.cellCount; ++k)
+            w.push_back(li.cells[k].advance);
         return w;
     }
     // Sum of cell sizes of display line l.
     static int Extent(const TLineLayout& li, int l)
     {
-        const int end = l + 1 < li.LineCount ? li.LineIndex[l + 1] : li.MaxVramCount;
+        const int end = l + 1 < li.lineCount ? li.lineStarts[l + 1] : li.cellCount;
         int x = 0;
-        for (int k = li.LineIndex[l]; k < end; ++k)
-            x += TLayoutEngine::GetCharSize(&li.LineVramInfo[k]);
+        for (int k = li.lineStarts[l]; k < end; ++k)
+            x += TLayoutEngine::GetCharSize(&li.cells[k]);
         return x;
     }
 
     TTestMetrics metrics_;
     TLayoutEngine engine_{metrics_};
-    TOrvelList doc_;
+    TDocumentLines doc_;
     std::deque<TLineLayout> layouts_;
 };
 
@@ -99,15 +99,15 @@ TEST_F(Layout, AttributeWordFromSourceByte)
     for (const Case& c : cases) {
         SetLayoutOption(engine_, &TLayoutConfig::prohibit, c.prohibit);
         SetLayoutOption(engine_, &TLayoutConfig::prohibitLatin, c.prohibitAlp);
-        EXPECT_EQ(engine_.ConvVramAttr(c.s, c.rattr), c.word) << Utf16ToUtf8(c.s);
+        EXPECT_EQ(engine_.CellAttr(c.s, c.rattr), c.word) << Utf16ToUtf8(c.s);
     }
 }
 
 TEST_F(Layout, CellSizeOnTheLine)
 {
-    TVramInfo ruby{30, 0, u'か', ATTR_RUBY};
-    TVramInfo spread{20, 3, u'漢', ATTR_RUBY_BASE | ATTR_OFS};
-    TVramInfo noOfs{20, 3, u'漢', ATTR_RUBY_BASE};
+    TCell ruby{30, 0, u'か', ATTR_RUBY};
+    TCell spread{20, 3, u'漢', ATTR_RUBY_BASE | ATTR_OFS};
+    TCell noOfs{20, 3, u'漢', ATTR_RUBY_BASE};
     EXPECT_EQ(TLayoutEngine::GetCharSize(&ruby), 0);
     EXPECT_EQ(TLayoutEngine::GetCharSize(&spread), 23);
     EXPECT_EQ(TLayoutEngine::GetCharSize(&noOfs), 20);
@@ -130,17 +130,17 @@ TEST_F(Layout, PaintAreaMeasuresFollowTheDirection)
 TEST_F(Layout, EmptyLinesShareOneLayout)
 {
     TLineLayout& li = Build("", 100);
-    EXPECT_EQ(li.LineCount, 1);
-    EXPECT_EQ(li.MaxVramCount, 0);
-    EXPECT_EQ(li.LineVramInfo, &engine_.EmptyCells());
-    EXPECT_EQ(li.LineIndex, &engine_.EmptyLineIndex());
+    EXPECT_EQ(li.lineCount, 1);
+    EXPECT_EQ(li.cellCount, 0);
+    EXPECT_EQ(li.cells, &engine_.EmptyCells());
+    EXPECT_EQ(li.lineStarts, &engine_.EmptyLineIndex());
     EXPECT_EQ(engine_.EmptyCells().attr, 0x0430);
 
     // A line whose atoms are all empty has no cells but its own index.
     TLineLayout& none = Build("《》", 100);
-    EXPECT_EQ(none.MaxVramCount, 0);
-    EXPECT_EQ(none.LineCount, 1);
-    EXPECT_EQ(none.LineIndex[0], 0);
+    EXPECT_EQ(none.cellCount, 0);
+    EXPECT_EQ(none.lineCount, 1);
+    EXPECT_EQ(none.lineStarts[0], 0);
 }
 
 TEST_F(Layout, CachedLayoutIsReusedUntilMarkedStale)
@@ -149,73 +149,73 @@ TEST_F(Layout, CachedLayoutIsReusedUntilMarkedStale)
     TLayoutCache cache;
     cache.Reset(1);
     TLineLayout& li = cache[0];
-    EXPECT_EQ(li.DrawWidth, -1) << "a new slot is stale";
-    engine_.RebuildVramData(100, line, li, false);
-    const TVramInfo* cells = li.LineVramInfo;
-    engine_.RebuildVramData(100, line, li, false);
-    EXPECT_EQ(li.LineVramInfo, cells);
+    EXPECT_EQ(li.drawWidth, -1) << "a new slot is stale";
+    engine_.LayOutLine(100, line, li, false);
+    const TCell* cells = li.cells;
+    engine_.LayOutLine(100, line, li, false);
+    EXPECT_EQ(li.cells, cells);
     cache.Invalidate();
-    EXPECT_EQ(li.DrawWidth, -1);
-    engine_.RebuildVramData(100, line, li, false);
-    EXPECT_NE(li.LineVramInfo, cells);
-    EXPECT_EQ(li.DrawWidth, 100);
+    EXPECT_EQ(li.drawWidth, -1);
+    engine_.LayOutLine(100, line, li, false);
+    EXPECT_NE(li.cells, cells);
+    EXPECT_EQ(li.drawWidth, 100);
     li.Drop();
-    EXPECT_EQ(li.LineVramInfo, nullptr);
-    EXPECT_EQ(li.DrawWidth, -1);
+    EXPECT_EQ(li.cells, nullptr);
+    EXPECT_EQ(li.drawWidth, -1);
 }
 
 TEST_F(Layout, LineThatFitsEndsWithBothMarks)
 {
     TLineLayout& li = Build("あいう", 51);
-    EXPECT_EQ(li.LineCount, 1);
-    EXPECT_EQ(li.LineIndex[0], 0);
-    EXPECT_EQ(li.LineVramInfo[2].attr, 0x0030);
+    EXPECT_EQ(li.lineCount, 1);
+    EXPECT_EQ(li.lineStarts[0], 0);
+    EXPECT_EQ(li.cells[2].attr, 0x0030);
 
     TLineLayout& pair = Build("あ※［＃「丈」、第4水準2-1-1］", 100);
-    ASSERT_EQ(pair.MaxVramCount, 3);
-    EXPECT_EQ(pair.LineVramInfo[1].attr, ATTR_PAIR_HEAD);
-    EXPECT_EQ(pair.LineVramInfo[1].CharWidth, 17);
-    EXPECT_EQ(pair.LineVramInfo[2].attr, ATTR_PAIR_TAIL | 0x0030);
-    EXPECT_EQ(pair.LineVramInfo[2].CharWidth, 0);
+    ASSERT_EQ(pair.cellCount, 3);
+    EXPECT_EQ(pair.cells[1].attr, ATTR_PAIR_HEAD);
+    EXPECT_EQ(pair.cells[1].advance, 17);
+    EXPECT_EQ(pair.cells[2].attr, ATTR_PAIR_TAIL | 0x0030);
+    EXPECT_EQ(pair.cells[2].advance, 0);
 }
 
 TEST_F(Layout, RubyLongerThanItsBaseSpreadsTheBase)
 {
     // 漢 17 with かんじ 27: gap 5 before and after the glyph.
     TLineLayout& li = Build("あ漢《かんじ》", 200);
-    const TVramInfo* c = li.LineVramInfo;
-    EXPECT_EQ(c[1].CharOfs, 5);
-    EXPECT_EQ(c[1].CharWidth, 22);
+    const TCell* c = li.cells;
+    EXPECT_EQ(c[1].offset, 5);
+    EXPECT_EQ(c[1].advance, 22);
     EXPECT_EQ(c[1].attr, ATTR_RUBY_BASE | ATTR_OFS);
-    EXPECT_EQ(c[2].CharOfs, 17); // the ruby starts where its base run starts
+    EXPECT_EQ(c[2].offset, 17); // the ruby starts where its base run starts
     EXPECT_EQ(c[2].attr, ATTR_RUBY | ATTR_OFS);
-    EXPECT_EQ(c[3].CharOfs, 0);
+    EXPECT_EQ(c[3].offset, 0);
 
     // 東京都 51 with とうきょうと 54: one pixel each in the first three gaps.
     TLineLayout& three = Build("東京都《とうきょうと》", 200);
-    EXPECT_EQ(three.LineVramInfo[0].CharOfs, 1);
+    EXPECT_EQ(three.cells[0].offset, 1);
     EXPECT_EQ(Widths(three), (std::vector<int>{18, 18, 17, 9, 9, 9, 9, 9, 9}));
 
     // Base widths 17 + 17 with a ruby of 45.
     metrics_.SetAdvance(u"か", true, 15);
     TLineLayout& two = Build("漢字《かかか》", 200);
-    EXPECT_EQ(two.LineVramInfo[0].CharOfs, 4);
-    EXPECT_EQ(two.LineVramInfo[0].CharWidth, 21);
-    EXPECT_EQ(two.LineVramInfo[1].CharWidth, 20);
+    EXPECT_EQ(two.cells[0].offset, 4);
+    EXPECT_EQ(two.cells[0].advance, 21);
+    EXPECT_EQ(two.cells[1].advance, 20);
 }
 
 TEST_F(Layout, RubyShorterThanItsBaseIsCentred)
 {
     TLineLayout& li = Build("あ東京《とう》", 200);
-    EXPECT_EQ(li.LineVramInfo[3].CharOfs, 17 + 8);
-    EXPECT_EQ(li.LineVramInfo[3].attr, ATTR_RUBY | ATTR_OFS);
-    EXPECT_EQ(li.LineVramInfo[1].attr, ATTR_RUBY_BASE);
+    EXPECT_EQ(li.cells[3].offset, 17 + 8);
+    EXPECT_EQ(li.cells[3].attr, ATTR_RUBY | ATTR_OFS);
+    EXPECT_EQ(li.cells[1].attr, ATTR_RUBY_BASE);
 
     // An empty ruby string gives base cells only; an empty base ruby cells only.
     EXPECT_EQ(Lines(Build("漢《》あ", 200)), "漢あ");
     TLineLayout& bare = Build("あ《かな》い", 200);
     EXPECT_EQ(Lines(bare), "あ[か][な]い");
-    EXPECT_EQ(bare.LineVramInfo[1].CharOfs, 17);
+    EXPECT_EQ(bare.cells[1].offset, 17);
 }
 
 TEST_F(Layout, RubyGroupMovesToTheNextLineWhole)
@@ -225,13 +225,13 @@ TEST_F(Layout, RubyGroupMovesToTheNextLineWhole)
     TLineLayout& li = Build("あいう漢字《かんじ》え", 70);
     EXPECT_EQ(Lines(li), "あいう|漢字[か][ん][じ]え");
     // Centred (half 3) at 51, less the 51 left behind.
-    EXPECT_EQ(li.LineVramInfo[5].CharOfs, 3);
-    EXPECT_EQ(li.LineVramInfo[5].attr, ATTR_RUBY | ATTR_OFS);
+    EXPECT_EQ(li.cells[5].offset, 3);
+    EXPECT_EQ(li.cells[5].attr, ATTR_RUBY | ATTR_OFS);
 
     // Carried by a line-head prohibited 。 right after the group.
     TLineLayout& li2 = Build("あい漢字《かんじ》。", 70);
     EXPECT_EQ(Lines(li2), "あい|漢字[か][ん][じ]。");
-    EXPECT_EQ(li2.LineVramInfo[4].CharOfs, 3);
+    EXPECT_EQ(li2.cells[4].offset, 3);
 }
 
 // A run of white space hangs at every break; the whole run before a break is
@@ -248,18 +248,18 @@ TEST_F(Layout, LongRunsOfWhiteSpaceHangAtEveryBreak)
         const int n = 1 << 20;
         TCharClasses classes;
         TLineLoader loader(classes);
-        doc_ = TOrvelList();
+        doc_ = TDocumentLines();
         loader.Append(std::u16string(n, c.space), 0, doc_);
         TLineLayout& li = layouts_.emplace_back();
-        engine_.RebuildVramData(640, doc_[0], li, false);
-        ASSERT_EQ(li.MaxVramCount, n);
-        ASSERT_EQ(li.LineCount, (n + c.perLine - 1) / c.perLine);
-        for (int l = 0; l < li.LineCount; ++l)
-            ASSERT_EQ(li.LineIndex[l], l * c.perLine) << l;
+        engine_.LayOutLine(640, doc_[0], li, false);
+        ASSERT_EQ(li.cellCount, n);
+        ASSERT_EQ(li.lineCount, (n + c.perLine - 1) / c.perLine);
+        for (int l = 0; l < li.lineCount; ++l)
+            ASSERT_EQ(li.lineStarts[l], l * c.perLine) << l;
         // Everything before the last break hangs; the rest keeps its width.
-        const int lastStart = li.LineIndex[li.LineCount - 1];
+        const int lastStart = li.lineStarts[li.lineCount - 1];
         for (int k = 0; k < n; ++k)
-            ASSERT_EQ(li.LineVramInfo[k].CharWidth == 0, k < lastStart) << k;
+            ASSERT_EQ(li.cells[k].advance == 0, k < lastStart) << k;
     }
 }
 
@@ -330,7 +330,7 @@ TEST_P(Breaking, DisplayLines)
                        .prohibitLatin = c.prohibitAlp});
     TLineLayout& li = Build(c.text, c.lw);
     EXPECT_EQ(Lines(li), c.lines);
-    for (int l = 0; l + 1 < li.LineCount; ++l)
+    for (int l = 0; l + 1 < li.lineCount; ++l)
         EXPECT_LE(Extent(li, l), c.lw) << "line " << l;
 }
 
@@ -346,20 +346,20 @@ TEST_F(Layout, SqueezedSpacesHangAtTheBreak)
     SetLayoutOption(engine_, &TLayoutConfig::justify, false);
     TLineLayout& li = Build("the quick brown fox", 117);
     // "the quick " then "brown fox": the space after quick takes no length.
-    EXPECT_EQ(li.LineVramInfo[9].CharWidth, 0);
-    EXPECT_EQ(li.LineVramInfo[9].attr & ATTR_LINE_END, ATTR_LINE_END);
-    EXPECT_EQ(li.LineVramInfo[3].CharWidth, 9);
+    EXPECT_EQ(li.cells[9].advance, 0);
+    EXPECT_EQ(li.cells[9].attr & ATTR_LINE_END, ATTR_LINE_END);
+    EXPECT_EQ(li.cells[3].advance, 9);
 }
 
 TEST_F(Layout, SurrogatePairIsNeverSplit)
 {
     SetLayoutOption(engine_, &TLayoutConfig::justify, false);
     TLineLayout& li = Build("あい※［＃「丈」、第4水準2-1-1］う", 60);
-    EXPECT_EQ(li.LineCount, 2);
-    EXPECT_EQ(li.LineIndex[1], 4);
-    EXPECT_EQ(li.LineVramInfo[3].attr & ATTR_LINE_END, ATTR_LINE_END);
-    for (int l = 0; l < li.LineCount; ++l)
-        EXPECT_FALSE(li.LineVramInfo[li.LineIndex[l]].attr & ATTR_PAIR_TAIL);
+    EXPECT_EQ(li.lineCount, 2);
+    EXPECT_EQ(li.lineStarts[1], 4);
+    EXPECT_EQ(li.cells[3].attr & ATTR_LINE_END, ATTR_LINE_END);
+    for (int l = 0; l < li.lineCount; ++l)
+        EXPECT_FALSE(li.cells[li.lineStarts[l]].attr & ATTR_PAIR_TAIL);
 }
 
 TEST_F(Layout, NarrowLinesNeverLoopOrLeaveEmptyLines)
@@ -367,9 +367,9 @@ TEST_F(Layout, NarrowLinesNeverLoopOrLeaveEmptyLines)
     for (const char* text : {"あいう", "abc def", "漢字《かんじ》。", "《かな》《かな》", "   "}) {
         for (int lw : {0, 1, 5, 16}) {
             TLineLayout& li = Build(text, lw);
-            ASSERT_LE(li.LineCount, li.MaxVramCount + 1) << text << " at " << lw;
-            for (int l = 1; l < li.LineCount; ++l)
-                EXPECT_GT(li.LineIndex[l], li.LineIndex[l - 1]) << text << " at " << lw;
+            ASSERT_LE(li.lineCount, li.cellCount + 1) << text << " at " << lw;
+            for (int l = 1; l < li.lineCount; ++l)
+                EXPECT_GT(li.lineStarts[l], li.lineStarts[l - 1]) << text << " at " << lw;
         }
     }
 }
@@ -392,7 +392,7 @@ TEST_F(Layout, JustifiedLinesFillTheLineLength)
     std::string pushed = forty.substr(0, 41 * 3) + "。。ああ";
     metrics_.SetAdvance(u"。", false, 20);
     TLineLayout& li2 = Build(pushed, 850);
-    ASSERT_EQ(li2.LineIndex[1], 40);
+    ASSERT_EQ(li2.lineStarts[1], 40);
     std::vector<int> w2 = Widths(li2);
     EXPECT_EQ(std::count(w2.begin(), w2.begin() + 10, 22), 10);
     EXPECT_EQ(std::count(w2.begin() + 10, w2.begin() + 40, 21), 30);
@@ -402,17 +402,17 @@ TEST_F(Layout, IndentKeepsItsWidthAndRubyGroupIsOneSlot)
 {
     // 　あい漢字《かんじ》うえ...: the ideographic space keeps its 17 px.
     TLineLayout& li = Build("　あい漢字《かんじ》うえおか", 150);
-    ASSERT_GE(li.LineCount, 2);
-    EXPECT_EQ(li.LineVramInfo[0].CharWidth, 17);
+    ASSERT_GE(li.lineCount, 2);
+    EXPECT_EQ(li.cells[0].advance, 17);
     EXPECT_EQ(Extent(li, 0), 150);
     // The group's last base cell gains; its ruby string moves with the base:
     // 14 px spread over six slots (q 2, r 2) put 6 px before the group.
-    const TVramInfo* c = li.LineVramInfo;
-    EXPECT_EQ(c[1].CharWidth, 20);
-    EXPECT_EQ(c[2].CharWidth, 20);
-    EXPECT_EQ(c[3].CharWidth, 17);
-    EXPECT_EQ(c[4].CharWidth, 19);
-    EXPECT_EQ(c[5].CharOfs, 17 + 20 + 20 + 3);
+    const TCell* c = li.cells;
+    EXPECT_EQ(c[1].advance, 20);
+    EXPECT_EQ(c[2].advance, 20);
+    EXPECT_EQ(c[3].advance, 17);
+    EXPECT_EQ(c[4].advance, 19);
+    EXPECT_EQ(c[5].offset, 17 + 20 + 20 + 3);
 }
 
 class StyledLayout : public Layout {
@@ -423,15 +423,15 @@ protected:
         line.atoms = doc_.Store(t);
         line.linesize = static_cast<std::int32_t>(t.text.size());
         TLineLayout& layout = layouts_.emplace_back();
-        engine_.RebuildVramData(lw, line, layout, false);
+        engine_.LayOutLine(lw, line, layout, false);
         return layout;
     }
     // The line's cells with their style words.
     static std::vector<TUnitStyle> Styles(const TLineLayout& li)
     {
         std::vector<TUnitStyle> s;
-        for (int k = 0; k < li.MaxVramCount; ++k)
-            s.push_back(li.LineVramInfo[k].Style);
+        for (int k = 0; k < li.cellCount; ++k)
+            s.push_back(li.cells[k].style);
         return s;
     }
 };
@@ -448,14 +448,14 @@ TEST_F(StyledLayout, AtomWithStringsOnBothSidesTakesTheWidestAndCentresEach)
     cut.Atom(u"あ").Atom(u"漢字").Ruby(u"ニホンゴノ", true).Ruby(u"かんじ").Atom(u"い");
     TLineLayout& li = Build(cut.Text(), 200);
     EXPECT_EQ(Lines(li), "あ漢字[か][ん][じ][ニ][ホ][ン][ゴ][ノ]い");
-    const TVramInfo* c = li.LineVramInfo;
+    const TCell* c = li.cells;
     EXPECT_EQ(c[1].attr, ATTR_RUBY_BASE | ATTR_OFS);
-    EXPECT_EQ(c[1].CharOfs, 4);
+    EXPECT_EQ(c[1].offset, 4);
     EXPECT_EQ(Widths(li), (std::vector<int>{17, 21, 20, 9, 9, 9, 9, 9, 9, 9, 9, 17}));
     EXPECT_EQ(c[3].attr, ATTR_RUBY | ATTR_OFS);
-    EXPECT_EQ(c[3].CharOfs, 17 + 9);
+    EXPECT_EQ(c[3].offset, 17 + 9);
     EXPECT_EQ(c[6].attr, ATTR_RUBY | ATTR_OFS);
-    EXPECT_EQ(c[6].CharOfs, 17);
+    EXPECT_EQ(c[6].offset, 17);
     EXPECT_EQ(Extent(li, 0), 17 + 45 + 17);
     EXPECT_EQ(Styles(li),
               (std::vector<TUnitStyle>{0, kBoth, kBoth, 0, 0, 0, kL, kL, kL, kL, kL, 0}));
@@ -479,13 +479,13 @@ TEST_F(StyledLayout, AtomWithOnlyALeftStringIsARubyGroup)
         TLineLayout& li = Build(cut.Text(), 200);
         SCOPED_TRACE(Lines(li));
         EXPECT_EQ(Widths(li), k.widths);
-        const TVramInfo* c = li.LineVramInfo;
-        EXPECT_EQ(c[1].attr & ATTR_OFS ? c[1].CharOfs : 0, k.baseOfs);
-        EXPECT_EQ(c[1].Style, unit_style::kRubyLeft);
+        const TCell* c = li.cells;
+        EXPECT_EQ(c[1].attr & ATTR_OFS ? c[1].offset : 0, k.baseOfs);
+        EXPECT_EQ(c[1].style, unit_style::kRubyLeft);
         const int first = 1 + static_cast<int>(std::u16string_view(k.base).size());
         EXPECT_EQ(c[first].attr, ATTR_RUBY | ATTR_OFS);
-        EXPECT_EQ(c[first].CharOfs, k.leftOfs);
-        EXPECT_EQ(c[first].Style, kL);
+        EXPECT_EQ(c[first].offset, k.leftOfs);
+        EXPECT_EQ(c[first].style, kL);
     }
 }
 
@@ -497,7 +497,7 @@ TEST_F(StyledLayout, UnitStylesReachTheirCellsSurrogateTailsToo)
     cut.Atom(u"あ", dots).Atom(u"\U00020B9F", unit_style::kBold).Atom(u"漢", line).Ruby(u"か");
     cut.Text().style.back() |= unit_style::kItalic; // the ruby unit
     TLineLayout& li = Build(cut.Text(), 200);
-    ASSERT_EQ(li.MaxVramCount, 5);
+    ASSERT_EQ(li.cellCount, 5);
     EXPECT_EQ(Styles(li),
               (std::vector<TUnitStyle>{dots, unit_style::kBold, unit_style::kBold,
                                        line | unit_style::kRubyRight, unit_style::kItalic}));
@@ -531,10 +531,10 @@ TEST_F(StyledLayout, GroupWithTwoStringsBreaksAndJustifiesAsOne)
         TLineLayout& li = Build(cut.Text(), k.lw);
         EXPECT_EQ(Lines(li), k.lines);
         int right = -1, left = -1;
-        for (int c = 0; c < li.MaxVramCount; ++c) {
-            const TVramInfo& v = li.LineVramInfo[c];
+        for (int c = 0; c < li.cellCount; ++c) {
+            const TCell& v = li.cells[c];
             if ((v.attr & ATTR_RUBY) && (v.attr & ATTR_OFS))
-                ((v.Style & kL) ? left : right) = v.CharOfs;
+                ((v.style & kL) ? left : right) = v.offset;
         }
         EXPECT_EQ(right, k.rightOfs);
         EXPECT_EQ(left, k.leftOfs);
@@ -566,19 +566,19 @@ TEST_F(StyledLayout, StylesWithoutLeftStringsKeepTheAsWrittenCells)
         t.Str.assign(a.Str.begin(), a.Str.end());
         t.Ruby.assign(a.Ruby.begin(), a.Ruby.end());
         TLineLayout& styled = Build(t, lw);
-        ASSERT_EQ(styled.MaxVramCount, plain.MaxVramCount);
-        ASSERT_EQ(styled.LineCount, plain.LineCount);
-        for (int l = 0; l < plain.LineCount; ++l)
-            EXPECT_EQ(styled.LineIndex[l], plain.LineIndex[l]);
-        for (int k = 0; k < plain.MaxVramCount; ++k) {
-            const TVramInfo& p = plain.LineVramInfo[k];
-            const TVramInfo& s = styled.LineVramInfo[k];
+        ASSERT_EQ(styled.cellCount, plain.cellCount);
+        ASSERT_EQ(styled.lineCount, plain.lineCount);
+        for (int l = 0; l < plain.lineCount; ++l)
+            EXPECT_EQ(styled.lineStarts[l], plain.lineStarts[l]);
+        for (int k = 0; k < plain.cellCount; ++k) {
+            const TCell& p = plain.cells[k];
+            const TCell& s = styled.cells[k];
             SCOPED_TRACE(testing::Message() << "lw " << lw << " cell " << k);
-            EXPECT_EQ(p.Style, 0u);
-            EXPECT_EQ(s.Style & all, all);
-            EXPECT_EQ(s.CharWidth, p.CharWidth);
-            EXPECT_EQ(s.CharOfs, p.CharOfs);
-            EXPECT_EQ(s.Code, p.Code);
+            EXPECT_EQ(p.style, 0u);
+            EXPECT_EQ(s.style & all, all);
+            EXPECT_EQ(s.advance, p.advance);
+            EXPECT_EQ(s.offset, p.offset);
+            EXPECT_EQ(s.code, p.code);
             EXPECT_EQ(s.attr, p.attr);
         }
     }
@@ -601,13 +601,12 @@ TEST(LayoutCorpus, RealTextsLayOutConsistentlyAtAnyWidth)
             for (int lw : {40, 333, 2000}) {
                 for (const TLogicalLineInfo& line : doc.lines) {
                     TLineLayout li;
-                    engine.RebuildVramData(lw, line, li, false);
-                    ASSERT_EQ(li.MaxVramCount,
-                              line.linesize == 1 && !line.atoms ? 0 : line.linesize);
-                    ASSERT_GE(li.LineCount, 1);
-                    ASSERT_LE(li.LineCount, li.MaxVramCount + 1);
-                    for (int l = 1; l < li.LineCount; ++l)
-                        ASSERT_GT(li.LineIndex[l], li.LineIndex[l - 1]) << name;
+                    engine.LayOutLine(lw, line, li, false);
+                    ASSERT_EQ(li.cellCount, line.linesize == 1 && !line.atoms ? 0 : line.linesize);
+                    ASSERT_GE(li.lineCount, 1);
+                    ASSERT_LE(li.lineCount, li.cellCount + 1);
+                    for (int l = 1; l < li.lineCount; ++l)
+                        ASSERT_GT(li.lineStarts[l], li.lineStarts[l - 1]) << name;
                 }
             }
         }

@@ -17,7 +17,7 @@ protected:
     {
         TCharClasses classes;
         TLineLoader loader(classes);
-        doc_ = TOrvelList();
+        doc_ = TDocumentLines();
         std::int32_t pos = 0;
         for (const char* line : lines)
             pos += loader.Append(Utf8ToUtf16(line), pos, doc_);
@@ -45,7 +45,7 @@ protected:
     TTestMetrics metrics_;
     TLayoutEngine engine_{metrics_};
     TPositionModel model_{engine_};
-    TOrvelList doc_;
+    TDocumentLines doc_;
 };
 
 TEST_F(Positions, StepsByDisplayLinesStopAtTheEnds)
@@ -107,7 +107,7 @@ TEST_F(Positions, ChangedLineLengthLaysLinesOutAgain)
     EXPECT_EQ(At(5).second, 2);
     SetPageArea(engine_, 68, 100);
     EXPECT_EQ(At(5).second, 1);
-    EXPECT_EQ(model_.Layouts()[0].DrawWidth, 68);
+    EXPECT_EQ(model_.Layouts()[0].drawWidth, 68);
 }
 
 TEST_F(Positions, PageStartsAtAnOffsetALineOrTheTop)

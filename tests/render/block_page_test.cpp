@@ -48,7 +48,7 @@ protected:
         std::vector<std::u16string> text;
         for (const char* l : lines)
             text.push_back(Utf8ToUtf16(l));
-        doc_ = TOrvelList();
+        doc_ = TDocumentLines();
         TCharClasses classes;
         AppendNotatedLines(text, classes, doc_);
         fonts_.SetDocumentStyles(doc_.styleSummary);
@@ -97,7 +97,7 @@ protected:
     TPositionModel position_{engine_};
     TViewSettings view_; // ＭＳ 明朝, ruby at half size
     TPageRenderer renderer_{fonts_, position_, view_};
-    TOrvelList doc_;
+    TDocumentLines doc_;
 };
 
 TEST_F(BlockPage, IndentsAndEndAlignmentMoveTheTextAlongTheLine)

@@ -10,7 +10,7 @@
 #include <QScreen>
 #include <string>
 
-#include "layout/vram_info.h"
+#include "layout/cell.h"
 
 #include "../support/qt_application.h"
 

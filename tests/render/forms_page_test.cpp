@@ -16,7 +16,7 @@
 
 #include <zlib.h>
 
-#include "layout/vram_info.h"
+#include "layout/cell.h"
 
 #include "../support/layout_options.h"
 #include "../support/qt_application.h"
@@ -122,7 +122,7 @@ protected:
         atom.length = static_cast<std::uint32_t>(t.text.size());
         t.Str.push_back(atom);
         t.pictures = pictures;
-        doc_ = TOrvelList();
+        doc_ = TDocumentLines();
         doc_.pictures = names_;
         TLogicalLineInfo info;
         info.atoms = doc_.Store(t);
@@ -133,36 +133,36 @@ protected:
 
         TLineLayout& lay = position_.Layouts()[0];
         const auto n = static_cast<std::int32_t>(t.text.size());
-        lay.ownedVram = std::make_unique<TVramInfo[]>(static_cast<std::size_t>(n));
-        lay.ownedIndex = std::make_unique<std::int32_t[]>(1);
-        lay.ownedIndex[0] = 0;
+        lay.ownedCells = std::make_unique<TCell[]>(static_cast<std::size_t>(n));
+        lay.ownedStarts = std::make_unique<std::int32_t[]>(1);
+        lay.ownedStarts[0] = 0;
         std::int32_t k = 0;
         for (const Cell& c : cells) {
             for (const char16_t u : c.text) {
-                TVramInfo& v = lay.ownedVram[static_cast<std::size_t>(k++)];
-                v.Code = u;
+                TCell& v = lay.ownedCells[static_cast<std::size_t>(k++)];
+                v.code = u;
                 v.attr = c.attr;
-                v.Style = c.style;
+                v.style = c.style;
                 const std::u16string_view unit(&u, 1);
                 int width = c.width;
                 if (width == kMeasured)
                     width = fonts_.GetFontWidth(unit, c.attr);
                 else if (width == kSmallType)
                     width = fonts_.GetFontWidth(unit, c.attr | ATTR_RUBY);
-                v.CharWidth = static_cast<std::uint16_t>(width);
+                v.advance = static_cast<std::uint16_t>(width);
             }
         }
-        lay.ownedVram[static_cast<std::size_t>(n - 1)].attr |= ATTR_LINE_END | ATTR_LOGICAL_END;
-        lay.LineVramInfo = lay.ownedVram.get();
-        lay.LineIndex = lay.ownedIndex.get();
-        lay.LineCount = 1;
-        lay.MaxVramCount = n;
+        lay.ownedCells[static_cast<std::size_t>(n - 1)].attr |= ATTR_LINE_END | ATTR_LOGICAL_END;
+        lay.cells = lay.ownedCells.get();
+        lay.lineStarts = lay.ownedStarts.get();
+        lay.lineCount = 1;
+        lay.cellCount = n;
         if (feeds > 1) {
-            lay.Places = std::make_unique<TDisplayLinePlace[]>(1);
-            lay.Places[0].feeds = feeds;
+            lay.places = std::make_unique<TDisplayLinePlace[]>(1);
+            lay.places[0].feeds = feeds;
         }
-        lay.FeedCount = feeds;
-        lay.DrawWidth = engine_.Config().LineLength();
+        lay.feedCount = feeds;
+        lay.drawWidth = engine_.Config().LineLength();
         position_.SetPageStartAtTop();
         renderer_.DrawPage(0, 0);
     }
@@ -173,10 +173,10 @@ protected:
     {
         int along = 0;
         for (int j = 0; j < k; ++j)
-            along += position_.Layouts()[0].LineVramInfo[j].CharWidth;
+            along += position_.Layouts()[0].cells[j].advance;
         return along;
     }
-    int End(int k) { return Start(k) + position_.Layouts()[0].LineVramInfo[k].CharWidth; }
+    int End(int k) { return Start(k) + position_.Layouts()[0].cells[k].advance; }
 
     // Across the first display line: the base band starts after the mark gap
     // and the ruby band of its last feed.
@@ -221,8 +221,8 @@ protected:
     TPositionModel position_{engine_};
     TViewSettings view_; // ＭＳ 明朝, ruby at half size
     TPageRenderer renderer_{fonts_, position_, view_};
-    TOrvelList doc_;
-    std::vector<TOrvelList::TPicture> names_;
+    TDocumentLines doc_;
+    std::vector<TDocumentLines::TPicture> names_;
 };
 
 TEST_F(FormsPage, LargerTypeGrowsFromTheFarSideAndSmallerTypeKeepsTheLine)

@@ -72,7 +72,7 @@ protected:
     {
         TCharClasses classes;
         TLineLoader loader(classes);
-        doc_ = TOrvelList();
+        doc_ = TDocumentLines();
         std::int32_t pos = 0;
         for (std::string_view line : lines)
             pos += loader.Append(Utf8ToUtf16(line), pos, doc_);
@@ -110,7 +110,7 @@ protected:
     TPositionModel position_{engine_};
     TViewSettings view_; // ＭＳ 明朝, ruby at half size
     TPageRenderer renderer_{fonts_, position_, view_};
-    TOrvelList doc_;
+    TDocumentLines doc_;
 };
 
 TEST_F(PageRendererTest, ConvAxisMeasuresColumnsFromTheRightEdge)
@@ -410,23 +410,23 @@ protected:
     }
     // cells: the line's cells, of which the first `used` count; starts: the
     // display lines' first cells.
-    void SetCells(std::vector<TVramInfo> cells, int used, std::vector<std::int32_t> starts)
+    void SetCells(std::vector<TCell> cells, int used, std::vector<std::int32_t> starts)
     {
         TLineLayout& li = position_.Layouts()[0];
-        li.ownedVram = std::make_unique<TVramInfo[]>(cells.size());
-        std::copy(cells.begin(), cells.end(), li.ownedVram.get());
-        li.ownedIndex = std::make_unique<std::int32_t[]>(starts.size());
-        std::copy(starts.begin(), starts.end(), li.ownedIndex.get());
-        li.LineVramInfo = li.ownedVram.get();
-        li.LineIndex = li.ownedIndex.get();
-        li.MaxVramCount = used;
-        li.LineCount = static_cast<std::int32_t>(starts.size());
-        li.DrawWidth = engine_.Config().LineLength();
+        li.ownedCells = std::make_unique<TCell[]>(cells.size());
+        std::copy(cells.begin(), cells.end(), li.ownedCells.get());
+        li.ownedStarts = std::make_unique<std::int32_t[]>(starts.size());
+        std::copy(starts.begin(), starts.end(), li.ownedStarts.get());
+        li.cells = li.ownedCells.get();
+        li.lineStarts = li.ownedStarts.get();
+        li.cellCount = used;
+        li.lineCount = static_cast<std::int32_t>(starts.size());
+        li.drawWidth = engine_.Config().LineLength();
     }
-    TVramInfo Cell(char16_t code, std::uint16_t attr) const
+    TCell Cell(char16_t code, std::uint16_t attr) const
     {
         const int width = (attr & ATTR_PAIR_TAIL) ? 0 : fonts_.TextHeight(FONT_NORMAL) + 1;
-        return TVramInfo{static_cast<std::uint16_t>(width), 0, code, attr};
+        return TCell{static_cast<std::uint16_t>(width), 0, code, attr};
     }
 };
 
@@ -478,7 +478,7 @@ TEST_F(HandLaidLineTest, StaleLayoutsAreMadeAfreshWhenDrawn)
     EXPECT_FALSE(InkBox(Bitmap(), Column(1)).isEmpty()); // a layout for this length is kept
     position_.Layouts().Invalidate();
     Draw(0);
-    EXPECT_EQ(position_.Layouts()[0].LineVramInfo[0].Code, u'x');
+    EXPECT_EQ(position_.Layouts()[0].cells[0].code, u'x');
     EXPECT_TRUE(InkBox(Bitmap(), Column(1)).isEmpty());
 }
 

@@ -60,7 +60,7 @@ protected:
         fonts_.Configure(view_, vertical);
         SetPageArea(engine_, 400, 400);
         renderer_.RebuildBitmap(400, 400);
-        doc_ = TOrvelList();
+        doc_ = TDocumentLines();
         TLogicalLineInfo info;
         info.atoms = doc_.Store(line.Text());
         info.linesize = static_cast<std::int32_t>(line.Text().text.size());
@@ -86,7 +86,7 @@ protected:
         const TLineLayout& li = position_.Layouts()[0];
         int along = 0, start = 0, end = 0;
         for (int k = 0; k <= last; ++k) {
-            const TVramInfo& c = li.LineVramInfo[k];
+            const TCell& c = li.cells[k];
             if (c.attr & ATTR_RUBY)
                 continue;
             if (k == first)
@@ -108,7 +108,7 @@ protected:
     TPositionModel position_{engine_};
     TViewSettings view_; // ＭＳ 明朝, ruby at half size
     TPageRenderer renderer_{fonts_, position_, view_};
-    TOrvelList doc_;
+    TDocumentLines doc_;
 };
 
 TEST_F(StyledPage, MarksStandBesideTheirCharactersButNotBesidePunctuation)

@@ -453,7 +453,7 @@ TEST_F(Session, PagesCountedInSlicesAreThePagesPagingShows)
     EXPECT_GE(slices, 2);
     std::size_t kept = 0;
     for (std::size_t i = 0; i < 40; ++i)
-        kept += session_.Position().Layouts()[i].DrawWidth >= 0;
+        kept += session_.Position().Layouts()[i].drawWidth >= 0;
     EXPECT_LT(kept, 8u); // the lines of the page shown, not all forty
     std::vector<std::int32_t> paged{0};
     for (;;) {
@@ -507,12 +507,12 @@ TEST_F(Session, DirectionZoomAndAreaKeepTheReadingPlace)
 
     session_.SetPageArea(400, 300);
     EXPECT_EQ(session_.PageStart().offset, 137);
-    EXPECT_EQ(session_.Position().Layouts()[5].DrawWidth, 300);
+    EXPECT_EQ(session_.Position().Layouts()[5].drawWidth, 300);
 
     EXPECT_TRUE(session_.ZoomIn());
     EXPECT_EQ(metrics_.FontSize(), 17) << "the metrics measure the view's size";
     EXPECT_EQ(session_.View().size, 17);
-    EXPECT_EQ(session_.Position().Layouts()[0].DrawWidth, -1) << "every layout made anew";
+    EXPECT_EQ(session_.Position().Layouts()[0].drawWidth, -1) << "every layout made anew";
     EXPECT_EQ(session_.PageStart().offset, 137);
 }
 
@@ -669,15 +669,15 @@ TEST_F(Session, SettingsGoInAndComeBack)
     in.FileHist = {u"/a/B.txt", u"/a/b.TXT", u"/c.txt", u"/d.txt", u"/e.txt", u"/f.txt", u"/g.txt"};
     in.FontName = u"IPAGothic";
     in.Size = 200; // a hand-edited size is held to the zoom range
-    in.ruby_mainfntratio = -5;
+    in.rubyRatio = -5;
     in.ChrColor = 0x123456;
     in.BackColor = -16777211; // a system colour
     in.Margin = -7;           // kept as written: any negative margin means 自動
-    TWdrp_tbl changed = WDRPTBL_DEFAULT;
+    TKinsokuTable changed = kDefaultKinsokuTable;
     changed[1] ^= CLS_LINETOP;
     session_.SetKinsokuTable(changed);
     session_.ApplySettings(in);
-    EXPECT_EQ(session_.KinsokuTable(), WDRPTBL_DEFAULT);
+    EXPECT_EQ(session_.KinsokuTable(), kDefaultKinsokuTable);
     const TViewSettings& view = session_.View();
     EXPECT_EQ(view.face, u"IPAGothic");
     EXPECT_EQ(view.size, TViewSettings::kMaxSize);
@@ -700,11 +700,11 @@ TEST_F(Session, SettingsGoInAndComeBack)
     EXPECT_FALSE(session_.Engine().Config().autoTateChuYoko);
     EXPECT_FALSE(out.is_savefilepos);
     EXPECT_TRUE(out.is_defaultvert);
-    EXPECT_EQ(out.Proh_LineTop, GetProhibitString(true, WDRPTBL_DEFAULT));
+    EXPECT_EQ(out.Proh_LineTop, GetProhibitString(true, kDefaultKinsokuTable));
     EXPECT_EQ(out.FileHist, session_.RecentFiles().Entries());
     EXPECT_EQ(out.FontName, u"IPAGothic");
     EXPECT_EQ(out.Size, TViewSettings::kMaxSize);
-    EXPECT_EQ(out.ruby_mainfntratio, 0);
+    EXPECT_EQ(out.rubyRatio, 0);
     EXPECT_EQ(out.ChrColor, 0x123456);
     EXPECT_EQ(out.BackColor, -16777211);
     EXPECT_EQ(out.Margin, -7);

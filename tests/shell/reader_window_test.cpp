@@ -98,7 +98,7 @@ TEST_F(ReaderWindowTest, StartsWithoutADocumentAndWithTheDesignedControls)
     EXPECT_TRUE(session.Preferences().saveFilePos);
     EXPECT_FALSE(session.Options().rotateLatin);
     EXPECT_TRUE(session.Options().autoTateChuYoko);
-    EXPECT_EQ(session.KinsokuTable(), WDRPTBL_DEFAULT);
+    EXPECT_EQ(session.KinsokuTable(), kDefaultKinsokuTable);
     EXPECT_TRUE(window.acceptDrops());
 
     const QString texts[] = {"ファイル名", "表示位置", "表示行", "全行数"};

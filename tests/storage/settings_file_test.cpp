@@ -77,12 +77,12 @@ TEST_F(SettingsFileTest, WithoutAFileEveryValueIsItsDefault)
     EXPECT_EQ(s.Width, 600);
     EXPECT_EQ(s.Height, 400);
     EXPECT_EQ(s.State, TWindowState::wsNormal);
-    EXPECT_TRUE(s.CoolBarVisible);
+    EXPECT_TRUE(s.toolBarVisible);
     EXPECT_EQ(s.ChrColor, 0);
     EXPECT_EQ(s.BackColor, 0xFFFFFF);
     EXPECT_EQ(s.FontName, u"ＭＳ 明朝");
     EXPECT_EQ(s.Size, 16);
-    EXPECT_EQ(s.ruby_mainfntratio, 50);
+    EXPECT_EQ(s.rubyRatio, 50);
     EXPECT_TRUE(s.FileHist.empty());
 }
 
@@ -111,10 +111,9 @@ TEST_F(SettingsFileTest, ValuesOfTheWrongFormGiveTheKeysDefault)
         {"[generic]\r\ndefaultvert=0\r\n", [](const TSettings& s) { return s.is_defaultvert; },
          false},
         {"[Font]\r\nBackColor=$FF\r\n", [](const TSettings& s) { return s.BackColor; }, 255},
-        {"[Font]\r\nRubyRatio=fifty\r\n", [](const TSettings& s) { return s.ruby_mainfntratio; },
-         50},
+        {"[Font]\r\nRubyRatio=fifty\r\n", [](const TSettings& s) { return s.rubyRatio; }, 50},
         {"[Window]\r\nWidth=800\r\nWidth=900\r\n", [](const TSettings& s) { return s.Width; }, 800},
-        {"[Window]\r\nCoolBarVisible=0\r\n", [](const TSettings& s) { return s.CoolBarVisible; },
+        {"[Window]\r\nCoolBarVisible=0\r\n", [](const TSettings& s) { return s.toolBarVisible; },
          false},
         {"[Generic]\r\nNotation=0\r\n", [](const TSettings& s) { return s.is_notation; }, false},
         {"[Generic]\r\nNotation=full\r\n", [](const TSettings& s) { return s.is_notation; }, true},
@@ -258,12 +257,12 @@ TEST_F(SettingsFileTest, SavedSettingsLoadBackUnchanged)
     s.Left = 1930;
     s.Width = 1024;
     s.Height = 768;
-    s.CoolBarVisible = false;
+    s.toolBarVisible = false;
     s.ChrColor = 0x00336699;
     s.BackColor = static_cast<std::int32_t>(0xFF000005u);
     s.FontName = u"IPAGothic";
     s.Size = 24;
-    s.ruby_mainfntratio = 40;
+    s.rubyRatio = 40;
     s.FileHist = {u"/d/第一.txt", u"/d/café.txt", u"/d/c.txt", u"/d/d.txt", u"/d/e.txt"};
     std::string error;
     ASSERT_TRUE(SaveSettings(ini_, s, &error)) << error;

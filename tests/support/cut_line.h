@@ -30,7 +30,7 @@ public:
     const TLineText& Text() const { return t_; }
 
     // Appends the line to doc after its last line.
-    void AppendTo(TOrvelList& doc) const
+    void AppendTo(TDocumentLines& doc) const
     {
         TLogicalLineInfo line;
         line.atoms = doc.Store(t_);

@@ -283,24 +283,24 @@ int PrintLayout(TLoadedDocument& doc, TLayoutEngine& engine, int lw, TNotationMo
     bool first = true;
     TLineLayout layout;
     for (const TLogicalLineInfo& line : doc.lines) {
-        engine.RebuildVramData(lw, line, layout, false);
+        engine.LayOutLine(lw, line, layout, false);
         out += first ? "\n" : ",\n";
         first = false;
-        out += "{\"line_count\": " + std::to_string(layout.LineCount) + ", \"line_index\": [";
-        for (int k = 0; k < layout.LineCount; ++k) {
+        out += "{\"line_count\": " + std::to_string(layout.lineCount) + ", \"line_index\": [";
+        for (int k = 0; k < layout.lineCount; ++k) {
             if (k)
                 out += ", ";
-            out += std::to_string(layout.LineIndex[k]);
+            out += std::to_string(layout.lineStarts[k]);
         }
         out += "], \"cells\": [";
-        for (int k = 0; k < layout.MaxVramCount; ++k) {
-            const TVramInfo& c = layout.LineVramInfo[k];
+        for (int k = 0; k < layout.cellCount; ++k) {
+            const TCell& c = layout.cells[k];
             if (k)
                 out += ", ";
-            out += '[' + std::to_string(c.CharWidth) + ", " + std::to_string(c.CharOfs) + ", " +
-                   std::to_string(c.Code) + ", " + std::to_string(c.attr);
+            out += '[' + std::to_string(c.advance) + ", " + std::to_string(c.offset) + ", " +
+                   std::to_string(c.code) + ", " + std::to_string(c.attr);
             if (mode == TNotationMode::Full)
-                out += ", " + std::to_string(c.Style);
+                out += ", " + std::to_string(c.style);
             out += ']';
         }
         out += "]}";

@@ -14,10 +14,10 @@
 #include <QString>
 
 #include "json_writer.h"
+#include "layout/cell.h"
 #include "layout/layout_engine.h"
 #include "layout/paginator.h"
 #include "layout/position_model.h"
-#include "layout/vram_info.h"
 #include "render/font_set.h"
 #include "render/page_view.h"
 #include "session/reading_session.h"
@@ -193,17 +193,17 @@ std::u16string PageHead(TPositionModel& position, const TPagePlan& plan, std::si
     std::size_t chars = 0;
     for (const TPageLine& l : plan.lines) {
         const TLineLayout& lay = position.LayoutOf(l.idx);
-        if (lay.MaxVramCount == 0)
+        if (lay.cellCount == 0)
             continue;
         const std::int32_t end =
-            l.line + 1 < lay.LineCount ? lay.LineIndex[l.line + 1] : lay.MaxVramCount;
-        for (std::int32_t c = lay.LineIndex[l.line]; c < end; ++c) {
-            const TVramInfo& cell = lay.LineVramInfo[c];
+            l.line + 1 < lay.lineCount ? lay.lineStarts[l.line + 1] : lay.cellCount;
+        for (std::int32_t c = lay.lineStarts[l.line]; c < end; ++c) {
+            const TCell& cell = lay.cells[c];
             if (cell.attr & (ATTR_RUBY | ATTR_FILLER))
                 continue;
             if (!(cell.attr & ATTR_PAIR_TAIL) && chars++ == count)
                 return head;
-            head.push_back(static_cast<char16_t>(cell.Code));
+            head.push_back(static_cast<char16_t>(cell.code));
         }
     }
     return head;

@@ -12,7 +12,7 @@ constexpr std::uint16_t ATTR_LOGICAL_END = 0x0010; // last cell of the logical l
 constexpr std::uint16_t ATTR_LINE_END = 0x0020;    // last cell of a display line
 constexpr std::uint16_t ATTR_RUBY_BASE = 0x0040;   // base character of a ruby group
 constexpr std::uint16_t ATTR_RUBY = 0x0080;        // ruby character: no length on the line
-constexpr std::uint16_t ATTR_OFS = 0x0200;         // CharOfs holds an offset
+constexpr std::uint16_t ATTR_OFS = 0x0200;         // offset holds an offset
 constexpr std::uint16_t ATTR_FILLER = 0x0400;      // placeholder of an empty line
 constexpr std::uint16_t ATTR_PAIR_HEAD = 0x0800;   // high surrogate of a character
 constexpr std::uint16_t ATTR_PAIR_TAIL = 0x1000;   // low surrogate of a character
@@ -33,10 +33,10 @@ constexpr std::uint16_t ATTR_TURNED = 0x4000;
 constexpr std::uint16_t ATTR_SUBLINE = 0x0008;
 constexpr std::uint16_t ATTR_EMPHASIS = 0x8000; // emphasis dot beside the glyph
 
-struct TVramInfo {
-    std::uint16_t CharWidth = 0; // advance along the display line, pixels
-    std::uint16_t CharOfs = 0;   // with ATTR_OFS: a base's leading gap or a ruby string's start
-    std::uint16_t Code = 0;      // one UTF-16 unit
+struct TCell {
+    std::uint16_t advance = 0; // advance along the display line, pixels
+    std::uint16_t offset = 0;  // with ATTR_OFS: a base's leading gap or a ruby string's start
+    std::uint16_t code = 0;    // one UTF-16 unit
     std::uint16_t attr = 0;
-    TUnitStyle Style = 0; // the unit's full-notation style (document/unit_style.h)
+    TUnitStyle style = 0; // the unit's full-notation style (document/unit_style.h)
 };
