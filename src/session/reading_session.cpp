@@ -679,21 +679,21 @@ void TReadingSession::LayOutAgain()
     Relayout();
 }
 
-TReadingSession::LayoutOptions TReadingSession::Options() const
+TReadingSession::TLayoutOptions TReadingSession::Options() const
 {
     const TLayoutConfig& config = engine_.Config();
-    return LayoutOptions{config.justify, config.prohibit, config.prohibitLatin, config.rotateLatin,
-                         autoTcy_};
+    return TLayoutOptions{config.justify, config.prohibit, config.prohibitLatin, config.rotateLatin,
+                          autoTcy_};
 }
 
-void TReadingSession::SetOptions(const LayoutOptions& options)
+void TReadingSession::SetOptions(const TLayoutOptions& options)
 {
     if (options == Options())
         return;
     TLayoutConfig config = engine_.Config();
     config.justify = options.justify;
     config.prohibit = options.prohibit;
-    config.prohibitLatin = options.prohibitAlp;
+    config.prohibitLatin = options.prohibitLatin;
     config.rotateLatin = options.rotateLatin;
     autoTcy_ = options.autoTateChuYoko;
     ConfigureLayout(config);

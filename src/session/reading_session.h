@@ -270,28 +270,26 @@ public:
     // The page area, in pixels: the layout follows it, keeping the reading place.
     void SetPageArea(int width, int height);
     int PageWidth() const { return engine_.Config().pageWidth; }
-    // Something the layouts depend on changed outside the session (fonts,
-    // colours, the kinsoku table): every layout is made anew at the same
-    // reading place.
+    // Every layout made anew at the same reading place.
     void LayOutAgain();
 
     // The layout options the reader sets: the engine's configuration holds
     // them, but for automatic 縦中横, which it takes only in the full notation.
-    struct LayoutOptions {
+    struct TLayoutOptions {
         bool justify = true;
         bool prohibit = true;
-        bool prohibitAlp = true;
+        bool prohibitLatin = true;
         // Vertical writing: half-width Latin turned on its side.
         bool rotateLatin = false;
         // Vertical writing in the full notation: a run of exactly two
         // half-width digits among Japanese text set as 縦中横 (as written,
         // never).
         bool autoTateChuYoko = true;
-        friend bool operator==(const LayoutOptions&, const LayoutOptions&) = default;
+        friend bool operator==(const TLayoutOptions&, const TLayoutOptions&) = default;
     };
-    LayoutOptions Options() const;
+    TLayoutOptions Options() const;
     // New layout options; a change lays the document out again at the same place.
-    void SetOptions(const LayoutOptions& options);
+    void SetOptions(const TLayoutOptions& options);
 
     // The kinsoku table the next document is loaded with; setting it lays
     // the open document out again at the same place.

@@ -15,7 +15,7 @@ void ShowGeneralSettings(QWidget* parent, TReadingSession& session, QString& doc
                          const std::function<void(const QString&)>& failed)
 {
     GeneralSettingsDialog dlg(parent);
-    TReadingSession::LayoutOptions options = session.Options();
+    TReadingSession::TLayoutOptions options = session.Options();
     TReadingSession::TPreferences prefs = session.Preferences();
     dlg.defaultVerticalBox->setChecked(prefs.defaultVertical);
     dlg.justifyBox->setChecked(options.justify);
@@ -64,11 +64,11 @@ void ShowLineBreakingSettings(QWidget* parent, TReadingSession& session)
     TKinsokuTable table = session.KinsokuTable();
     const QString top = QString::fromStdU16String(GetProhibitString(true, table));
     const QString end = QString::fromStdU16String(GetProhibitString(false, table));
-    TReadingSession::LayoutOptions options = session.Options();
+    TReadingSession::TLayoutOptions options = session.Options();
     dlg.lineStartEdit->setText(top);
     dlg.lineEndEdit->setText(end);
     dlg.prohibitBox->setChecked(options.prohibit);
-    dlg.prohibitLatinBox->setChecked(options.prohibitAlp);
+    dlg.prohibitLatinBox->setChecked(options.prohibitLatin);
     if (dlg.exec() != QDialog::Accepted)
         return;
     const QString newTop = dlg.lineStartEdit->text();
@@ -79,7 +79,7 @@ void ShowLineBreakingSettings(QWidget* parent, TReadingSession& session)
     if (newEnd != end)
         SetProhibitTable(newEnd.toStdU16String(), false, table);
     options.prohibit = dlg.prohibitBox->isChecked();
-    options.prohibitAlp = dlg.prohibitLatinBox->isChecked();
+    options.prohibitLatin = dlg.prohibitLatinBox->isChecked();
     if (newTop != top || newEnd != end)
         session.SetKinsokuTable(table);
     session.SetOptions(options);

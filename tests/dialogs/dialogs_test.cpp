@@ -163,7 +163,7 @@ TEST_F(Dialogs, KinsokuCancelAfterEditsChangesNothing)
     });
     window_->widgets().lineBreakingSettingsAction->trigger();
     EXPECT_TRUE(Session().Options().prohibit);
-    EXPECT_TRUE(Session().Options().prohibitAlp);
+    EXPECT_TRUE(Session().Options().prohibitLatin);
     EXPECT_EQ(Session().KinsokuTable(), kDefaultKinsokuTable);
     ExpectUntouched();
 }
@@ -176,9 +176,9 @@ TEST_F(Dialogs, KinsokuEachChangeAppliesAndRelaysOut)
         std::function<bool(TReadingSession&)> applied;
     } cases[] = {
         {"options", [](LineBreakingSettingsDialog& d) { d.prohibitBox->setChecked(false); },
-         [](TReadingSession& s) { return !s.Options().prohibit && s.Options().prohibitAlp; }},
+         [](TReadingSession& s) { return !s.Options().prohibit && s.Options().prohibitLatin; }},
         {"latin", [](LineBreakingSettingsDialog& d) { d.prohibitLatinBox->setChecked(false); },
-         [](TReadingSession& s) { return s.Options().prohibit && !s.Options().prohibitAlp; }},
+         [](TReadingSession& s) { return s.Options().prohibit && !s.Options().prohibitLatin; }},
         {"head set",
          [](LineBreakingSettingsDialog& d) { d.lineStartEdit->setText(QStringLiteral("。")); },
          [](TReadingSession& s) { return GetProhibitString(true, s.KinsokuTable()) == u"。"; }},
@@ -193,8 +193,8 @@ TEST_F(Dialogs, KinsokuEachChangeAppliesAndRelaysOut)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        TReadingSession::LayoutOptions options = Session().Options();
-        options.prohibit = options.prohibitAlp = true;
+        TReadingSession::TLayoutOptions options = Session().Options();
+        options.prohibit = options.prohibitLatin = true;
         Session().SetOptions(options);
         Session().SetKinsokuTable(kDefaultKinsokuTable);
         ResetLayoutMark();
@@ -457,7 +457,7 @@ TEST_F(Dialogs, GeneralSettingsCancelChangesNothing)
         d.reject(); // as the close box does
     });
     window_->widgets().generalSettingsAction->trigger();
-    EXPECT_EQ(Session().Options(), TReadingSession::LayoutOptions());
+    EXPECT_EQ(Session().Options(), TReadingSession::TLayoutOptions());
     EXPECT_TRUE(Session().Preferences().defaultVertical);
     EXPECT_TRUE(Session().Preferences().saveFilePos);
     EXPECT_EQ(window_->documentFolder(), folder);
@@ -492,7 +492,7 @@ TEST_F(Dialogs, SwitchingJustificationRelaysOutAtTheSamePlace)
 
 TEST_F(Dialogs, SwitchingTurnedLatinOrAutomaticTateChuYokoRelaysOutAtTheSamePlace)
 {
-    using Options = TReadingSession::LayoutOptions;
+    using Options = TReadingSession::TLayoutOptions;
     const struct {
         const char* what;
         QCheckBox* GeneralSettingsDialog::*box;

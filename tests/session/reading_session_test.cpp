@@ -568,7 +568,7 @@ TEST_F(Session, ViewChangesAreToldAndOnlyANewTypeLaysOutAgain)
 
 TEST_F(Session, OptionsLayTheDocumentOutAgainOnlyWhenTheyChange)
 {
-    using Options = TReadingSession::LayoutOptions;
+    using Options = TReadingSession::TLayoutOptions;
     const TLayoutConfig& engine = session_.Engine().Config();
     const struct {
         const char* what;
@@ -577,7 +577,7 @@ TEST_F(Session, OptionsLayTheDocumentOutAgainOnlyWhenTheyChange)
     } cases[] = {
         {"justify", &Options::justify, &TLayoutConfig::justify},
         {"kinsoku", &Options::prohibit, &TLayoutConfig::prohibit},
-        {"Latin kinsoku", &Options::prohibitAlp, &TLayoutConfig::prohibitLatin},
+        {"Latin kinsoku", &Options::prohibitLatin, &TLayoutConfig::prohibitLatin},
         {"turned Latin", &Options::rotateLatin, &TLayoutConfig::rotateLatin},
         {"automatic 縦中横", &Options::autoTateChuYoko, &TLayoutConfig::autoTateChuYoko},
     };
@@ -631,7 +631,7 @@ TEST_F(Session, AutomaticTateChuYokoOnlyInTheFullNotation)
     EXPECT_FALSE(engineFlag);
 
     // A mode that cannot be loaded leaves the option as it was.
-    TReadingSession::LayoutOptions options = session_.Options();
+    TReadingSession::TLayoutOptions options = session_.Options();
     options.autoTateChuYoko = true;
     session_.SetOptions(options);
     ASSERT_TRUE(std::filesystem::remove(book));

@@ -143,7 +143,7 @@ struct TPageSetup {
         prefs.defaultVertical = o.vertical;
         session.SetPreferences(prefs);
         session.SetNotationMode(o.mode);
-        TReadingSession::LayoutOptions options = session.Options();
+        TReadingSession::TLayoutOptions options = session.Options();
         options.justify = o.justify;
         options.rotateLatin = o.rotateLatin;
         options.autoTateChuYoko = o.autoTcy;
