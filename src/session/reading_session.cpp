@@ -137,10 +137,7 @@ TReadingSession::OpenResult TReadingSession::Open(const std::string& path,
     else
         FindFileInfo(listPath_, loaded.checksum, record_, prefs_.defaultVertical);
 
-    TLayoutConfig config = engine_.Config();
-    config.vertical = record_.is_vertmode;
-    ConfigureLayout(config);
-    metrics_.Configure(view_, record_.is_vertmode);
+    ConfigureDirection(record_.is_vertmode);
     // A record kept in the other notation mode, or of a file since cut short,
     // may point past the end: the page then opens at the end, inside the text.
     const std::int32_t readpos = std::clamp(record_.readpos, 0, std::max(loaded.FileAllChars, 0));
@@ -600,10 +597,7 @@ std::int32_t TReadingSession::ResolveScroll(TScrollBarKind bar, TScrollRequest r
 
 void TReadingSession::SetWritingDirection(bool vertical)
 {
-    TLayoutConfig config = engine_.Config();
-    config.vertical = vertical;
-    ConfigureLayout(config);
-    metrics_.Configure(view_, vertical);
+    ConfigureDirection(vertical);
     position_.Layouts().Invalidate();
     if (listener_)
         listener_->WritingDirectionChanged(vertical);
@@ -627,13 +621,18 @@ void TReadingSession::SetView(const TViewSettings& view)
         listener_->ViewChanged(change);
 }
 
+void TReadingSession::SetViewSize(int size)
+{
+    TViewSettings view = view_;
+    view.size = size;
+    SetView(view);
+}
+
 bool TReadingSession::ZoomIn()
 {
     if (view_.size >= TViewSettings::kMaxSize)
         return false;
-    TViewSettings view = view_;
-    ++view.size;
-    SetView(view);
+    SetViewSize(view_.size + 1);
     return true;
 }
 
@@ -642,9 +641,7 @@ bool TReadingSession::SetZoomSize(int size)
     size = std::clamp(size, TViewSettings::kMinSize, TViewSettings::kMaxSize);
     if (size == view_.size)
         return false;
-    TViewSettings view = view_;
-    view.size = size;
-    SetView(view);
+    SetViewSize(size);
     return true;
 }
 
@@ -652,9 +649,7 @@ bool TReadingSession::ZoomOut()
 {
     if (view_.size <= TViewSettings::kMinSize)
         return false;
-    TViewSettings view = view_;
-    --view.size;
-    SetView(view);
+    SetViewSize(view_.size - 1);
     return true;
 }
 
@@ -699,6 +694,14 @@ void TReadingSession::SetOptions(const TLayoutOptions& options)
     ConfigureLayout(config);
     position_.Layouts().Invalidate();
     Relayout();
+}
+
+void TReadingSession::ConfigureDirection(bool vertical)
+{
+    TLayoutConfig config = engine_.Config();
+    config.vertical = vertical;
+    ConfigureLayout(config);
+    metrics_.Configure(view_, vertical);
 }
 
 void TReadingSession::ConfigureLayout(TLayoutConfig config)

@@ -327,6 +327,10 @@ private:
     // as the option and the notation mode say: both only in the full
     // notation.
     void ConfigureLayout(TLayoutConfig config);
+    // The engine and the metrics set for the writing direction.
+    void ConfigureDirection(bool vertical);
+    // The view as it is but for the body size.
+    void SetViewSize(int size);
     void SetPageStartAtOffset(std::int32_t offset);
     void SetPageStartAtLine(std::int32_t idx, std::int32_t line);
     void PageMoved();

@@ -193,6 +193,11 @@ PageArea::PageArea(TFontSet& fonts, TReadingSession& session, QWidget* parent)
             [this](const TGestureEventInfo& event) { gestureArrived(event); });
 }
 
+void PageArea::placeBelow(QWidget* bar)
+{
+    static_cast<QGridLayout*>(layout())->addWidget(bar, 2, 0, 1, 2);
+}
+
 QScrollBar* PageArea::barOfDirection() const
 {
     return session_.Vertical() ? horizontalBar_ : verticalBar_;
@@ -213,9 +218,7 @@ void PageArea::showPage(const TPageStart& start)
         verticalBar_->setValue(start.offset);
         horizontalBar_->setValue(-start.offset);
     }
-    const QRect area = pageRect();
-    page_.Resize(area.width(), area.height(), pageWidget_->devicePixelRatioF());
-    page_.Draw();
+    drawPage();
     pageWidget_->repaint();
 }
 
@@ -242,12 +245,16 @@ void PageArea::showDirection(bool vertical, bool barsShown)
 
 void PageArea::redraw()
 {
-    if (session_.HasDocument()) {
-        const QRect area = pageRect();
-        page_.Resize(area.width(), area.height(), pageWidget_->devicePixelRatioF());
-        page_.Draw();
-    }
+    if (session_.HasDocument())
+        drawPage();
     pageWidget_->update();
+}
+
+void PageArea::drawPage()
+{
+    const QRect area = pageRect();
+    page_.Resize(area.width(), area.height(), pageWidget_->devicePixelRatioF());
+    page_.Draw();
 }
 
 // --- the page ---
@@ -271,11 +278,8 @@ void PageArea::fitPage()
 void PageArea::paint()
 {
     // Moved to a screen of another pixel ratio: the page is drawn anew at it.
-    if (page_.Scale() != pageWidget_->devicePixelRatioF() && session_.HasDocument()) {
-        const QRect area = pageRect();
-        page_.Resize(area.width(), area.height(), pageWidget_->devicePixelRatioF());
-        page_.Draw();
-    }
+    if (page_.Scale() != pageWidget_->devicePixelRatioF() && session_.HasDocument())
+        drawPage();
     QPainter painter(pageWidget_);
     const QRect area = pageRect();
     painter.drawImage(area.topLeft(), page_.Image());

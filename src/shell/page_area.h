@@ -51,6 +51,8 @@ public:
     // The bar of the writing direction in force.
     QScrollBar* barOfDirection() const;
     TPageView& page() { return page_; }
+    // bar goes below the page and its scroll bars, across the whole width.
+    void placeBelow(QWidget* bar);
 
     // What the session reports, shown: the page at start (bars moved to it,
     // drawn), the range of offsets, the bar of a direction (shown unless
@@ -84,6 +86,8 @@ private:
     friend class PageWidget;
 
     void paint();
+    // Draws the session's page into the bitmap, made for the page's size.
+    void drawPage();
     void pressed(Qt::MouseButton button, int x, int y);
     void dragged(Qt::MouseButtons buttons, int x, int y);
     void released(Qt::MouseButton button, int x, int y);

@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -21,7 +20,6 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -295,7 +293,7 @@ ReaderWindow::ReaderWindow(const QString& configDir, QWidget* parent)
     ui_.searchBar = new SearchBar(pageArea_);
     ui_.searchBar->setFont(QApplication::font());
     ui_.searchBar->hide();
-    static_cast<QGridLayout*>(pageArea_->layout())->addWidget(ui_.searchBar, 2, 0, 1, 2);
+    pageArea_->placeBelow(ui_.searchBar);
     search_ = std::make_unique<SearchController>(session_, *pageArea_, *ui_.searchBar);
     connectWidgets();
     connectReadingActions();
