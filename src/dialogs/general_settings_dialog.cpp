@@ -1,6 +1,7 @@
 #include "dialogs/general_settings_dialog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -26,6 +27,11 @@ GeneralSettingsDialog::GeneralSettingsDialog(QWidget* parent) : QDialog(parent)
     notationBox = new QCheckBox(QStringLiteral("注記を解釈して表示する"), this);
     rotateLatinBox = new QCheckBox(QStringLiteral("欧文を90度回転する"), this);
     autoTateChuYokoBox = new QCheckBox(QStringLiteral("半角数字２桁を縦中横にする"), this);
+    latinOrientationLabel = new QLabel(QStringLiteral("欧文の向き（注記を解釈するとき）"), this);
+    latinOrientationBox = new QComboBox(this);
+    latinOrientationBox->addItems(
+        {QStringLiteral("自動"), QStringLiteral("すべて回転"), QStringLiteral("すべて正立")});
+    latinOrientationLabel->setBuddy(latinOrientationBox);
     reopenLastBox = new QCheckBox(QStringLiteral("起動時に前回の文書を開く"), this);
     marginLabel = new QLabel(QStringLiteral("ページの余白"), this);
     marginBox = new QSpinBox(this);
@@ -48,12 +54,15 @@ GeneralSettingsDialog::GeneralSettingsDialog(QWidget* parent) : QDialog(parent)
     PlaceControl(notationBox, 24, 113, 281, 17);
     PlaceControl(rotateLatinBox, 24, 136, 281, 17);
     PlaceControl(autoTateChuYokoBox, 24, 159, 281, 17);
-    PlaceControl(reopenLastBox, 24, 182, 281, 17);
-    PlaceControl(marginLabel, 24, 210);
-    PlaceControl(marginBox, std::max(120, marginLabel->geometry().right() + 8), 207, 150, 21);
-    PlaceControl(okButton, 284, 247, 75, 25);
-    PlaceControl(cancelButton, std::max(365, okButton->geometry().right() + 7), 247, 75, 25);
-    FixDialogSize(this, 448, 280);
+    PlaceControl(latinOrientationLabel, 24, 185);
+    PlaceControl(latinOrientationBox, std::max(230, latinOrientationLabel->geometry().right() + 8),
+                 182, 150, 21);
+    PlaceControl(reopenLastBox, 24, 210, 281, 17);
+    PlaceControl(marginLabel, 24, 238);
+    PlaceControl(marginBox, std::max(120, marginLabel->geometry().right() + 8), 235, 150, 21);
+    PlaceControl(okButton, 284, 275, 75, 25);
+    PlaceControl(cancelButton, std::max(365, okButton->geometry().right() + 7), 275, 75, 25);
+    FixDialogSize(this, 448, 308);
 
     connect(changeFolderButton, &QPushButton::clicked, this, &GeneralSettingsDialog::chooseFolder);
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);

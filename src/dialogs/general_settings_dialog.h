@@ -6,6 +6,7 @@
 #include <QDialog>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -28,7 +29,11 @@ public:
     QCheckBox* notationBox = nullptr;        // full notation rather than as written
     QCheckBox* rotateLatinBox = nullptr;     // half-width Latin turned in columns
     QCheckBox* autoTateChuYokoBox = nullptr; // two half-width digits as 縦中横
-    QCheckBox* reopenLastBox = nullptr;      // the last document opened at start
+    // Half-width Latin in columns with the notation interpreted: the index
+    // is the settings file's LatinOrientation (自動, すべて回転, すべて正立).
+    QLabel* latinOrientationLabel = nullptr;
+    QComboBox* latinOrientationBox = nullptr;
+    QCheckBox* reopenLastBox = nullptr; // the last document opened at start
     QLabel* marginLabel = nullptr;
     QSpinBox* marginBox = nullptr; // page margin in pixels; its minimum (-1) reads 自動
     QPushButton* okButton = nullptr;

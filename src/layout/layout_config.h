@@ -2,6 +2,13 @@
 // and the page area. The layout engine takes it as a whole.
 #pragma once
 
+#include <cstdint>
+
+// How half-width Latin stands in vertical writing in the full notation:
+// words turned and single letters and acronyms upright, all turned, or all
+// upright. The values are the ones the settings file keeps.
+enum class TLatinOrientation : std::uint8_t { Auto = 0, Turned = 1, Upright = 2 };
+
 struct TLayoutConfig {
     // Writing direction: lines run down the page, the first at its right.
     bool vertical = false;
@@ -13,13 +20,19 @@ struct TLayoutConfig {
     bool prohibitLatin = true;
     // Vertical writing only. Half-width Latin letters, digits and their
     // punctuation turned on their side (ATTR_TURNED) instead of upright cells.
+    // Typeset lines take latinOrientation instead.
     bool rotateLatin = false;
+    TLatinOrientation latinOrientation = TLatinOrientation::Auto;
     // Vertical writing only. A run of exactly two half-width digits among
     // Japanese text set as 縦中横. Only the full notation sets it: the
     // session clears it in the as-written mode, whatever the option.
     bool autoTateChuYoko = false;
     // The full notation: a run of two or more dashes is drawn as one rule.
     bool joinDashRuns = false;
+    // The full notation: lines set as a typesetter sets them. Leaders and
+    // dashes (……, ‥‥, ――) never split; half-width Latin stands as
+    // latinOrientation says.
+    bool typeset = false;
     // The paint area's client size, in pixels.
     int pageWidth = 0;
     int pageHeight = 0;

@@ -32,6 +32,13 @@ bool IsLetterspaced(const TCell& c)
     return (c.attr & ATTR_TURNED) && !(c.attr & ATTR_RUBY_BASE) && !IsSpaceCell(c);
 }
 
+// Leaders and dashes a typesetter never splits between two of a kind.
+bool IsInseparable(std::uint16_t code)
+{
+    return code == 0x2026 || code == 0x2025 || code == 0x2015 || code == 0x2014 || code == 0x3033 ||
+           code == 0x3034 || code == 0x3035;
+}
+
 // A unit that may stand beside an automatic 縦中横 run: neither ASCII nor
 // other Latin (Latin-1, Latin Extended-A and -B, Latin Extended Additional).
 bool StandsApartFromDigits(char16_t c)
@@ -117,8 +124,15 @@ int TLayoutEngine::BaseAdvance(std::u16string_view ch, std::uint16_t& attr, int 
 {
     if (unit < 0)
         return metrics_->GetFontWidth(ch, attr);
-    const TUnitStyle s = unitStyles_ ? unitStyles_[unit] : 0;
     const std::uint8_t form = form_.empty() ? 0 : form_[static_cast<std::size_t>(unit)];
+    const int advance = FormAdvance(ch, attr, unit, form);
+    return form & kFormQuarterAfter ? advance + metrics_->CellPixels() / 4 : advance;
+}
+
+int TLayoutEngine::FormAdvance(std::u16string_view ch, std::uint16_t& attr, int unit,
+                               std::uint8_t form)
+{
+    const TUnitStyle s = unitStyles_ ? unitStyles_[unit] : 0;
     if (s & unit_style::kPicture) {
         if (const TPictureCell* picture = PictureAt(pictures_, unit))
             return PictureExtent(*picture, room_).along;
@@ -187,6 +201,75 @@ const TPictureCell* TLayoutEngine::PictureAt(std::span<const TPictureCell> pictu
     return it != pictures.end() && it->unit == unit ? &*it : nullptr;
 }
 
+// A run of half-width Latin text among Japanese, set as a typesetter sets
+// it in vertical writing: a word or words turned on their side, a quarter
+// em from the kana and kanji beside them; a single letter, an acronym of
+// two or three capitals or a number of two digits upright.
+struct TLayoutEngine::TLatinRun {
+    std::u16string_view text;
+    std::vector<std::uint8_t>& form;
+    std::vector<std::uint32_t> units{}; // the run's units, in order
+    std::size_t before = kNoUnit;       // the unit before the run
+    std::size_t last = kNoUnit;         // the last unit met
+    static constexpr std::size_t kNoUnit = static_cast<std::size_t>(-1);
+
+    // The next unit of the line, Latin or not.
+    void Take(std::size_t u, bool latin)
+    {
+        if (latin) {
+            if (units.empty())
+                before = last;
+            units.push_back(static_cast<std::uint32_t>(u));
+        } else if (!units.empty()) {
+            Close(u < text.size() ? u : kNoUnit);
+            units.clear();
+        }
+        last = u;
+    }
+
+    void Close(std::size_t after)
+    {
+        std::size_t first = 0;
+        std::size_t end = units.size();
+        while (first < end && IsSpaceChar(text[units[first]]))
+            ++first;
+        while (end > first && IsSpaceChar(text[units[end - 1]]))
+            --end;
+        int letters = 0;
+        int digits = 0;
+        bool lower = false;
+        bool space = false;
+        for (std::size_t k = first; k < end; ++k) {
+            const char16_t c = text[units[k]];
+            if (c >= u'0' && c <= u'9') {
+                ++digits;
+            } else if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+                       IsLatinLetterBeyondAscii(c)) {
+                ++letters;
+                lower = lower || !(c >= u'A' && c <= u'Z');
+            }
+            space = space || IsSpaceChar(c);
+        }
+        const std::size_t length = end - first;
+        if (!(space || length >= 4 || (lower && letters >= 2) || digits >= 3))
+            return;
+        // White space around the words turns with them; where there is
+        // none, a quarter em parts them from kana and kanji.
+        for (const std::uint32_t u : units)
+            form[u] = kFormTurned;
+        if (first == 0 && before != kNoUnit && IsKanaOrKanji(text[before]))
+            form[before] |= kFormQuarterAfter;
+        if (end == units.size() && after != kNoUnit && IsKanaOrKanji(text[after]))
+            form[units.back()] |= kFormQuarterAfter;
+    }
+
+    static bool IsKanaOrKanji(char16_t c)
+    {
+        return (c >= 0x3041 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x9FFF) ||
+               (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xD800 && c <= 0xDBFF) || c == u'々';
+    }
+};
+
 void TLayoutEngine::FindForms(const TLineAtoms& t)
 {
     using namespace unit_style;
@@ -196,6 +279,13 @@ void TLayoutEngine::FindForms(const TLineAtoms& t)
     // the options.
     constexpr TUnitStyle kOwnForm = kTateChuYoko | kSideways | kScriptMask | kInsetMask | kPicture;
     constexpr TUnitStyle kNeverTurned = kScriptMask | kInsetMask | kPicture;
+    const TLatinOrientation latin =
+        config_.typeset
+            ? config_.latinOrientation
+            : (config_.rotateLatin ? TLatinOrientation::Turned : TLatinOrientation::Upright);
+    const bool turnAll = latin == TLatinOrientation::Turned;
+    const bool latinAuto = latin == TLatinOrientation::Auto;
+    TLatinRun latinRun{t.text, form_};
     int runLast = -1; // the last unit of the 縦中横 run in progress
     // A run of digits (unit offsets of its first two), and whether the unit
     // before it lets it be set as 縦中横.
@@ -225,11 +315,15 @@ void TLayoutEngine::FindForms(const TLineAtoms& t)
                     form_[u] = kFormCombined | kFormRunFirst;
                 }
                 runLast = static_cast<int>(u);
+                if (latinAuto)
+                    latinRun.Take(u, false);
             } else {
                 runLast = -1;
-                if ((s & kSideways) ||
-                    (config_.rotateLatin && IsTurnedLatin(c) && !(s & kNeverTurned)))
+                const bool latin = IsTurnedLatin(c) && !(s & (kNeverTurned | kSideways));
+                if ((s & kSideways) || (latin && turnAll))
                     form_[u] = kFormTurned;
+                if (latinAuto)
+                    latinRun.Take(u, latin);
             }
             if (config_.autoTateChuYoko) {
                 if (c >= u'0' && c <= u'9' && !grouped && !(s & kOwnForm)) {
@@ -244,6 +338,8 @@ void TLayoutEngine::FindForms(const TLineAtoms& t)
             }
         }
     }
+    if (latinAuto)
+        latinRun.Take(t.text.size(), false);
     if (config_.autoTateChuYoko)
         endDigits(true);
 }
@@ -364,6 +460,10 @@ TBreakClass TLayoutEngine::CheckTermChar(const TLineLayout& li, int idx) const
         return TBreakClass::InsidePiece;
     if (cur.code == 0x0020)
         return TBreakClass::Space;
+    // Two of the same leader or dash are one sign (……, ‥‥, ――).
+    if (config_.typeset && cur.code == next.code && IsInseparable(cur.code) &&
+        !((cur.attr | next.attr) & ATTR_RUBY))
+        return TBreakClass::Prohibited;
     if (cur.attr & ATTR_PROH_END)
         return TBreakClass::Prohibited;
     if (next.attr & ATTR_PROH_TOP)
@@ -423,6 +523,12 @@ int TLayoutEngine::CheckWordWrap(TLineLayout& li, int idx, int nextCell)
     if (found < 0) {
         if (forced == -1)
             forced = idx - 1;
+        // Typeset lines never start with what may not begin one: the
+        // punctuation after a piece too long to break goes with it.
+        if (config_.typeset)
+            while (forced + 1 < nextCell &&
+                   (cells[forced + 1].attr & (ATTR_PROH_TOP | ATTR_RUBY)) == ATTR_PROH_TOP)
+                ++forced;
         cells[forced].attr |= ATTR_LINE_END;
         return forced + 1;
     }
@@ -765,9 +871,11 @@ void TLayoutEngine::LayOutLine(int lw, const TLogicalLineInfo& line, TLineLayout
                                       kPicture | (config_.vertical ? kTateChuYoko | kSideways : 0);
     const bool measured = (summary & measuredStyles) != 0;
     bool formed = config_.vertical && (summary & (kTateChuYoko | kSideways));
-    if (config_.vertical && !formed && (config_.rotateLatin || config_.autoTateChuYoko))
+    const bool turnsLatin = config_.typeset ? config_.latinOrientation != TLatinOrientation::Upright
+                                            : config_.rotateLatin;
+    if (config_.vertical && !formed && (turnsLatin || config_.autoTateChuYoko))
         formed = std::any_of(t.text.begin(), t.text.end(), [&](char16_t c) {
-            return config_.rotateLatin ? IsTurnedLatin(c) : c >= u'0' && c <= u'9';
+            return turnsLatin ? IsTurnedLatin(c) : c >= u'0' && c <= u'9';
         });
     TAlignment align;
     int count = 0;

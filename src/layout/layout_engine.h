@@ -128,12 +128,15 @@ private:
     // out (-1: body type), as its style and form say; adds the cell
     // attributes they give (ATTR_COMBINED, ATTR_TURNED) to attr.
     int BaseAdvance(std::u16string_view ch, std::uint16_t& attr, int unit);
+    int FormAdvance(std::u16string_view ch, std::uint16_t& attr, int unit, std::uint8_t form);
     // What the layout sets a unit as in vertical writing, beyond its style:
     // bits of form_.
-    static constexpr std::uint8_t kFormCombined = 0x01;  // in a 縦中横 run
-    static constexpr std::uint8_t kFormRunFirst = 0x02;  // the run's first unit
-    static constexpr std::uint8_t kFormRunGoesOn = 0x04; // the run goes on after the unit
-    static constexpr std::uint8_t kFormTurned = 0x08;    // turned on its side
+    static constexpr std::uint8_t kFormCombined = 0x01;     // in a 縦中横 run
+    static constexpr std::uint8_t kFormRunFirst = 0x02;     // the run's first unit
+    static constexpr std::uint8_t kFormRunGoesOn = 0x04;    // the run goes on after the unit
+    static constexpr std::uint8_t kFormTurned = 0x08;       // turned on its side
+    static constexpr std::uint8_t kFormQuarterAfter = 0x10; // a quarter em after it
+    struct TLatinRun;
     // The forms of the units of t's atoms, for vertical writing.
     void FindForms(const TLineAtoms& t);
     // A 縦中横 run goes on after the unit at offset unit (-1: none).

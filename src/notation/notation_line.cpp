@@ -1101,10 +1101,24 @@ void TNotationLineBuilder::TState::CutRuby(TLineWork& w)
     std::uint32_t floor = 0;  // units before it belong to earlier groups
     std::uint32_t passed = 0; // units before the last 《 met
     std::size_t bar = kNone;
+    // An implicit base never reaches back across the start or end of a
+    // range or block (the end of a 割り注 note, of emphasis …): units before
+    // the last one met belong to what it opens or closes.
+    std::uint32_t wall = 0;
+    std::size_t annotation = 0;
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         const TToken& t = tokens[i];
         if (t.kind == TTokenKind::RubyBar) {
             bar = i;
+            continue;
+        }
+        if (t.kind == TTokenKind::Annotation && annotation < w.resolved.annotations.size()) {
+            const TAnnotationShape shape = w.resolved.annotations[annotation++].body.shape;
+            if (shape == TAnnotationShape::RangeStart || shape == TAnnotationShape::RangeEnd ||
+                shape == TAnnotationShape::BlockStart || shape == TAnnotationShape::BlockEnd) {
+                while (wall < units.size() && units[wall].begin < t.begin)
+                    ++wall;
+            }
             continue;
         }
         if (t.kind != TTokenKind::RubyOpen)
@@ -1129,9 +1143,10 @@ void TNotationLineBuilder::TState::CutRuby(TLineWork& w)
         while (passed < units.size() && units[passed].begin < t.begin)
             ++passed;
         const std::uint32_t before = passed;
-        const std::uint32_t first = RubyBaseStart(
-            floor, before,
-            bar != kNone ? std::optional<std::uint32_t>(tokens[bar].end) : std::nullopt);
+        const std::uint32_t first =
+            bar != kNone
+                ? RubyBaseStart(floor, before, tokens[bar].end)
+                : RubyBaseStart(std::max(floor, std::min(wall, before)), before, std::nullopt);
         bar = kNone;
         if (first == before) {
             literalRuby.push_back({t.begin, tokens[j].end});

@@ -41,6 +41,7 @@ void TReadingSession::ApplySettings(const TSettings& s)
     config.prohibit = s.is_prohibit;
     config.prohibitLatin = s.is_prohibit_alp;
     config.rotateLatin = s.is_alph90rot;
+    config.latinOrientation = static_cast<TLatinOrientation>(s.LatinOrientation);
     autoTcy_ = s.is_auto_tcy;
     prefs_.saveFilePos = s.is_savefilepos;
     prefs_.reopenLast = s.is_reopenlast;
@@ -72,6 +73,7 @@ void TReadingSession::CollectSettings(TSettings& s) const
     s.is_prohibit = config.prohibit;
     s.is_prohibit_alp = config.prohibitLatin;
     s.is_alph90rot = config.rotateLatin;
+    s.LatinOrientation = static_cast<std::int32_t>(config.latinOrientation);
     s.is_auto_tcy = autoTcy_;
     s.is_savefilepos = prefs_.saveFilePos;
     s.is_reopenlast = prefs_.reopenLast;
@@ -677,8 +679,8 @@ void TReadingSession::LayOutAgain()
 TReadingSession::TLayoutOptions TReadingSession::Options() const
 {
     const TLayoutConfig& config = engine_.Config();
-    return TLayoutOptions{config.justify, config.prohibit, config.prohibitLatin, config.rotateLatin,
-                          autoTcy_};
+    return TLayoutOptions{config.justify,     config.prohibit, config.prohibitLatin,
+                          config.rotateLatin, autoTcy_,        config.latinOrientation};
 }
 
 void TReadingSession::SetOptions(const TLayoutOptions& options)
@@ -690,6 +692,7 @@ void TReadingSession::SetOptions(const TLayoutOptions& options)
     config.prohibit = options.prohibit;
     config.prohibitLatin = options.prohibitLatin;
     config.rotateLatin = options.rotateLatin;
+    config.latinOrientation = options.latinOrientation;
     autoTcy_ = options.autoTateChuYoko;
     ConfigureLayout(config);
     position_.Layouts().Invalidate();
@@ -709,6 +712,7 @@ void TReadingSession::ConfigureLayout(TLayoutConfig config)
     const bool full = notationMode_ == TNotationMode::Full;
     config.autoTateChuYoko = autoTcy_ && full;
     config.joinDashRuns = full;
+    config.typeset = full;
     engine_.Configure(config);
 }
 

@@ -285,6 +285,9 @@ public:
         // half-width digits among Japanese text set as 縦中横 (as written,
         // never).
         bool autoTateChuYoko = true;
+        // Vertical writing in the full notation: how half-width Latin stands
+        // (rotateLatin is the as-written mode's choice).
+        TLatinOrientation latinOrientation = TLatinOrientation::Auto;
         friend bool operator==(const TLayoutOptions&, const TLayoutOptions&) = default;
     };
     TLayoutOptions Options() const;

@@ -1,6 +1,7 @@
 #include "shell/settings_dialogs.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <algorithm>
@@ -23,6 +24,7 @@ void ShowGeneralSettings(QWidget* parent, TReadingSession& session, QString& doc
     dlg.notationBox->setChecked(session.NotationMode() == TNotationMode::Full);
     dlg.rotateLatinBox->setChecked(options.rotateLatin);
     dlg.autoTateChuYokoBox->setChecked(options.autoTateChuYoko);
+    dlg.latinOrientationBox->setCurrentIndex(static_cast<int>(options.latinOrientation));
     dlg.reopenLastBox->setChecked(prefs.reopenLast);
     dlg.marginBox->setValue(session.View().margin);
     dlg.folderEdit->setText(documentFolder);
@@ -42,6 +44,8 @@ void ShowGeneralSettings(QWidget* parent, TReadingSession& session, QString& doc
     options.justify = dlg.justifyBox->isChecked();
     options.rotateLatin = dlg.rotateLatinBox->isChecked();
     options.autoTateChuYoko = dlg.autoTateChuYokoBox->isChecked();
+    options.latinOrientation =
+        static_cast<TLatinOrientation>(std::clamp(dlg.latinOrientationBox->currentIndex(), 0, 2));
     session.SetOptions(options);
     const TNotationMode mode =
         dlg.notationBox->isChecked() ? TNotationMode::Full : TNotationMode::AsWritten;

@@ -106,6 +106,9 @@ TSettings LoadSettings(const std::string& path, std::u16string_view fallbackFold
     s.is_defaultvert = ini.ReadBool(kGeneric, u"DefaultVert", d.is_defaultvert);
     s.is_notation = ini.ReadBool(kGeneric, u"Notation", d.is_notation);
     s.is_reopenlast = ini.ReadBool(kGeneric, u"ReopenLast", d.is_reopenlast);
+    s.LatinOrientation = ini.ReadInteger(kGeneric, u"LatinOrientation", d.LatinOrientation);
+    if (s.LatinOrientation < 0 || s.LatinOrientation > 2)
+        s.LatinOrientation = d.LatinOrientation;
     s.Margin = std::max(ini.ReadInteger(kGeneric, u"Margin", d.Margin), -1);
     s.is_prohibit = ini.ReadBool(kGeneric, u"Prohibit", d.is_prohibit);
     s.is_prohibit_alp = ini.ReadBool(kGeneric, u"ProhibitAlp", d.is_prohibit_alp);
@@ -155,6 +158,7 @@ bool SaveSettings(const std::string& path, const TSettings& now, std::string* er
     ini.WriteBool(kGeneric, u"Notation", now.is_notation);
     ini.WriteBool(kGeneric, u"AutoTateChuYoko", now.is_auto_tcy);
     ini.WriteBool(kGeneric, u"ReopenLast", now.is_reopenlast);
+    ini.WriteInteger(kGeneric, u"LatinOrientation", now.LatinOrientation);
     ini.WriteInteger(kGeneric, u"Margin", now.Margin);
 
     ini.WriteBool(kWindow, u"CoolBarVisible", now.toolBarVisible);

@@ -24,6 +24,10 @@ struct TSettings {
     bool is_prohibit_alp = true; // ProhibitAlp
     bool is_notation = true;     // Notation: 1 = the full notation, 0 = as written
     bool is_reopenlast = true;   // ReopenLast: started without a file, open the last document
+    // LatinOrientation: half-width Latin in vertical writing in the full
+    // notation: 0 words turned, single letters and acronyms upright; 1 all
+    // turned; 2 all upright.
+    std::int32_t LatinOrientation = 0;
     // Margin: the page margin in pixels at scale 1; -1 = half the font's em.
     std::int32_t Margin = -1;
     std::u16string CurrentFolder; // ArchiveFolder: where the open dialog starts

@@ -352,6 +352,85 @@ TEST_F(FormsLayout, RotatedLatinTurnsPrintableAsciiAtItsHorizontalAdvance)
     EXPECT_EQ(Widths(d), (std::vector<int>{23, 23, 0, 23, 23, 9, 9, 9, 23}));
 }
 
+// Typeset lines take the Latin orientation instead of the turned-Latin
+// switch: by default a word (two or more letters with a small one, four or
+// more characters, words with spaces, three or more digits) turns, a quarter
+// em from the kana and kanji beside it; single letters and acronyms stay
+// upright.
+TEST_F(FormsLayout, TypesetLatinTurnsWordsAndKeepsLettersAndAcronymsUpright)
+{
+    SetLayoutOption(engine_, &TLayoutConfig::typeset, true);
+    SetLayoutOption(engine_, &TLayoutConfig::justify, false);
+    Direction(true);
+    struct Case {
+        const char* text;
+        TLatinOrientation latin;
+        std::vector<int> turned;
+    };
+    const Case cases[] = {
+        {"あabcい", TLatinOrientation::Auto, {1, 2, 3}},
+        {"あAい", TLatinOrientation::Auto, {}},
+        {"あGNPい", TLatinOrientation::Auto, {}},
+        {"あNASAい", TLatinOrientation::Auto, {1, 2, 3, 4}},
+        {"あVol. I, pp.い", TLatinOrientation::Auto, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+        {"第123回", TLatinOrientation::Auto, {1, 2, 3}},
+        {"あ x い", TLatinOrientation::Auto, {}},
+        {"は the Right。", TLatinOrientation::Auto, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        {"は the Right。", TLatinOrientation::Auto, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        {"あAい", TLatinOrientation::Turned, {1}},
+        {"あabcい", TLatinOrientation::Upright, {}},
+    };
+    for (const Case& c : cases) {
+        SetLayoutOption(engine_, &TLayoutConfig::latinOrientation, c.latin);
+        FormLine line(c.text);
+        EXPECT_EQ(With(Build(line, 400), ATTR_TURNED), c.turned) << c.text;
+    }
+    // The quarter em (5 px of a 23 px cell) goes after the kana before the
+    // word and after the word's last letter.
+    SetLayoutOption(engine_, &TLayoutConfig::latinOrientation, TLatinOrientation::Auto);
+    FormLine word("あabcい");
+    EXPECT_EQ(Widths(Build(word, 400)), (std::vector<int>{28, 9, 9, 14, 23}));
+    // The switch of the as-written mode is not read.
+    SetLayoutOption(engine_, &TLayoutConfig::rotateLatin, true);
+    FormLine letter("あAい");
+    EXPECT_EQ(With(Build(letter, 400), ATTR_TURNED), std::vector<int>{});
+}
+
+// A ruby group longer than the line breaks where it must; in typeset lines
+// the full stop after it stays on its line rather than start the next.
+TEST_F(FormsLayout, TypesetLinesKeepPunctuationWithAPieceTooLongToBreak)
+{
+    SetLayoutOption(engine_, &TLayoutConfig::justify, false);
+    Direction(true);
+    SetLayoutOption(engine_, &TLayoutConfig::typeset, false);
+    FormLine before("｜漢字《かんじかんじ》。い");
+    EXPECT_EQ(Lines(Build(before, 72)), "漢字[か][ん][じ][か][ん][じ]|。い");
+    SetLayoutOption(engine_, &TLayoutConfig::typeset, true);
+    FormLine line("｜漢字《かんじかんじ》。い");
+    EXPECT_EQ(Lines(Build(line, 72)), "漢字[か][ん][じ][か][ん][じ]。|い");
+}
+
+// Two of the same leader or dash never part in typeset lines: the break
+// goes before the pair.
+TEST_F(FormsLayout, TypesetLinesKeepLeadersAndDashesTogether)
+{
+    SetLayoutOption(engine_, &TLayoutConfig::justify, false);
+    for (const bool vertical : {true, false}) {
+        Direction(vertical);
+        const int lw = vertical ? 46 : 34;
+        for (const char* text : {"あ……い", "あ――い", "あ‥‥い"}) {
+            SetLayoutOption(engine_, &TLayoutConfig::typeset, false);
+            FormLine before(text);
+            const std::string split = Lines(Build(before, lw));
+            EXPECT_EQ(split.find('|'), std::string("あ").size() + 3) << text;
+            SetLayoutOption(engine_, &TLayoutConfig::typeset, true);
+            FormLine line(text);
+            const std::string kept = Lines(Build(line, lw));
+            EXPECT_EQ(kept.find('|'), std::string("あ").size()) << text << " " << kept;
+        }
+    }
+}
+
 TEST_F(FormsLayout, TurnedWordsBreakAndJustifyAtTheirSpaces)
 {
     SetLayoutOption(engine_, &TLayoutConfig::rotateLatin, true);

@@ -153,6 +153,24 @@ TEST_F(NotationLineTest, TableOfForms)
     }
 }
 
+// An implicit ruby base is the run of one script before the 《, but it
+// never reaches back into a 割り注 note or across the end of another range;
+// a forward reference between base and ruby is crossed.
+TEST_F(NotationLineTest, ImplicitRubyBaseStopsAtTheEndOfANote)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"柴田［＃割り注］五万石［＃割り注終わり］黒川《くろかは》", "柴田五万石[黒川|くろかは]"},
+        {"刈羽［＃割り注］海に近し［＃割り注終わり］郡《ぐん》", "刈羽海に近し[郡|ぐん]"},
+        {"焚［＃「焚」は太字］《ふん》", "[焚|ふん]"},
+        {"［＃傍点］漢字［＃傍点終わり］《かんじ》", "漢字《かんじ》"},
+        {"［＃傍点］漢字［＃傍点終わり］｜感字《かんじ》", "漢字[感字|かんじ]"},
+    };
+    for (const auto& [line, text] : cases) {
+        Build(line);
+        EXPECT_EQ(DescribeText(out), text) << line;
+    }
+}
+
 TEST_F(NotationLineTest, LinesOfBlocksAndBreaksShowNothingOutsideTheFooter)
 {
     EXPECT_TRUE(Build("［＃改ページ］").annotationsOnly);

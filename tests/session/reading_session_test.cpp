@@ -602,9 +602,9 @@ TEST_F(Session, OptionsLayTheDocumentOutAgainOnlyWhenTheyChange)
     }
 }
 
-// Automatic 縦中横 and joined dashes belong to the full notation: as written
-// the layout never sets them, and the option comes back with the full
-// notation.
+// Automatic 縦中横, joined dashes and typeset lines belong to the full
+// notation: as written the layout never sets them, and the option comes
+// back with the full notation.
 TEST_F(Session, AutomaticTateChuYokoOnlyInTheFullNotation)
 {
     const std::string book = Document("book.txt");
@@ -613,9 +613,11 @@ TEST_F(Session, AutomaticTateChuYokoOnlyInTheFullNotation)
     const bool& engineFlag = config.autoTateChuYoko;
     EXPECT_TRUE(engineFlag);
     EXPECT_TRUE(config.joinDashRuns);
+    EXPECT_TRUE(config.typeset);
     ASSERT_TRUE(session_.SetNotationMode(TNotationMode::AsWritten));
     EXPECT_FALSE(engineFlag);
     EXPECT_FALSE(config.joinDashRuns);
+    EXPECT_FALSE(config.typeset);
     EXPECT_TRUE(session_.Options().autoTateChuYoko);
     ASSERT_TRUE(session_.SetNotationMode(TNotationMode::Full));
     EXPECT_TRUE(engineFlag);

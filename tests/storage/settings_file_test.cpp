@@ -92,6 +92,7 @@ TEST_F(SettingsFileTest, ValuesOfTheWrongFormGiveTheKeysDefault)
     const Field size = [](const TSettings& s) { return s.Size; };
     const Field justify = [](const TSettings& s) { return s.is_justify; };
     const Field state = [](const TSettings& s) { return static_cast<int>(s.State); };
+    const Field latin = [](const TSettings& s) { return s.LatinOrientation; };
     const struct {
         const char* ini;
         Field field;
@@ -133,6 +134,10 @@ TEST_F(SettingsFileTest, ValuesOfTheWrongFormGiveTheKeysDefault)
         {"[Generic]\r\nMargin=-7\r\n", [](const TSettings& s) { return s.Margin; }, -1},
         {"[Generic]\r\nReopenLast=no\r\n", [](const TSettings& s) { return s.is_reopenlast; },
          true},
+        {"[Generic]\r\nLatinOrientation=2\r\n", latin, 2},
+        {"[Generic]\r\nLatinOrientation=3\r\n", latin, 0},
+        {"[Generic]\r\nLatinOrientation=-1\r\n", latin, 0},
+        {"[Generic]\r\nLatinOrientation=upright\r\n", latin, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ini);
@@ -209,6 +214,7 @@ TEST_F(SettingsFileTest, FileWrittenFromNothingFollowsTheWriteOrder)
                          "Notation=1\r\n"
                          "AutoTateChuYoko=1\r\n"
                          "ReopenLast=1\r\n"
+                         "LatinOrientation=0\r\n"
                          "Margin=-1\r\n"
                          "Prohibit=1\r\n"
                          "ProhibitAlp=1\r\n"
@@ -250,6 +256,7 @@ TEST_F(SettingsFileTest, SavedSettingsLoadBackUnchanged)
     s.is_prohibit = false;
     s.is_prohibit_alp = false;
     s.is_notation = false;
+    s.LatinOrientation = 1;
     s.CurrentFolder = U16((dir_ / "docs").string());
     s.Proh_LineTop = u"、。";
     s.Proh_LineEnd = u"「";

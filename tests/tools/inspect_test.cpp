@@ -160,7 +160,11 @@ TEST_F(InspectTool, LayoutOptionsTurnLatinAndCombineDigits)
     const std::string upright = "[[23, 0, 31532, 0, 0], [23, 0, 50, 0, 0], [23, 0, 52, 0, 0], "
                                 "[23, 0, 22238, 0, 0], [23, 0, 32, 0, 0], [23, 0, 97, 1, 0], "
                                 "[23, 0, 98, 49, 0]]}\n]}\n";
-    EXPECT_EQ(cells(""), upright);
+    EXPECT_EQ(cells("--latin upright"), upright);
+    // By default a word turns, with the space before it; two digits stand.
+    EXPECT_EQ(cells(""), "[[23, 0, 31532, 0, 0], [23, 0, 50, 0, 0], [23, 0, 52, 0, 0], "
+                         "[23, 0, 22238, 0, 0], [9, 0, 32, 16384, 0], [9, 0, 97, 16385, 0], "
+                         "[9, 0, 98, 16433, 0]]}\n]}\n");
     // 縦中横 of the full notation only, as in the reader.
     EXPECT_EQ(cells("--auto-tcy --notation written"),
               "[[23, 0, 31532, 0], [23, 0, 50, 0], [23, 0, 52, 0], [23, 0, 22238, 0], "

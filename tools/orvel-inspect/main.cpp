@@ -6,12 +6,13 @@
 //   orvel-inspect load FILE    the loaded document as one JSON object
 //   orvel-inspect stats FILE   checksum=XXXXXXXX lines=N chars=M
 //   orvel-inspect layout FILE --width LW [--vertical] [--no-justify] [--no-prohibit]
-//                [--no-prohibit-alp] [--rotate-latin] [--auto-tcy] [--metrics test|real]
+//                [--no-prohibit-alp] [--rotate-latin] [--latin auto|turned|upright]
+//                [--auto-tcy] [--metrics test|real]
 //                [--font FACE] [--size PT]
 //                              every logical line laid out at line length LW
 //   orvel-inspect render FILE --out PAGE.png [--width W --height H] [--vertical|--horizontal]
 //                [--offset N] [--font FACE] [--size PT] [--ruby-ratio R] [--no-justify]
-//                [--rotate-latin] [--no-auto-tcy] [--scale R]
+//                [--rotate-latin] [--latin auto|turned|upright] [--no-auto-tcy] [--scale R]
 //                              the page starting at offset N drawn as the reader draws it
 //                              (at R device pixels a pixel, as on a HiDPI screen),
 //                              pictures taken from the file's folder
@@ -26,7 +27,9 @@
 // Every command takes --notation full|written (default full): the text typeset
 // as the notation means it, or as written with ruby, emphasis dots and coded
 // external characters only. --rotate-latin turns half-width Latin on its side
-// in vertical writing. Two half-width digits among Japanese text are set as
+// in vertical writing as written; --latin says how it stands in the full
+// notation (default auto: words turned, single letters and acronyms
+// upright). Two half-width digits among Japanese text are set as
 // 縦中横 (vertical writing, full notation only) by layout with --auto-tcy, and
 // by render and pages, as by the reader, unless --no-auto-tcy.
 // orvel-inspect links only the Qt-free core; render, pages and layout
@@ -314,25 +317,28 @@ int PrintLayout(TLoadedDocument& doc, TLayoutEngine& engine, int lw, TNotationMo
 
 int Usage()
 {
-    std::fputs("usage: orvel-inspect text FILE [--notation full|written]\n"
-               "       orvel-inspect contents FILE [--notation full|written]\n"
-               "       orvel-inspect load FILE [--notation full|written]\n"
-               "       orvel-inspect stats FILE [--notation full|written]\n"
-               "       orvel-inspect layout FILE --width LW [--vertical] [--no-justify]\n"
-               "                     [--no-prohibit] [--no-prohibit-alp] [--rotate-latin]\n"
-               "                     [--auto-tcy] [--metrics test|real] [--font FACE]\n"
-               "                     [--size PT] [--notation full|written]\n"
-               "       orvel-inspect render FILE --out PAGE.png [--width W --height H]\n"
-               "                     [--vertical|--horizontal] [--offset N] [--font FACE]\n"
-               "                     [--size PT] [--ruby-ratio R] [--no-justify]\n"
-               "                     [--rotate-latin] [--no-auto-tcy] [--notation full|written]\n"
-               "       orvel-inspect pages FILE --width W --height H [--vertical|--horizontal]\n"
-               "                     [--font FACE] [--size PT] [--ruby-ratio R] [--no-justify]\n"
-               "                     [--rotate-latin] [--no-auto-tcy] [--notation full|written]\n"
-               "       orvel-inspect find FILE TEXT [--ruby] [--fold-width] [--fold-kana] "
-               "[--fold-case]\n"
-               "                     [--notation full|written]\n",
-               stderr);
+    std::fputs(
+        "usage: orvel-inspect text FILE [--notation full|written]\n"
+        "       orvel-inspect contents FILE [--notation full|written]\n"
+        "       orvel-inspect load FILE [--notation full|written]\n"
+        "       orvel-inspect stats FILE [--notation full|written]\n"
+        "       orvel-inspect layout FILE --width LW [--vertical] [--no-justify]\n"
+        "                     [--no-prohibit] [--no-prohibit-alp] [--rotate-latin] [--latin L]\n"
+        "                     [--auto-tcy] [--metrics test|real] [--font FACE]\n"
+        "                     [--size PT] [--notation full|written]\n"
+        "       orvel-inspect render FILE --out PAGE.png [--width W --height H]\n"
+        "                     [--vertical|--horizontal] [--offset N] [--font FACE]\n"
+        "                     [--size PT] [--ruby-ratio R] [--no-justify]\n"
+        "                     [--rotate-latin] [--latin L] [--no-auto-tcy] [--notation "
+        "full|written]\n"
+        "       orvel-inspect pages FILE --width W --height H [--vertical|--horizontal]\n"
+        "                     [--font FACE] [--size PT] [--ruby-ratio R] [--no-justify]\n"
+        "                     [--rotate-latin] [--latin L] [--no-auto-tcy] [--notation "
+        "full|written]\n"
+        "       orvel-inspect find FILE TEXT [--ruby] [--fold-width] [--fold-kana] "
+        "[--fold-case]\n"
+        "                     [--notation full|written]\n",
+        stderr);
     return 2;
 }
 
@@ -405,6 +411,7 @@ int main(int argc, char** argv)
     bool prohibit = true;
     bool prohibitAlp = true;
     bool rotateLatin = false;
+    TLatinOrientation latin = TLatinOrientation::Auto;
     bool autoTcy = false;
     bool realMetrics = false;
     std::string face = "ＭＳ 明朝";
@@ -417,6 +424,9 @@ int main(int argc, char** argv)
                 return Usage();
         } else if (command != "layout") {
             return Usage();
+        } else if (ParseLatinOption(i, argc, argv, latin, bad)) {
+            if (bad)
+                return Usage();
         } else if (arg == "--width" && i + 1 < argc) {
             if (!ParseInt(argv[++i], width))
                 return Usage();
@@ -473,8 +483,10 @@ int main(int argc, char** argv)
         config.prohibit = prohibit;
         config.prohibitLatin = prohibitAlp;
         config.rotateLatin = rotateLatin;
+        config.latinOrientation = latin;
         config.autoTateChuYoko = autoTcy && mode == TNotationMode::Full;
         config.joinDashRuns = mode == TNotationMode::Full;
+        config.typeset = mode == TNotationMode::Full;
         engine.Configure(config);
         if (!realMetrics)
             return PrintLayout(doc, engine, width, mode);

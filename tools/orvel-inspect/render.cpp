@@ -64,6 +64,7 @@ struct TPageOptions {
     // As the reader's settings have them by default: Latin upright, two
     // half-width digits as 縦中横 (in the full notation).
     bool rotateLatin = false;
+    TLatinOrientation latin = TLatinOrientation::Auto;
     bool autoTcy = true;
     TNotationMode mode = TNotationMode::Full;
     // Device pixels for each pixel of the page (a HiDPI screen's ratio):
@@ -78,6 +79,9 @@ bool ParseOptions(int argc, char** argv, bool render, TPageOptions& o)
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
         if (bool bad = false; ParseNotationOption(i, argc, argv, o.mode, bad)) {
+            if (bad)
+                return false;
+        } else if (ParseLatinOption(i, argc, argv, o.latin, bad)) {
             if (bad)
                 return false;
         } else if (render && arg == "--out" && hasValue) {
@@ -146,6 +150,7 @@ struct TPageSetup {
         TReadingSession::TLayoutOptions options = session.Options();
         options.justify = o.justify;
         options.rotateLatin = o.rotateLatin;
+        options.latinOrientation = o.latin;
         options.autoTateChuYoko = o.autoTcy;
         session.SetOptions(options);
         TViewSettings view = session.View();
