@@ -319,7 +319,10 @@ void TLayoutEngine::FindForms(const TLineAtoms& t)
                     latinRun.Take(u, false);
             } else {
                 runLast = -1;
-                const bool latin = IsTurnedLatin(c) && !(s & (kNeverTurned | kSideways));
+                // Quotation marks turn with the words they stand around.
+                const bool latin =
+                    (IsTurnedLatin(c) || (latinAuto && c >= 0x2018 && c <= 0x201F)) &&
+                    !(s & (kNeverTurned | kSideways));
                 if ((s & kSideways) || (latin && turnAll))
                     form_[u] = kFormTurned;
                 if (latinAuto)
