@@ -60,6 +60,14 @@ bool IsTurnedLatin(char16_t c)
     return (c >= 0xA0 && c <= 0xBF) || IsLatinLetterBeyondAscii(c);
 }
 
+// A unit the automatic Latin orientation reads as part of a run of Latin
+// text: turned Latin, and the quotation marks that turn with the words they
+// stand around.
+bool JoinsLatinRun(char16_t c)
+{
+    return IsTurnedLatin(c) || (c >= 0x2018 && c <= 0x201F);
+}
+
 // The styles of n units onto their n cells, with extra or-ed in; nothing for
 // units without styles (cells start with none).
 void CopyStyles(TCell* cells, const TUnitStyle* styles, std::size_t n, TUnitStyle extra)
@@ -319,14 +327,12 @@ void TLayoutEngine::FindForms(const TLineAtoms& t)
                     latinRun.Take(u, false);
             } else {
                 runLast = -1;
-                // Quotation marks turn with the words they stand around.
-                const bool latin =
-                    (IsTurnedLatin(c) || (latinAuto && c >= 0x2018 && c <= 0x201F)) &&
-                    !(s & (kNeverTurned | kSideways));
-                if ((s & kSideways) || (latin && turnAll))
+                const bool latinUnit = (latinAuto ? JoinsLatinRun(c) : IsTurnedLatin(c)) &&
+                                       !(s & (kNeverTurned | kSideways));
+                if ((s & kSideways) || (latinUnit && turnAll))
                     form_[u] = kFormTurned;
                 if (latinAuto)
-                    latinRun.Take(u, latin);
+                    latinRun.Take(u, latinUnit);
             }
             if (config_.autoTateChuYoko) {
                 if (c >= u'0' && c <= u'9' && !grouped && !(s & kOwnForm)) {
@@ -876,8 +882,12 @@ void TLayoutEngine::LayOutLine(int lw, const TLogicalLineInfo& line, TLineLayout
     bool formed = config_.vertical && (summary & (kTateChuYoko | kSideways));
     const bool turnsLatin = config_.typeset ? config_.latinOrientation != TLatinOrientation::Upright
                                             : config_.rotateLatin;
+    // The automatic orientation turns no run of white space alone.
+    const bool latinAuto = config_.typeset && config_.latinOrientation == TLatinOrientation::Auto;
     if (config_.vertical && !formed && (turnsLatin || config_.autoTateChuYoko))
         formed = std::any_of(t.text.begin(), t.text.end(), [&](char16_t c) {
+            if (latinAuto)
+                return JoinsLatinRun(c) && !IsSpaceChar(c);
             return turnsLatin ? IsTurnedLatin(c) : c >= u'0' && c <= u'9';
         });
     TAlignment align;

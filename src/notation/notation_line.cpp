@@ -1144,9 +1144,8 @@ void TNotationLineBuilder::TState::CutRuby(TLineWork& w)
             ++passed;
         const std::uint32_t before = passed;
         const std::uint32_t first =
-            bar != kNone
-                ? RubyBaseStart(floor, before, tokens[bar].end)
-                : RubyBaseStart(std::max(floor, std::min(wall, before)), before, std::nullopt);
+            bar != kNone ? RubyBaseStart(floor, before, tokens[bar].end)
+                         : RubyBaseStart(std::max(floor, wall), before, std::nullopt);
         bar = kNone;
         if (first == before) {
             literalRuby.push_back({t.begin, tokens[j].end});

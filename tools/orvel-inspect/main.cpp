@@ -317,28 +317,28 @@ int PrintLayout(TLoadedDocument& doc, TLayoutEngine& engine, int lw, TNotationMo
 
 int Usage()
 {
-    std::fputs(
-        "usage: orvel-inspect text FILE [--notation full|written]\n"
-        "       orvel-inspect contents FILE [--notation full|written]\n"
-        "       orvel-inspect load FILE [--notation full|written]\n"
-        "       orvel-inspect stats FILE [--notation full|written]\n"
-        "       orvel-inspect layout FILE --width LW [--vertical] [--no-justify]\n"
-        "                     [--no-prohibit] [--no-prohibit-alp] [--rotate-latin] [--latin L]\n"
-        "                     [--auto-tcy] [--metrics test|real] [--font FACE]\n"
-        "                     [--size PT] [--notation full|written]\n"
-        "       orvel-inspect render FILE --out PAGE.png [--width W --height H]\n"
-        "                     [--vertical|--horizontal] [--offset N] [--font FACE]\n"
-        "                     [--size PT] [--ruby-ratio R] [--no-justify]\n"
-        "                     [--rotate-latin] [--latin L] [--no-auto-tcy] [--notation "
-        "full|written]\n"
-        "       orvel-inspect pages FILE --width W --height H [--vertical|--horizontal]\n"
-        "                     [--font FACE] [--size PT] [--ruby-ratio R] [--no-justify]\n"
-        "                     [--rotate-latin] [--latin L] [--no-auto-tcy] [--notation "
-        "full|written]\n"
-        "       orvel-inspect find FILE TEXT [--ruby] [--fold-width] [--fold-kana] "
-        "[--fold-case]\n"
-        "                     [--notation full|written]\n",
-        stderr);
+    std::fputs("usage: orvel-inspect text FILE [--notation full|written]\n"
+               "       orvel-inspect contents FILE [--notation full|written]\n"
+               "       orvel-inspect load FILE [--notation full|written]\n"
+               "       orvel-inspect stats FILE [--notation full|written]\n"
+               "       orvel-inspect layout FILE --width LW [--vertical] [--no-justify]\n"
+               "                     [--no-prohibit] [--no-prohibit-alp] [--rotate-latin]\n"
+               "                     [--latin auto|turned|upright] [--auto-tcy]\n"
+               "                     [--metrics test|real] [--font FACE] [--size PT]\n"
+               "                     [--notation full|written]\n"
+               "       orvel-inspect render FILE --out PAGE.png [--width W --height H]\n"
+               "                     [--vertical|--horizontal] [--offset N] [--font FACE]\n"
+               "                     [--size PT] [--ruby-ratio R] [--no-justify]\n"
+               "                     [--rotate-latin] [--latin auto|turned|upright]\n"
+               "                     [--no-auto-tcy] [--notation full|written]\n"
+               "       orvel-inspect pages FILE --width W --height H [--vertical|--horizontal]\n"
+               "                     [--font FACE] [--size PT] [--ruby-ratio R] [--no-justify]\n"
+               "                     [--rotate-latin] [--latin auto|turned|upright]\n"
+               "                     [--no-auto-tcy] [--notation full|written]\n"
+               "       orvel-inspect find FILE TEXT [--ruby] [--fold-width] [--fold-kana] "
+               "[--fold-case]\n"
+               "                     [--notation full|written]\n",
+               stderr);
     return 2;
 }
 
