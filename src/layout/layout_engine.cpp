@@ -1246,6 +1246,99 @@ void TLayoutEngine::LayOutRubyGroup(TAtomBuild& b, const TAtomText& a, std::int3
         LayOutNoteGroup(b, a, sides, rr, lr);
         return;
     }
+    if (!config_.typeset || left >= 0 || right < 0) {
+        WriteRubyGroup<kBlocks>(b, a, rr, lr, sides);
+        return;
+    }
+    // A group that would leave its line loose is divided at its end, its
+    // reading in proportion, as often as it needs.
+    TAtomText base = a;
+    TRubyText ruby = rr;
+    for (TGroupSplit split; (split = SplitOfGroup(b, base, ruby)).base > 0;) {
+        TAtomText head = base;
+        head.text = base.text.substr(0, split.base);
+        WriteRubyGroup<kBlocks>(b, head, RubyPart(ruby, 0, split.ruby), lr, sides);
+        EndLineHere(b, true);
+        base.text.remove_prefix(split.base);
+        base.attr = base.attr ? base.attr + split.base : nullptr;
+        base.style = base.style ? base.style + split.base : nullptr;
+        base.unit = base.unit < 0 ? -1 : base.unit + static_cast<int>(split.base);
+        ruby = RubyPart(ruby, split.ruby, ruby.text.size() - split.ruby);
+    }
+    WriteRubyGroup<kBlocks>(b, base, ruby, lr, sides);
+}
+
+TLayoutEngine::TRubyText TLayoutEngine::RubyPart(const TRubyText& ruby, std::size_t from,
+                                                 std::size_t length)
+{
+    TRubyText part;
+    part.text = ruby.text.substr(from, length);
+    part.attr = ruby.attr ? ruby.attr + from : nullptr;
+    part.style = ruby.style ? ruby.style + from : nullptr;
+    int count = 0;
+    part.width = GetStringSize(true, count, part.text, part.attr);
+    return part;
+}
+
+// Where a group with a right string divides at the end of the display line:
+// only when it does not fit there and moving it on whole would leave the
+// line less than four fifths full (or it is longer than a line), at the last
+// base character that lets the first part, its reading cut in proportion,
+// fit, and where kinsoku allows the break. None: base 0.
+TLayoutEngine::TGroupSplit TLayoutEngine::SplitOfGroup(const TAtomBuild& b, const TAtomText& a,
+                                                       const TRubyText& ruby)
+{
+    const std::u16string_view text = a.text;
+    int count = 0;
+    const int mw = GetStringSize(false, count, text, a.attr, a.unit);
+    const int w = std::max(mw, ruby.width);
+    const int left = b.room - b.x;
+    if (w <= left || count < 2 || ruby.text.size() < 2 || mw <= 0 ||
+        (w <= b.room && left * 5 <= b.room))
+        return {};
+    TGroupSplit best;
+    int bw = 0;
+    std::size_t m = 0;
+    int rw = 0;
+    for (std::size_t k = 0; k < text.size();) {
+        const std::size_t len = CodePointLength(text, k);
+        const std::u16string_view ch = text.substr(k, len);
+        std::uint16_t attr = a.attr ? CellAttr(ch, a.attr[k]) : 0;
+        const std::uint16_t own = attr;
+        bw += BaseAdvance(ch, attr, a.unit < 0 ? -1 : a.unit + static_cast<int>(k));
+        k += len;
+        if (k >= text.size())
+            break;
+        // The reading up to the same share of its width.
+        const std::int64_t share = static_cast<std::int64_t>(ruby.width) * bw / mw;
+        while (m < ruby.text.size()) {
+            const std::size_t rl = CodePointLength(ruby.text, m);
+            const std::u16string_view rc = ruby.text.substr(m, rl);
+            const int adv = metrics_->GetFontWidth(
+                rc, ATTR_RUBY | (ruby.attr ? CellAttr(rc, ruby.attr[m]) : 0));
+            if (rw + adv > share && m > 0)
+                break;
+            rw += adv;
+            m += rl;
+        }
+        if (m >= ruby.text.size())
+            break;
+        if (std::max(bw, rw) > left)
+            break;
+        const std::u16string_view next = text.substr(k, CodePointLength(text, k));
+        const std::uint16_t nextAttr = a.attr ? CellAttr(next, a.attr[k]) : 0;
+        if (!(own & ATTR_PROH_END) && !(nextAttr & ATTR_PROH_TOP))
+            best = {k, m};
+    }
+    return best;
+}
+
+// The cells of a ruby group, and a break after them when they overflow.
+template <bool kBlocks>
+void TLayoutEngine::WriteRubyGroup(TAtomBuild& b, const TAtomText& a, const TRubyText& rr,
+                                   const TRubyText& lr, TUnitStyle sides)
+{
+    const std::u16string_view text = a.text;
     const int first = b.count;
     int mcnt = 0;
     const int mw = GetStringSize(false, mcnt, text, a.attr, a.unit);
@@ -1254,10 +1347,8 @@ void TLayoutEngine::LayOutRubyGroup(TAtomBuild& b, const TAtomText& a, std::int3
         WriteRubyBaseCode(b.li, text, b.count, w - mw, mcnt, a.attr, a.unit);
     else
         WriteMainBaseCode(b.li, text, b.count, a.attr, a.unit);
-    if (right >= 0)
-        WriteRubyCells(b.x + (w - rr.width) / 2, rr, b.cells, b.count);
-    if (left >= 0)
-        WriteRubyCells(b.x + (w - lr.width) / 2, lr, b.cells, b.count);
+    WriteRubyCells(b.x + (w - rr.width) / 2, rr, b.cells, b.count);
+    WriteRubyCells(b.x + (w - lr.width) / 2, lr, b.cells, b.count);
     // Every unit has its cell, in order: base, right string, left string.
     if (b.styled) {
         TCell* c = b.cells + first;

@@ -172,6 +172,17 @@ private:
     TRubyText RubyTextOf(const TLineAtoms& t, std::int32_t r);
     template <bool kBlocks>
     void LayOutRubyGroup(TAtomBuild& b, const TAtomText& a, std::int32_t right, std::int32_t left);
+    template <bool kBlocks>
+    void WriteRubyGroup(TAtomBuild& b, const TAtomText& a, const TRubyText& rr, const TRubyText& lr,
+                        TUnitStyle sides);
+    // Where a ruby group divides: code units of its base and of its string
+    // in the first part.
+    struct TGroupSplit {
+        std::size_t base = 0;
+        std::size_t ruby = 0;
+    };
+    TGroupSplit SplitOfGroup(const TAtomBuild& b, const TAtomText& a, const TRubyText& ruby);
+    TRubyText RubyPart(const TRubyText& ruby, std::size_t from, std::size_t length);
     void LayOutNoteGroup(TAtomBuild& b, const TAtomText& a, TUnitStyle sides, const TRubyText& rr,
                          const TRubyText& lr);
     void LayOutUnits(TAtomBuild& b, const TAtomText& a);

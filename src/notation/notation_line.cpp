@@ -472,6 +472,15 @@ void AppendEntry(TLineText& out, const TUnitClasses& classes, TTextList& list,
     list.push_back(e);
 }
 
+// The description after the ※ of a character that has no code: smaller
+// type that takes less room along the line and breaks as text does, without
+// the emphasis marks of the range it stands in.
+constexpr TUnitStyle DescriptionStyle(TUnitStyle style)
+{
+    style &= ~(unit_style::kRunStart | unit_style::kMarkMask | unit_style::kMarkLeft);
+    return unit_style::WithSizeStep(style, unit_style::SizeStep(style) - 3);
+}
+
 // The plain run of a line being written: the end of out's text from its
 // start on, which becomes an entry of out.Str when it closes.
 class TRunWriter {
@@ -495,7 +504,7 @@ public:
         out_.style.resize(at + text.size());
         // A run set as one piece starts at its first unit only.
         const TUnitStyle rest =
-            (style & ~unit_style::kRunStart) | (smallTail ? unit_style::kSmall : 0);
+            smallTail ? DescriptionStyle(style) : (style & ~unit_style::kRunStart);
         for (std::size_t k = 0; k < text.size(); ++k) {
             const TUnitStyle own = k == 0 ? style : rest;
             // A picture breaks like a kanji, whatever class its unit has;
@@ -1579,12 +1588,28 @@ bool TNotationLineBuilder::TState::WriteGroup(TLineWork& w, TRunWriter& run, con
                                               bool needOffsets)
 {
     TLineText& out = w.out;
-    auto writeBase = [&] {
+    // The description of a character without a code follows the group, so
+    // the reading stays on the base and the description may break.
+    bool described = false;
+    auto writeBase = [&](bool inNote) {
         for (std::uint32_t j = g.first; j < g.last; ++j) {
             const TUnit& b = units[j];
             if (needOffsets)
                 unitOffset[j] = run.Here();
-            run.Add(UnitText(b), b.style, b.extraAttr, b.smallTail, b.begin);
+            std::u16string_view text = UnitText(b);
+            if (b.smallTail && !inNote && text.size() > 1) {
+                described = true;
+                text = text.substr(0, 1);
+            }
+            run.Add(text, b.style, b.extraAttr, b.smallTail, b.begin);
+        }
+    };
+    auto writeDescriptions = [&] {
+        for (std::uint32_t j = g.first; described && j < g.last; ++j) {
+            const TUnit& b = units[j];
+            const std::u16string_view text = UnitText(b);
+            if (b.smallTail && text.size() > 1)
+                run.Add(text.substr(1), DescriptionStyle(b.style), 0, false, b.begin + 1);
         }
     };
     const bool inNote =
@@ -1594,7 +1619,7 @@ bool TNotationLineBuilder::TState::WriteGroup(TLineWork& w, TRunWriter& run, con
     if (inNote) {
         // Ruby inside a 割り注 note, whose type is ruby-sized already: the
         // reading follows its base in brackets.
-        writeBase();
+        writeBase(true);
         const TUnitStyle noteStyle = units[g.last - 1].style & ~unit_style::kRunStart;
         for (const std::optional<std::u16string>* side : {&g.right, &g.left})
             if (*side && !(*side)->empty())
@@ -1602,7 +1627,7 @@ bool TNotationLineBuilder::TState::WriteGroup(TLineWork& w, TRunWriter& run, con
         return true;
     }
     run.FlushPlain();
-    writeBase();
+    writeBase(false);
     if (run.Empty())
         return false;
     const auto baseIndex = static_cast<std::int32_t>(out.Str.size());
@@ -1619,6 +1644,7 @@ bool TNotationLineBuilder::TState::WriteGroup(TLineWork& w, TRunWriter& run, con
                     TRubyInfo{baseIndex, -1});
     }
     out.Str[static_cast<std::size_t>(baseIndex)].info.index = firstRuby;
+    writeDescriptions();
     return true;
 }
 

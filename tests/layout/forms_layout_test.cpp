@@ -413,6 +413,37 @@ TEST_F(FormsLayout, TypesetLinesKeepPunctuationWithAPieceTooLongToBreak)
     EXPECT_EQ(Lines(Build(line, 72)), "漢字[か][ん][じ][か][ん][じ]。|い");
 }
 
+// A group that would leave its line loose divides at the line end, its
+// reading in proportion; one that fits there, or a full line, keeps it whole.
+TEST_F(FormsLayout, TypesetLinesDivideALongGroupAtTheLineEnd)
+{
+    SetLayoutOption(engine_, &TLayoutConfig::justify, false);
+    struct Case {
+        bool vertical;
+        const char* line;
+        const char* before; // untypeset
+        const char* typeset;
+    };
+    const Case cases[] = {
+        {true, "あ｜漢字漢字《かんじかんじ》い", "あ|漢字漢|字[か][ん][じ][か][ん][じ]い",
+         "あ漢字[か][ん][じ]|漢字[か][ん][じ]い"},
+        {false, "あ｜漢字漢字《かんじかんじ》い", "あ|漢字漢字[か][ん][じ][か][ん][じ]|い",
+         "あ漢字漢[か][ん][じ][か]|字[ん][じ]い"},
+        // Half its reading does not fit beside the first kanji: whole.
+        {true, "ああ｜漢字《かんじかんじ》い", "ああ|漢字[か][ん][じ][か][ん][じ]|い",
+         "ああ|漢字[か][ん][じ][か][ん][じ]|い"},
+    };
+    for (const Case& c : cases) {
+        Direction(c.vertical);
+        SetLayoutOption(engine_, &TLayoutConfig::typeset, false);
+        FormLine before(c.line);
+        EXPECT_EQ(Lines(Build(before, 80)), c.before) << c.line;
+        SetLayoutOption(engine_, &TLayoutConfig::typeset, true);
+        FormLine line(c.line);
+        EXPECT_EQ(Lines(Build(line, 80)), c.typeset) << c.line;
+    }
+}
+
 // Two of the same leader or dash never part in typeset lines: the break
 // goes before the pair.
 TEST_F(FormsLayout, TypesetLinesKeepLeadersAndDashesTogether)

@@ -84,6 +84,11 @@ TEST_F(NotationLineTest, TableOfForms)
 {
     const std::string s = Hex(kSesame), wc = Hex(kWhiteCircle), sl = Hex(kSolidLine),
                       dl = Hex(kDoubleLine), b = Hex(kBold), sleft = Hex(kSesame | kMarkLeft);
+    std::string described;
+    for (const char* unit :
+         {"［", "＃", "感", "嘆", "符", "三", "つ", "、", "6", "2", "6", "-", "1", "0", "］"})
+        described += std::string(described.empty() ? "" : " ") + unit + ":" +
+                     Hex(unit_style::WithSizeStep(0, -3));
     struct Case {
         const char* line;
         std::string text;
@@ -96,9 +101,11 @@ TEST_F(NotationLineTest, TableOfForms)
         {"※［＃「くさかんむり／間」、U+8573、第4水準2-86-80］", "蕳", ""},
         {"※［＃「糸＋至」第4水準2-84-26］", "絰", ""},
         {"失※［＃「人がしら／二／心」、U+2B779、表紙］術", "失\U0002B779術", ""},
-        {"※［＃感嘆符三つ、626-10］", "※［＃感嘆符三つ、626-10］",
-         "［:800 ＃:800 感:800 嘆:800 符:800 三:800 つ:800 、:800 6:800 2:800 6:800 -:800 1:800 "
-         "0:800 ］:800"},
+        // A description alone: small type three steps down, after the
+        // reading of a group and without the marks of its range.
+        {"※［＃感嘆符三つ、626-10］", "※［＃感嘆符三つ、626-10］", described},
+        {"［＃傍点］｜不※［＃感嘆符三つ、626-10］《ふと》［＃傍点終わり］",
+         "[不※|ふと]［＃感嘆符三つ、626-10］", "不:1 ※:1 " + described},
         // The doubled repetition mark, plain and voiced, also in ruby.
         {"いろ／＼と", "いろ〳〵と", ""},
         {"しば／″＼", "しば〴〵", ""},
