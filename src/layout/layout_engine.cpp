@@ -467,12 +467,18 @@ TBreakClass TLayoutEngine::CheckTermChar(const TLineLayout& li, int idx) const
     if (const TUnitStyle inset = unit_style::Inset(next.style);
         inset == unit_style::kKanbunMark || inset == unit_style::kOkurigana)
         return TBreakClass::InsidePiece;
-    if (cur.code == 0x0020)
+    // In typeset lines a space never leaves what may not start a line at
+    // the head of the next.
+    if (cur.code == 0x0020 && !(config_.typeset && (next.attr & ATTR_PROH_TOP)))
         return TBreakClass::Space;
-    // Two of the same leader or dash are one sign (……, ‥‥, ――).
+    // Two of the same leader or dash are one sign (……, ‥‥, ――); a run
+    // longer than a line parts between its pairs.
     if (config_.typeset && cur.code == next.code && IsInseparable(cur.code) &&
-        !((cur.attr | next.attr) & ATTR_RUBY))
+        !((cur.attr | next.attr) & ATTR_RUBY)) {
+        if (idx > longRunStart_ && idx + 1 < longRunEnd_ && (idx - longRunStart_) % 2 == 1)
+            return TBreakClass::Allowed;
         return TBreakClass::Prohibited;
+    }
     if (cur.attr & ATTR_PROH_END)
         return TBreakClass::Prohibited;
     if (next.attr & ATTR_PROH_TOP)
@@ -533,11 +539,25 @@ int TLayoutEngine::CheckWordWrap(TLineLayout& li, int idx, int nextCell)
         if (forced == -1)
             forced = idx - 1;
         // Typeset lines never start with what may not begin one: the
-        // punctuation after a piece too long to break goes with it.
-        if (config_.typeset)
+        // punctuation after a piece too long to break goes with it. A run of
+        // leaders or dashes longer than the line parts between pairs.
+        if (config_.typeset) {
             while (forced + 1 < nextCell &&
                    (cells[forced + 1].attr & (ATTR_PROH_TOP | ATTR_RUBY)) == ATTR_PROH_TOP)
                 ++forced;
+            // Counted on this display line: its start is a pair's.
+            int same = 1;
+            while (forced - same >= 0 && cells[forced - same].code == cells[forced].code &&
+                   !(cells[forced - same].attr & ATTR_LINE_END))
+                ++same;
+            if (IsInseparable(cells[forced].code) && forced + 1 < nextCell &&
+                cells[forced + 1].code == cells[forced].code && same % 2 == 1 && same > 1)
+                --forced;
+            // All of it stays: the line goes on past its end until a cell
+            // that may start the next one comes.
+            if (forced + 1 == nextCell && forced >= idx)
+                return nextCell;
+        }
         cells[forced].attr |= ATTR_LINE_END;
         return forced + 1;
     }
@@ -646,9 +666,27 @@ void TLayoutEngine::ExpandChars(TLineLayout& li, int idx, int lw)
             plain += c.advance;
         }
     }
-    const int extra = lw - lead - plain - fixed;
+    int extra = lw - lead - plain - fixed;
     if (extra <= 0 || slots == 0)
         return;
+    // Typeset lines widen the spaces between words first, by up to half a
+    // cell each, and only the rest everywhere.
+    auto isWordSpace = [](const TCell& c) {
+        return c.code == 0x0020 && c.advance > 0 &&
+               !(c.attr & (ATTR_RUBY | ATTR_RUBY_BASE | ATTR_FILLER));
+    };
+    int wordSpaces = 0;
+    if (config_.typeset)
+        for (int k = first; k <= last; ++k)
+            wordSpaces += isWordSpace(cells[k]) ? 1 : 0;
+    int spaceQ = 0;
+    int spaceR = 0;
+    if (wordSpaces > 0) {
+        const int give = std::min(extra, wordSpaces * (metrics_->CellPixels() / 2));
+        spaceQ = give / wordSpaces;
+        spaceR = give % wordSpaces;
+        extra -= give;
+    }
     const int q = extra / slots;
     int r = extra % slots;
 
@@ -686,7 +724,14 @@ void TLayoutEngine::ExpandChars(TLineLayout& li, int idx, int lw)
             pendingCell = nullptr;
             shift = added;
         } else if (!(c.attr & (ATTR_FILLER | ATTR_RUBY)) && c.advance > 0 && !IsLetterspaced(c)) {
+            const bool wordSpace = wordSpaces > 0 && isWordSpace(c);
             widen(c);
+            if (wordSpace) {
+                const int more = spaceQ + (spaceR > 0 ? 1 : 0);
+                spaceR = std::max(0, spaceR - 1);
+                c.advance = U16(c.advance + more);
+                added += more;
+            }
         }
     }
 }
@@ -949,6 +994,10 @@ void TLayoutEngine::MeasureNote(const TLineAtoms& t, std::size_t p, std::size_t 
             const std::uint16_t attr = sattr ? CellAttr(ch, sattr[k]) : 0;
             notePrefix_.push_back(notePrefix_.back() +
                                   metrics_->GetFontWidth(ch, attr | ATTR_RUBY));
+            // In typeset lines a segment never starts with what may not
+            // begin a line.
+            if (config_.typeset && (attr & ATTR_PROH_TOP) && !noteMayEnd_.empty())
+                noteMayEnd_.back() = false;
             k += len;
             noteMayEnd_.push_back(!grouped || k == text.size());
         }
@@ -1043,6 +1092,8 @@ void TLayoutEngine::BreakLine(TAtomBuild& b)
 {
     const int last = b.count - 1;
     const int bp = CheckFeedPoint(b.li, b.x, b.room, last, starts_.back());
+    if (bp > last && !(b.cells[last].attr & ATTR_LINE_END))
+        return; // a typeset line that keeps what may not start the next
     RefreshRubyOffsets(b.li, bp, starts_.back(), last);
     if (config_.justify)
         ExpandChars(b.li, bp - 1, b.room);
@@ -1381,6 +1432,8 @@ void TLayoutEngine::LayOutBlockUnit(TAtomBuild& b, const TAtomText& a, std::size
     const std::size_t len = ch.size();
     const int u = a.unit + static_cast<int>(i);
     const int adv = BaseAdvance(ch, attr, u);
+    if (config_.typeset && IsInseparable(ch[0]))
+        NoteLongRun(b, a.text, i, adv);
     TCell& c = b.cells[b.count++];
     c = TCell{U16(adv), 0, ch[0], attr, style};
     if (len == 2) {
@@ -1442,6 +1495,10 @@ void TLayoutEngine::LayOutBodyUnits(TAtomBuild& b, const TAtomText& a)
         const std::u16string_view ch = text.substr(i, len);
         const std::uint16_t attr = sattr ? CellAttr(ch, sattr[i]) : 0;
         const int adv = metrics_->GetFontWidth(ch, attr);
+        if (config_.typeset && IsInseparable(ch[0])) {
+            b.count = count;
+            NoteLongRun(b, text, i, adv);
+        }
         TCell& c = cells[count++];
         c = TCell{U16(adv), 0, ch[0], attr};
         if (len == 2) {
@@ -1460,6 +1517,22 @@ void TLayoutEngine::LayOutBodyUnits(TAtomBuild& b, const TAtomText& a)
     b.x = x;
     b.count = count;
     CopyStyles(cells + first, a.style, text.size(), 0);
+}
+
+// Before the cell of unit i of text: when it starts a run of one leader or
+// dash wider than the display line, the run is the one that may part.
+void TLayoutEngine::NoteLongRun(const TAtomBuild& b, std::u16string_view text, std::size_t i,
+                                int advance)
+{
+    if (i > 0 && text[i - 1] == text[i])
+        return;
+    std::size_t n = i + 1;
+    while (n < text.size() && text[n] == text[i])
+        ++n;
+    if (static_cast<std::int64_t>(n - i) * advance > b.room) {
+        longRunStart_ = b.count;
+        longRunEnd_ = b.count + static_cast<int>(n - i);
+    }
 }
 
 // Cells carried to a shorter display line than the one they left can
@@ -1521,6 +1594,7 @@ int TLayoutEngine::LayOutAtoms(const TLineAtoms& t, TLineLayout& li, int lw,
     }
     starts_.assign(1, 0);
     lastRunStart_ = lastRunEnd_ = -1;
+    longRunStart_ = longRunEnd_ = -1;
 
     for (std::size_t p = 0; p < t.Str.size(); ++p) {
         const TTextEntry& atom = t.Str[p];

@@ -242,6 +242,12 @@ private:
     // (cells lastRunStart_ .. lastRunEnd_ - 1); -1 when none.
     int lastRunStart_ = -1;
     int lastRunEnd_ = -1;
+    // The last run of one leader or dash longer than its display line in a
+    // typeset build (cells longRunStart_ .. longRunEnd_ - 1): it parts
+    // between its pairs where the line ends, rather than leave a line short.
+    int longRunStart_ = -1;
+    int longRunEnd_ = -1;
+    void NoteLongRun(const TAtomBuild& b, std::u16string_view text, std::size_t i, int advance);
     // What the build in progress measures base units by: the line's unit
     // styles (null: body type), the forms of its units (empty: none), its
     // pictures, and the room of the display line being filled.

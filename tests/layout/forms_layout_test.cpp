@@ -495,6 +495,46 @@ TEST_F(FormsLayout, TurnedWordsBreakAndJustifyAtTheirSpaces)
               (std::vector<int>{12, 11, 11, 11, 11, 11, 11, 11, 11, 0, 9, 9, 9, 9}));
 }
 
+// Typeset lines widen word spaces first, by up to half a cell, and spread
+// only the rest over every slot.
+TEST_F(FormsLayout, TypesetLinesWidenWordSpacesFirst)
+{
+    SetLayoutOption(engine_, &TLayoutConfig::typeset, true);
+    Direction(false);
+    FormLine three("abcd efgh ijkl");
+    EXPECT_EQ(Widths(Build(three, 100)),
+              (std::vector<int>{11, 11, 10, 10, 18, 10, 10, 10, 10, 0, 9, 9, 9, 9}));
+}
+
+// Typeset lines never start with what may not begin one: not after a space,
+// not after a piece too long to break, not at the head of a 割り注 segment.
+// A run of one leader longer than the line parts between pairs where the
+// line ends.
+TEST_F(FormsLayout, TypesetLinesKeepLineStartsClean)
+{
+    SetLayoutOption(engine_, &TLayoutConfig::justify, false);
+    SetLayoutOption(engine_, &TLayoutConfig::typeset, true);
+    Direction(true);
+    struct Case {
+        const char* line;
+        int width;
+        const char* lines;
+    };
+    const Case cases[] = {
+        {"ab )い", 30, "ab| )|い"},
+        {"｜漢字《かんじかんじ》。」い", 72, "漢字[か][ん][じ][か][ん][じ]。」|い"},
+        {"あいう……………………", 140, "あいう……|………………"},
+        {"あ……い", 46, "あ|……|い"},
+    };
+    for (const Case& c : cases) {
+        FormLine line(c.line);
+        EXPECT_EQ(Lines(Build(line, c.width)), c.lines) << c.line;
+    }
+    FormLine note("あいかき、くけこ");
+    note.Note("かき、くけこ");
+    EXPECT_EQ(Lines(Build(note, 66)), "あい|かき、くけこ");
+}
+
 TEST_F(FormsLayout, SidewaysRunsTurnInVerticalWritingWhateverTheOption)
 {
     // Full-width characters turned at their horizontal advance, in their
