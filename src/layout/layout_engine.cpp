@@ -1,6 +1,7 @@
 #include "layout/layout_engine.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "document/char_classes.h"
 #include "platform/utf.h"
@@ -30,6 +31,17 @@ bool IsSpaceCell(const TCell& c)
 bool IsLetterspaced(const TCell& c)
 {
     return (c.attr & ATTR_TURNED) && !(c.attr & ATTR_RUBY_BASE) && !IsSpaceCell(c);
+}
+
+// A neighbour ruby may lie beside by up to one ruby character: kana, the
+// prolonged sound mark, punctuation and brackets, leaders, the ideographic
+// space. Never a kanji (it would read as that kanji's ruby) or Latin.
+bool TakesRubyOverhang(char16_t c)
+{
+    return (c >= 0x3000 && c <= 0x3003) || (c >= 0x3008 && c <= 0x3011) ||
+           (c >= 0x3014 && c <= 0x301F) || (c >= 0x3041 && c <= 0x30FF) || c == 0x2026 ||
+           c == 0x2025 || c == 0x2015 || c == 0x2014 || c == 0xFF08 || c == 0xFF09 || c == 0xFF0C ||
+           c == 0xFF0E || c == 0xFF01 || c == 0xFF1F;
 }
 
 // Leaders and dashes a typesetter never splits between two of a kind.
@@ -438,15 +450,36 @@ void TLayoutEngine::WriteRubyBaseCode(TLineLayout& li, std::u16string_view s, in
     }
 }
 
+// Moves the glyphs of n spread base cells by shift pixels along the line,
+// keeping the group's width: the first cell's lead grows, the last cell's
+// advance shrinks (or the other way for a negative shift).
+void TLayoutEngine::ShiftBase(TCell* cells, int n, int shift)
+{
+    if (shift == 0 || n <= 0)
+        return;
+    int last = n - 1;
+    while (last > 0 && (cells[last].attr & ATTR_PAIR_TAIL))
+        --last;
+    const int lead = cells[0].offset + shift;
+    const int end = cells[last].advance - shift;
+    if (lead < 0 || end < 0)
+        return;
+    cells[0].offset = U16(lead);
+    cells[last].advance = U16(end);
+}
+
 void TLayoutEngine::RefreshRubyOffsets(TLineLayout& li, int idx, int nowline, int max)
 {
     TCell* cells = li.cells;
     int kept = 0;
     for (int k = nowline; k < idx; ++k)
         kept += GetCharSize(&cells[k]);
+    // In typeset lines a string that lay beside the cell before its group
+    // starts at the head of the new line.
+    const int least = config_.typeset ? 0 : INT_MIN;
     for (int k = idx; k <= max; ++k)
         if ((cells[k].attr & ATTR_RUBY) && (cells[k].attr & ATTR_OFS))
-            cells[k].offset = U16(cells[k].offset - kept);
+            cells[k].offset = U16(std::max(least, cells[k].offset - kept));
 }
 
 TBreakClass TLayoutEngine::CheckTermChar(const TLineLayout& li, int idx) const
@@ -1298,7 +1331,7 @@ void TLayoutEngine::LayOutRubyGroup(TAtomBuild& b, const TAtomText& a, std::int3
         return;
     }
     if (!config_.typeset || left >= 0 || right < 0) {
-        WriteRubyGroup<kBlocks>(b, a, rr, lr, sides);
+        WriteRubyGroup<kBlocks>(b, a, rr, lr, sides, {});
         return;
     }
     // A group that would leave its line loose is divided at its end, its
@@ -1308,7 +1341,8 @@ void TLayoutEngine::LayOutRubyGroup(TAtomBuild& b, const TAtomText& a, std::int3
     for (TGroupSplit split; (split = SplitOfGroup(b, base, ruby)).base > 0;) {
         TAtomText head = base;
         head.text = base.text.substr(0, split.base);
-        WriteRubyGroup<kBlocks>(b, head, RubyPart(ruby, 0, split.ruby), lr, sides);
+        const TRubyText part = RubyPart(ruby, 0, split.ruby);
+        WriteRubyGroup<kBlocks>(b, head, part, lr, sides, OverhangOf(b, head, part, false));
         EndLineHere(b, true);
         base.text.remove_prefix(split.base);
         base.attr = base.attr ? base.attr + split.base : nullptr;
@@ -1316,7 +1350,43 @@ void TLayoutEngine::LayOutRubyGroup(TAtomBuild& b, const TAtomText& a, std::int3
         base.unit = base.unit < 0 ? -1 : base.unit + static_cast<int>(split.base);
         ruby = RubyPart(ruby, split.ruby, ruby.text.size() - split.ruby);
     }
-    WriteRubyGroup<kBlocks>(b, base, ruby, lr, sides);
+    WriteRubyGroup<kBlocks>(b, base, ruby, lr, sides, OverhangOf(b, base, ruby, true));
+}
+
+// How far a right string wider than its base may lie beside the characters
+// before and after the group: up to one ruby character (half the wider's
+// excess at most) onto a neighbour that takes it on the same display line,
+// never onto one a string already lies beside, nor past the line's end.
+TLayoutEngine::TOverhang TLayoutEngine::OverhangOf(const TAtomBuild& b, const TAtomText& a,
+                                                   const TRubyText& ruby, bool after)
+{
+    int count = 0;
+    const int mw = GetStringSize(false, count, a.text, a.attr, a.unit);
+    const int excess = ruby.width - mw;
+    if (excess <= 0 || ruby.text.empty())
+        return {};
+    const int most = std::min(excess / 2, metrics_->CellPixels() / 2);
+    TOverhang o;
+    const int prev = b.count - 1;
+    if (prev >= starts_.back() && prev != overhungCell_) {
+        const TCell& c = b.cells[prev];
+        if (!(c.attr & (ATTR_RUBY | ATTR_RUBY_BASE | ATTR_FILLER | ATTR_PAIR_TAIL)) &&
+            TakesRubyOverhang(c.code) && c.style == 0)
+            o.before = std::min(most, static_cast<int>(c.advance));
+    }
+    const std::size_t p = a.index + 1;
+    if (after && p < b.t.Str.size() && rubyOfAtom_[p] < 0 &&
+        (leftOfAtom_.empty() || leftOfAtom_[p] < 0)) {
+        const TTextEntry& next = b.t.Str[p];
+        const std::u16string_view text = b.t.Text(next);
+        const TUnitStyle* style = b.t.styles(next);
+        if (!text.empty() && TakesRubyOverhang(text[0]) && (!style || style[0] == 0)) {
+            const int cell = metrics_->CellPixels();
+            if (b.x + std::max(mw, ruby.width - o.before - most) + cell <= b.room)
+                o.after = most;
+        }
+    }
+    return o;
 }
 
 TLayoutEngine::TRubyText TLayoutEngine::RubyPart(const TRubyText& ruby, std::size_t from,
@@ -1387,18 +1457,24 @@ TLayoutEngine::TGroupSplit TLayoutEngine::SplitOfGroup(const TAtomBuild& b, cons
 // The cells of a ruby group, and a break after them when they overflow.
 template <bool kBlocks>
 void TLayoutEngine::WriteRubyGroup(TAtomBuild& b, const TAtomText& a, const TRubyText& rr,
-                                   const TRubyText& lr, TUnitStyle sides)
+                                   const TRubyText& lr, TUnitStyle sides, TOverhang over)
 {
     const std::u16string_view text = a.text;
     const int first = b.count;
     int mcnt = 0;
     const int mw = GetStringSize(false, mcnt, text, a.attr, a.unit);
-    const int w = std::max({mw, rr.width, lr.width});
-    if (mw < w)
+    // The right string lies over.before beside the cell before and
+    // over.after beside the one after; the base stays centred on it.
+    const int w = std::max({mw, rr.width - over.before - over.after, lr.width});
+    if (mw < w) {
         WriteRubyBaseCode(b.li, text, b.count, w - mw, mcnt, a.attr, a.unit);
-    else
+        ShiftBase(b.cells + first, b.count - first, (over.after - over.before) / 2);
+    } else {
         WriteMainBaseCode(b.li, text, b.count, a.attr, a.unit);
-    WriteRubyCells(b.x + (w - rr.width) / 2, rr, b.cells, b.count);
+    }
+    if (over.after > 0)
+        overhungCell_ = b.count + static_cast<int>(rr.text.size() + lr.text.size());
+    WriteRubyCells(b.x + (w + over.after - over.before - rr.width) / 2, rr, b.cells, b.count);
     WriteRubyCells(b.x + (w - lr.width) / 2, lr, b.cells, b.count);
     // Every unit has its cell, in order: base, right string, left string.
     if (b.styled) {
@@ -1595,6 +1671,7 @@ int TLayoutEngine::LayOutAtoms(const TLineAtoms& t, TLineLayout& li, int lw,
     starts_.assign(1, 0);
     lastRunStart_ = lastRunEnd_ = -1;
     longRunStart_ = longRunEnd_ = -1;
+    overhungCell_ = -1;
 
     for (std::size_t p = 0; p < t.Str.size(); ++p) {
         const TTextEntry& atom = t.Str[p];

@@ -172,9 +172,17 @@ private:
     TRubyText RubyTextOf(const TLineAtoms& t, std::int32_t r);
     template <bool kBlocks>
     void LayOutRubyGroup(TAtomBuild& b, const TAtomText& a, std::int32_t right, std::int32_t left);
+    // How far a right string lies beside the cells around its group.
+    struct TOverhang {
+        int before = 0;
+        int after = 0;
+    };
+    TOverhang OverhangOf(const TAtomBuild& b, const TAtomText& a, const TRubyText& ruby,
+                         bool after);
+    static void ShiftBase(TCell* cells, int n, int shift);
     template <bool kBlocks>
     void WriteRubyGroup(TAtomBuild& b, const TAtomText& a, const TRubyText& rr, const TRubyText& lr,
-                        TUnitStyle sides);
+                        TUnitStyle sides, TOverhang over);
     // Where a ruby group divides: code units of its base and of its string
     // in the first part.
     struct TGroupSplit {
@@ -247,6 +255,9 @@ private:
     // between its pairs where the line ends, rather than leave a line short.
     int longRunStart_ = -1;
     int longRunEnd_ = -1;
+    // The cell after the last group whose string lies beside it: the next
+    // group's string may not lie there too.
+    int overhungCell_ = -1;
     void NoteLongRun(const TAtomBuild& b, std::u16string_view text, std::size_t i, int advance);
     // What the build in progress measures base units by: the line's unit
     // styles (null: body type), the forms of its units (empty: none), its

@@ -495,6 +495,42 @@ TEST_F(FormsLayout, TurnedWordsBreakAndJustifyAtTheirSpaces)
               (std::vector<int>{12, 11, 11, 11, 11, 11, 11, 11, 11, 0, 9, 9, 9, 9}));
 }
 
+// In typeset lines a reading wider than its base lies beside the kana
+// around it, by up to one ruby character each side, never beside a kanji or
+// a kana another reading lies beside; the base stays centred under it.
+TEST_F(FormsLayout, TypesetRubyOverhangsKanaNotKanji)
+{
+    SetLayoutOption(engine_, &TLayoutConfig::justify, false);
+    Direction(false);
+    struct Case {
+        bool typeset;
+        const char* line;
+        std::vector<int> widths;
+        int baseLead;   // the lead of the base's first cell
+        int rubyOffset; // where the reading starts on the line
+    };
+    // Kana 17, ruby characters 9: ちまた is 27 on a base of 17.
+    const Case cases[] = {
+        {false, "の巷《ちまた》に", {17, 22, 9, 9, 9, 17}, 5, 17},
+        {true, "の巷《ちまた》に", {17, 17, 9, 9, 9, 17}, 0, 12},
+        {true, "巷《ちまた》に", {17, 9, 9, 9, 17}, 5, 0},
+        {true, "漢｜巷《ちまた》字", {17, 22, 9, 9, 9, 17}, 5, 17},
+        // に is beside ちまた already: うら keeps clear of it.
+        {true, "巷《ちまた》に恨《うらみ》", {17, 9, 9, 9, 17, 22, 9, 9, 9}, 5, 0},
+    };
+    for (const Case& c : cases) {
+        SetLayoutOption(engine_, &TLayoutConfig::typeset, c.typeset);
+        FormLine line(c.line);
+        const TLineLayout& li = Build(line, 400);
+        EXPECT_EQ(Widths(li), c.widths) << c.line;
+        const std::vector<int> bases = With(li, ATTR_RUBY_BASE);
+        const std::vector<int> ruby = With(li, ATTR_RUBY | ATTR_OFS);
+        ASSERT_FALSE(bases.empty() || ruby.empty()) << c.line;
+        EXPECT_EQ(li.cells[bases.front()].offset, c.baseLead) << c.line;
+        EXPECT_EQ(li.cells[ruby.front()].offset, c.rubyOffset) << c.line;
+    }
+}
+
 // Typeset lines widen word spaces first, by up to half a cell, and spread
 // only the rest over every slot.
 TEST_F(FormsLayout, TypesetLinesWidenWordSpacesFirst)
