@@ -19,6 +19,7 @@ LineBreakingSettingsDialog::LineBreakingSettingsDialog(QWidget* parent) : QDialo
     lineEndLabel = new QLabel(QStringLiteral("行末禁則文字"), this);
     lineEndEdit = new QLineEdit(this);
     prohibitLatinBox = new QCheckBox(QStringLiteral("英字の禁則を行う"), this);
+    hangBox = new QCheckBox(QStringLiteral("句読点をぶら下げる（注記を解釈するとき）"), this);
     okButton = new QPushButton(QStringLiteral("OK"), this);
     cancelButton = new QPushButton(QStringLiteral("キャンセル"), this);
     lineStartLabel->setBuddy(lineStartEdit);
@@ -35,9 +36,10 @@ LineBreakingSettingsDialog::LineBreakingSettingsDialog(QWidget* parent) : QDialo
     PlaceControl(lineEndLabel, 41, 59, 72, 13);
     PlaceControl(lineEndEdit, fieldX, 55, 393 - fieldX, 21);
     PlaceControl(prohibitLatinBox, 8, 82, 209, 17);
-    PlaceControl(okButton, 237, 120, 75, 25);
-    PlaceControl(cancelButton, 318, 120, 75, 25);
-    FixDialogSize(this, 401, 154);
+    PlaceControl(hangBox, 8, 105, 385, 17);
+    PlaceControl(okButton, 237, 143, 75, 25);
+    PlaceControl(cancelButton, 318, 143, 75, 25);
+    FixDialogSize(this, 401, 177);
 
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);

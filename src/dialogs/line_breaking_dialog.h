@@ -19,6 +19,8 @@ public:
     QLabel* lineEndLabel = nullptr;
     QLineEdit* lineEndEdit = nullptr;
     QCheckBox* prohibitLatinBox = nullptr;
+    // The settings file's HangPunctuation (the full notation only).
+    QCheckBox* hangBox = nullptr;
     QPushButton* okButton = nullptr;
     QPushButton* cancelButton = nullptr;
 };

@@ -33,6 +33,9 @@ struct TLayoutConfig {
     // dashes (……, ‥‥, ――) never split; half-width Latin stands as
     // latinOrientation says.
     bool typeset = false;
+    // Typeset lines: a 、。，． that would start a line hangs past the end of
+    // the one before (ぶら下げ).
+    bool hangPunctuation = true;
     // The paint area's client size, in pixels.
     int pageWidth = 0;
     int pageHeight = 0;

@@ -1124,6 +1124,8 @@ int TLayoutEngine::RoomOf(const TAtomBuild& b, bool firstLine, bool aligned) con
 void TLayoutEngine::BreakLine(TAtomBuild& b)
 {
     const int last = b.count - 1;
+    if (HangPunctuation(b))
+        return;
     const int bp = CheckFeedPoint(b.li, b.x, b.room, last, starts_.back());
     if (bp > last && !(b.cells[last].attr & ATTR_LINE_END))
         return; // a typeset line that keeps what may not start the next
@@ -1137,6 +1139,46 @@ void TLayoutEngine::BreakLine(TAtomBuild& b)
     if (b.framed)
         b.room = RoomOf(b, false, b.aligning);
     room_ = b.room;
+}
+
+// Hanging punctuation in typeset lines: a 、。，． that overflows a line
+// that holds all before it waits outside the line's end. When what follows
+// may start the next line and fits there, the line ends after the mark; else
+// (」 after it) the mark goes down as kinsoku says. True when the break is
+// made or put off.
+bool TLayoutEngine::HangPunctuation(TAtomBuild& b)
+{
+    if (!config_.typeset || !config_.hangPunctuation)
+        return false;
+    TCell* cells = b.cells;
+    const int last = b.count - 1;
+    const int h = hangAt_;
+    hangAt_ = -1;
+    if (h >= starts_.back() && h < last && CheckTermChar(b.li, h) == TBreakClass::Allowed) {
+        int rest = 0;
+        for (int k = h + 1; k <= last; ++k)
+            rest += GetCharSize(&cells[k]);
+        const int room = b.framed ? RoomOf(b, false, b.aligning) : b.room;
+        if (rest <= room) {
+            RefreshRubyOffsets(b.li, h + 1, starts_.back(), last);
+            cells[h].attr |= ATTR_LINE_END;
+            if (config_.justify && h > starts_.back())
+                ExpandChars(b.li, h - 1, b.room);
+            starts_.push_back(h + 1);
+            b.x = rest;
+            b.room = room;
+            room_ = room;
+            return true;
+        }
+    }
+    const TCell& c = cells[last];
+    const bool mark = c.code == 0x3001 || c.code == 0x3002 || c.code == 0xFF0C || c.code == 0xFF0E;
+    if (mark && last > starts_.back() && !(c.attr & (ATTR_RUBY | ATTR_RUBY_BASE)) &&
+        b.x - GetCharSize(&cells[last]) <= b.room) {
+        hangAt_ = last;
+        return true;
+    }
+    return false;
 }
 
 // Text set flush to the end after text at the head starts a display line of
@@ -1672,6 +1714,7 @@ int TLayoutEngine::LayOutAtoms(const TLineAtoms& t, TLineLayout& li, int lw,
     lastRunStart_ = lastRunEnd_ = -1;
     longRunStart_ = longRunEnd_ = -1;
     overhungCell_ = -1;
+    hangAt_ = -1;
 
     for (std::size_t p = 0; p < t.Str.size(); ++p) {
         const TTextEntry& atom = t.Str[p];

@@ -258,6 +258,10 @@ private:
     // The cell after the last group whose string lies beside it: the next
     // group's string may not lie there too.
     int overhungCell_ = -1;
+    // A 、。 hanging past the end of the display line being filled, its
+    // break put off until the next cell shows whether it may be made.
+    int hangAt_ = -1;
+    bool HangPunctuation(TAtomBuild& b);
     void NoteLongRun(const TAtomBuild& b, std::u16string_view text, std::size_t i, int advance);
     // What the build in progress measures base units by: the line's unit
     // styles (null: body type), the forms of its units (empty: none), its

@@ -42,6 +42,7 @@ void TReadingSession::ApplySettings(const TSettings& s)
     config.prohibitLatin = s.is_prohibit_alp;
     config.rotateLatin = s.is_alph90rot;
     config.latinOrientation = static_cast<TLatinOrientation>(s.LatinOrientation);
+    config.hangPunctuation = s.is_hang;
     autoTcy_ = s.is_auto_tcy;
     prefs_.saveFilePos = s.is_savefilepos;
     prefs_.reopenLast = s.is_reopenlast;
@@ -74,6 +75,7 @@ void TReadingSession::CollectSettings(TSettings& s) const
     s.is_prohibit_alp = config.prohibitLatin;
     s.is_alph90rot = config.rotateLatin;
     s.LatinOrientation = static_cast<std::int32_t>(config.latinOrientation);
+    s.is_hang = config.hangPunctuation;
     s.is_auto_tcy = autoTcy_;
     s.is_savefilepos = prefs_.saveFilePos;
     s.is_reopenlast = prefs_.reopenLast;
@@ -679,8 +681,9 @@ void TReadingSession::LayOutAgain()
 TReadingSession::TLayoutOptions TReadingSession::Options() const
 {
     const TLayoutConfig& config = engine_.Config();
-    return TLayoutOptions{config.justify,     config.prohibit, config.prohibitLatin,
-                          config.rotateLatin, autoTcy_,        config.latinOrientation};
+    return TLayoutOptions{config.justify,        config.prohibit, config.prohibitLatin,
+                          config.rotateLatin,    autoTcy_,        config.latinOrientation,
+                          config.hangPunctuation};
 }
 
 void TReadingSession::SetOptions(const TLayoutOptions& options)
@@ -693,6 +696,7 @@ void TReadingSession::SetOptions(const TLayoutOptions& options)
     config.prohibitLatin = options.prohibitLatin;
     config.rotateLatin = options.rotateLatin;
     config.latinOrientation = options.latinOrientation;
+    config.hangPunctuation = options.hangPunctuation;
     autoTcy_ = options.autoTateChuYoko;
     ConfigureLayout(config);
     position_.Layouts().Invalidate();

@@ -288,6 +288,9 @@ public:
         // Vertical writing in the full notation: how half-width Latin stands
         // (rotateLatin is the as-written mode's choice).
         TLatinOrientation latinOrientation = TLatinOrientation::Auto;
+        // The full notation: 、。 hang past the line end rather than start
+        // the next line.
+        bool hangPunctuation = true;
         friend bool operator==(const TLayoutOptions&, const TLayoutOptions&) = default;
     };
     TLayoutOptions Options() const;

@@ -73,6 +73,7 @@ void ShowLineBreakingSettings(QWidget* parent, TReadingSession& session)
     dlg.lineEndEdit->setText(end);
     dlg.prohibitBox->setChecked(options.prohibit);
     dlg.prohibitLatinBox->setChecked(options.prohibitLatin);
+    dlg.hangBox->setChecked(options.hangPunctuation);
     if (dlg.exec() != QDialog::Accepted)
         return;
     const QString newTop = dlg.lineStartEdit->text();
@@ -84,6 +85,7 @@ void ShowLineBreakingSettings(QWidget* parent, TReadingSession& session)
         SetProhibitTable(newEnd.toStdU16String(), false, table);
     options.prohibit = dlg.prohibitBox->isChecked();
     options.prohibitLatin = dlg.prohibitLatinBox->isChecked();
+    options.hangPunctuation = dlg.hangBox->isChecked();
     if (newTop != top || newEnd != end)
         session.SetKinsokuTable(table);
     session.SetOptions(options);

@@ -110,6 +110,7 @@ TSettings LoadSettings(const std::string& path, std::u16string_view fallbackFold
     if (s.LatinOrientation < 0 || s.LatinOrientation > 2)
         s.LatinOrientation = d.LatinOrientation;
     s.Margin = std::max(ini.ReadInteger(kGeneric, u"Margin", d.Margin), -1);
+    s.is_hang = ini.ReadBool(kGeneric, u"HangPunctuation", d.is_hang);
     s.is_prohibit = ini.ReadBool(kGeneric, u"Prohibit", d.is_prohibit);
     s.is_prohibit_alp = ini.ReadBool(kGeneric, u"ProhibitAlp", d.is_prohibit_alp);
     s.CurrentFolder = ini.ReadString(kGeneric, u"ArchiveFolder", d.CurrentFolder);
@@ -165,6 +166,7 @@ bool SaveSettings(const std::string& path, const TSettings& now, std::string* er
 
     ini.WriteBool(kGeneric, u"Prohibit", now.is_prohibit);
     ini.WriteBool(kGeneric, u"ProhibitAlp", now.is_prohibit_alp);
+    ini.WriteBool(kGeneric, u"HangPunctuation", now.is_hang);
     ini.WriteString(kGeneric, u"ArchiveFolder", now.CurrentFolder);
 
     ini.WriteString(kFont, u"FontName", now.FontName);

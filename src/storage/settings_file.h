@@ -28,6 +28,9 @@ struct TSettings {
     // notation: 0 words turned, single letters and acronyms upright; 1 all
     // turned; 2 all upright.
     std::int32_t LatinOrientation = 0;
+    // HangPunctuation: in the full notation a 、。 that would start a line
+    // hangs past the end of the one before.
+    bool is_hang = true;
     // Margin: the page margin in pixels at scale 1; -1 = half the font's em.
     std::int32_t Margin = -1;
     std::u16string CurrentFolder; // ArchiveFolder: where the open dialog starts

@@ -531,6 +531,32 @@ TEST_F(FormsLayout, TypesetRubyOverhangsKanaNotKanji)
     }
 }
 
+// Typeset lines hang a 、 or 。 that would start a line past the end of the
+// one before, unless what follows it may not start a line either.
+TEST_F(FormsLayout, TypesetLinesHangCommasAndFullStops)
+{
+    SetLayoutOption(engine_, &TLayoutConfig::justify, false);
+    SetLayoutOption(engine_, &TLayoutConfig::typeset, true);
+    Direction(true);
+    struct Case {
+        bool hang;
+        const char* line;
+        const char* lines;
+    };
+    const Case cases[] = {
+        {true, "あいう、えお", "あいう、|えお"},
+        {true, "あいう。", "あいう。"},
+        {true, "あいう、」え", "あい|う、」|え"},
+        {false, "あいう、えお", "あい|う、え|お"},
+    };
+    for (const Case& c : cases) {
+        SetLayoutOption(engine_, &TLayoutConfig::hangPunctuation, c.hang);
+        FormLine line(c.line);
+        const TLineLayout& li = Build(line, 69);
+        EXPECT_EQ(Lines(li), c.lines) << c.line;
+    }
+}
+
 // Typeset lines widen word spaces first, by up to half a cell, and spread
 // only the rest over every slot.
 TEST_F(FormsLayout, TypesetLinesWidenWordSpacesFirst)

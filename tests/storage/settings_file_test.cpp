@@ -138,6 +138,8 @@ TEST_F(SettingsFileTest, ValuesOfTheWrongFormGiveTheKeysDefault)
         {"[Generic]\r\nLatinOrientation=3\r\n", latin, 0},
         {"[Generic]\r\nLatinOrientation=-1\r\n", latin, 0},
         {"[Generic]\r\nLatinOrientation=upright\r\n", latin, 0},
+        {"[Generic]\r\nHangPunctuation=0\r\n", [](const TSettings& s) { return s.is_hang; }, false},
+        {"[Generic]\r\nHangPunctuation=x\r\n", [](const TSettings& s) { return s.is_hang; }, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ini);
@@ -218,6 +220,7 @@ TEST_F(SettingsFileTest, FileWrittenFromNothingFollowsTheWriteOrder)
                          "Margin=-1\r\n"
                          "Prohibit=1\r\n"
                          "ProhibitAlp=1\r\n"
+                         "HangPunctuation=1\r\n"
                          "ArchiveFolder=/home/u/docs\r\n"
                          "Proh_LineTop=\x81\x41\r\n"
                          "Proh_LineEnd=\x81\x69\r\n"
@@ -257,6 +260,7 @@ TEST_F(SettingsFileTest, SavedSettingsLoadBackUnchanged)
     s.is_prohibit_alp = false;
     s.is_notation = false;
     s.LatinOrientation = 1;
+    s.is_hang = false;
     s.CurrentFolder = U16((dir_ / "docs").string());
     s.Proh_LineTop = u"、。";
     s.Proh_LineEnd = u"「";

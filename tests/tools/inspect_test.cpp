@@ -170,6 +170,19 @@ TEST_F(InspectTool, LayoutOptionsTurnLatinAndCombineDigits)
               "[[23, 0, 31532, 0], [23, 0, 50, 0], [23, 0, 52, 0], [23, 0, 22238, 0], "
               "[23, 0, 32, 0], [23, 0, 97, 1], [23, 0, 98, 49]]}\n]}\n");
     EXPECT_NE(Inspect("load " + file + " --rotate-latin").status, 0);
+
+    // あいう、え on three cells: the comma hangs unless told not to.
+    std::ofstream(dir_ / "hang.txt", std::ios::binary)
+        << "\x82\xa0\x82\xa2\x82\xa4\x81\x41\x82\xa6";
+    const std::string hang = (dir_ / "hang.txt").string();
+    auto starts = [&](const std::string& options) {
+        const ToolRun run = Inspect("layout " + hang + " --width 69 --vertical " + options);
+        EXPECT_EQ(run.status, 0) << options;
+        const std::size_t at = run.out.find("\"line_index\": ");
+        return at == std::string::npos ? run.out : run.out.substr(at, 23);
+    };
+    EXPECT_EQ(starts(""), "\"line_index\": [0, 4], \"");
+    EXPECT_EQ(starts("--no-hang"), "\"line_index\": [0, 2], \"");
 }
 
 // Sparse files: no disk space, but far more than the reader can address.

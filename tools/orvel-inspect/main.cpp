@@ -7,12 +7,13 @@
 //   orvel-inspect stats FILE   checksum=XXXXXXXX lines=N chars=M
 //   orvel-inspect layout FILE --width LW [--vertical] [--no-justify] [--no-prohibit]
 //                [--no-prohibit-alp] [--rotate-latin] [--latin auto|turned|upright]
-//                [--auto-tcy] [--metrics test|real]
+//                [--no-hang] [--auto-tcy] [--metrics test|real]
 //                [--font FACE] [--size PT]
 //                              every logical line laid out at line length LW
 //   orvel-inspect render FILE --out PAGE.png [--width W --height H] [--vertical|--horizontal]
 //                [--offset N] [--font FACE] [--size PT] [--ruby-ratio R] [--no-justify]
-//                [--rotate-latin] [--latin auto|turned|upright] [--no-auto-tcy] [--scale R]
+//                [--rotate-latin] [--latin auto|turned|upright] [--no-hang] [--no-auto-tcy]
+//                [--scale R]
 //                              the page starting at offset N drawn as the reader draws it
 //                              (at R device pixels a pixel, as on a HiDPI screen),
 //                              pictures taken from the file's folder
@@ -323,18 +324,18 @@ int Usage()
                "       orvel-inspect stats FILE [--notation full|written]\n"
                "       orvel-inspect layout FILE --width LW [--vertical] [--no-justify]\n"
                "                     [--no-prohibit] [--no-prohibit-alp] [--rotate-latin]\n"
-               "                     [--latin auto|turned|upright] [--auto-tcy]\n"
+               "                     [--latin auto|turned|upright] [--no-hang] [--auto-tcy]\n"
                "                     [--metrics test|real] [--font FACE] [--size PT]\n"
                "                     [--notation full|written]\n"
                "       orvel-inspect render FILE --out PAGE.png [--width W --height H]\n"
                "                     [--vertical|--horizontal] [--offset N] [--font FACE]\n"
                "                     [--size PT] [--ruby-ratio R] [--no-justify]\n"
                "                     [--rotate-latin] [--latin auto|turned|upright]\n"
-               "                     [--no-auto-tcy] [--notation full|written]\n"
+               "                     [--no-hang] [--no-auto-tcy] [--notation full|written]\n"
                "       orvel-inspect pages FILE --width W --height H [--vertical|--horizontal]\n"
                "                     [--font FACE] [--size PT] [--ruby-ratio R] [--no-justify]\n"
                "                     [--rotate-latin] [--latin auto|turned|upright]\n"
-               "                     [--no-auto-tcy] [--notation full|written]\n"
+               "                     [--no-hang] [--no-auto-tcy] [--notation full|written]\n"
                "       orvel-inspect find FILE TEXT [--ruby] [--fold-width] [--fold-kana] "
                "[--fold-case]\n"
                "                     [--notation full|written]\n",
@@ -412,6 +413,7 @@ int main(int argc, char** argv)
     bool prohibitAlp = true;
     bool rotateLatin = false;
     TLatinOrientation latin = TLatinOrientation::Auto;
+    bool hang = true;
     bool autoTcy = false;
     bool realMetrics = false;
     std::string face = "ＭＳ 明朝";
@@ -442,6 +444,8 @@ int main(int argc, char** argv)
             prohibitAlp = false;
         } else if (arg == "--rotate-latin") {
             rotateLatin = true;
+        } else if (arg == "--no-hang") {
+            hang = false;
         } else if (arg == "--auto-tcy") {
             autoTcy = true;
         } else if (arg == "--metrics" && i + 1 < argc) {
@@ -484,6 +488,7 @@ int main(int argc, char** argv)
         config.prohibitLatin = prohibitAlp;
         config.rotateLatin = rotateLatin;
         config.latinOrientation = latin;
+        config.hangPunctuation = hang;
         config.autoTateChuYoko = autoTcy && mode == TNotationMode::Full;
         config.joinDashRuns = mode == TNotationMode::Full;
         config.typeset = mode == TNotationMode::Full;

@@ -30,11 +30,13 @@ int RenderUsage()
     std::fputs("usage: orvel-inspect render FILE --out PAGE.png [--width W --height H]\n"
                "                     [--vertical|--horizontal] [--offset N] [--font FACE]\n"
                "                     [--size PT] [--ruby-ratio R] [--no-justify]\n"
-               "                     [--rotate-latin] [--no-auto-tcy] [--scale R]\n"
+               "                     [--rotate-latin] [--latin auto|turned|upright]\n"
+               "                     [--no-hang] [--no-auto-tcy] [--scale R]\n"
                "                     [--notation full|written]\n"
                "       orvel-inspect pages FILE --width W --height H [--vertical|--horizontal]\n"
                "                     [--font FACE] [--size PT] [--ruby-ratio R] [--no-justify]\n"
-               "                     [--rotate-latin] [--no-auto-tcy] [--notation full|written]\n",
+               "                     [--rotate-latin] [--latin auto|turned|upright]\n"
+               "                     [--no-hang] [--no-auto-tcy] [--notation full|written]\n",
                stderr);
     return 2;
 }
@@ -65,6 +67,7 @@ struct TPageOptions {
     // half-width digits as 縦中横 (in the full notation).
     bool rotateLatin = false;
     TLatinOrientation latin = TLatinOrientation::Auto;
+    bool hang = true;
     bool autoTcy = true;
     TNotationMode mode = TNotationMode::Full;
     // Device pixels for each pixel of the page (a HiDPI screen's ratio):
@@ -113,6 +116,8 @@ bool ParseOptions(int argc, char** argv, bool render, TPageOptions& o)
             o.justify = false;
         } else if (arg == "--rotate-latin") {
             o.rotateLatin = true;
+        } else if (arg == "--no-hang") {
+            o.hang = false;
         } else if (arg == "--no-auto-tcy") {
             o.autoTcy = false;
         } else if (render && arg == "--scale" && hasValue) {
@@ -151,6 +156,7 @@ struct TPageSetup {
         options.justify = o.justify;
         options.rotateLatin = o.rotateLatin;
         options.latinOrientation = o.latin;
+        options.hangPunctuation = o.hang;
         options.autoTateChuYoko = o.autoTcy;
         session.SetOptions(options);
         TViewSettings view = session.View();
