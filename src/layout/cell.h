@@ -35,8 +35,10 @@ constexpr std::uint16_t ATTR_EMPHASIS = 0x8000; // emphasis dot beside the glyph
 
 struct TCell {
     std::uint16_t advance = 0; // advance along the display line, pixels
-    std::uint16_t offset = 0;  // with ATTR_OFS: a base's leading gap or a ruby string's start
-    std::uint16_t code = 0;    // one UTF-16 unit
+    // With ATTR_OFS: a base's leading gap or a ruby string's start. Without,
+    // in typeset lines: what punctuation gave up of the space after its glyph.
+    std::uint16_t offset = 0;
+    std::uint16_t code = 0; // one UTF-16 unit
     std::uint16_t attr = 0;
     TUnitStyle style = 0; // the unit's full-notation style (document/unit_style.h)
 };

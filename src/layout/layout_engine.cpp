@@ -44,6 +44,66 @@ bool TakesRubyOverhang(char16_t c)
            c == 0xFF0E || c == 0xFF01 || c == 0xFF1F;
 }
 
+// Punctuation as typeset lines treat it: a half-width glyph with half an em
+// of space after it (closing brackets, 、，; full stops 。．, whose space is
+// never taken mid-line), before it (opening brackets), or around it (middle
+// dots). Only the space after a glyph is ever taken here: the glyph is drawn
+// at its cell's start.
+enum class TPunct : std::uint8_t { None, Closing, Stop, Opening, Middle };
+
+TPunct PunctOf(char16_t c)
+{
+    switch (c) {
+    case 0x3001: // 、
+    case 0xFF0C: // ，
+    case 0x300D: // 」
+    case 0x300F: // 』
+    case 0xFF09: // ）
+    case 0x3015: // 〕
+    case 0xFF3D: // ］
+    case 0xFF5D: // ｝
+    case 0x3009: // 〉
+    case 0x300B: // 》
+    case 0x3011: // 】
+    case 0x3019: // 〙
+    case 0x3017: // 〗
+    case 0x301F: // 〟
+        return TPunct::Closing;
+    case 0x3002: // 。
+    case 0xFF0E: // ．
+        return TPunct::Stop;
+    case 0x300C: // 「
+    case 0x300E: // 『
+    case 0xFF08: // （
+    case 0x3014: // 〔
+    case 0xFF3B: // ［
+    case 0xFF5B: // ｛
+    case 0x3008: // 〈
+    case 0x300A: // 《
+    case 0x3010: // 【
+    case 0x3018: // 〘
+    case 0x3016: // 〖
+    case 0x301D: // 〝
+        return TPunct::Opening;
+    case 0x30FB: // ・
+    case 0xFF1A: // ：
+    case 0xFF1B: // ；
+        return TPunct::Middle;
+    default:
+        return TPunct::None;
+    }
+}
+
+// A cell whose space after its glyph the line may take: plain punctuation,
+// not ruby, a base, a piece or turned text. Its offset (without ATTR_OFS)
+// keeps what was taken.
+bool IsTrimmable(const TCell& c)
+{
+    return !(c.attr & (ATTR_RUBY | ATTR_RUBY_BASE | ATTR_FILLER | ATTR_PAIR_TAIL | ATTR_COMBINED |
+                       ATTR_TURNED | ATTR_OFS | ATTR_SUBLINE)) &&
+           c.offset == 0 && c.advance > 1;
+}
+
 // Leaders and dashes a typesetter never splits between two of a kind.
 bool IsInseparable(std::uint16_t code)
 {
@@ -1101,6 +1161,11 @@ struct TLayoutEngine::TAtomBuild {
     // A figure stands alone on its display line: what follows it on its
     // line (a caption) starts the next one.
     bool afterFigure = false;
+    // The unit after the cells written, for a break looked for now: -1 not
+    // known, 0 none (the line ends), else its first code unit, with its
+    // cell attributes.
+    std::int32_t nextCode = -1;
+    std::uint16_t nextAttr = 0;
 };
 
 // One atom of the line being laid out: its units, their source attribute
@@ -1124,7 +1189,7 @@ int TLayoutEngine::RoomOf(const TAtomBuild& b, bool firstLine, bool aligned) con
 void TLayoutEngine::BreakLine(TAtomBuild& b)
 {
     const int last = b.count - 1;
-    if (HangPunctuation(b))
+    if (HangPunctuation(b) || PushIn(b))
         return;
     const int bp = CheckFeedPoint(b.li, b.x, b.room, last, starts_.back());
     if (bp > last && !(b.cells[last].attr & ATTR_LINE_END))
@@ -1139,6 +1204,103 @@ void TLayoutEngine::BreakLine(TAtomBuild& b)
     if (b.framed)
         b.room = RoomOf(b, false, b.aligning);
     room_ = b.room;
+}
+
+// What follows the cells written when the unit at offset `after` of atom a
+// comes next (past its end, the next atom's first unit): kept in b for the
+// break looked for now. Units of pieces, notes and pictures are not known.
+void TLayoutEngine::LookAhead(TAtomBuild& b, const TAtomText& a, std::size_t after) const
+{
+    b.nextCode = -1;
+    if (!config_.typeset)
+        return;
+    std::u16string_view text = a.text;
+    const std::uint8_t* attr = a.attr;
+    const TUnitStyle* style = a.style;
+    std::size_t at = after;
+    for (std::size_t p = a.index + 1; at >= text.size(); ++p) {
+        if (p >= b.t.Str.size()) {
+            b.nextCode = 0;
+            return;
+        }
+        const TTextEntry& e = b.t.Str[p];
+        text = b.t.Text(e);
+        attr = b.t.wdrpinfo(e);
+        style = b.styled ? b.t.styles(e) : nullptr;
+        at = 0;
+    }
+    if (style && (style[at] & (unit_style::kInsetMask | unit_style::kTateChuYoko |
+                               unit_style::kSideways | unit_style::kPicture)))
+        return;
+    const std::u16string_view ch = text.substr(at, CodePointLength(text, at));
+    b.nextCode = ch[0];
+    b.nextAttr = attr ? CellAttr(ch, attr[at]) : 0;
+}
+
+// Push-in in typeset lines: a display line that overflows keeps what it
+// holds when the break after its last cell is allowed and the spaces after
+// its closing brackets and 、 (and after a 。 ending it) can give the
+// overflow up, each the same (up to half its cell).
+bool TLayoutEngine::PushIn(TAtomBuild& b)
+{
+    if (!config_.typeset || b.nextCode < 0)
+        return false;
+    TCell* cells = b.cells;
+    const int start = starts_.back();
+    const int last = b.count - 1;
+    const int over = b.x - b.room;
+    if (last <= start || over <= 0)
+        return false;
+    if (b.nextCode > 0) {
+        cells[b.count] = TCell{0, 0, static_cast<std::uint16_t>(b.nextCode), b.nextAttr};
+        const TBreakClass cls = CheckTermChar(b.li, last);
+        cells[b.count] = TCell{};
+        if (cls != TBreakClass::Allowed && cls != TBreakClass::Space)
+            return false;
+    }
+    auto gives = [&](int k) {
+        const TCell& c = cells[k];
+        const TPunct p = PunctOf(static_cast<char16_t>(c.code));
+        return IsTrimmable(c) && (p == TPunct::Closing || (k == last && p == TPunct::Stop))
+                   ? c.advance / 2
+                   : 0;
+    };
+    int capacity = 0;
+    int places = 0;
+    for (int k = start; k <= last; ++k)
+        if (const int g = gives(k)) {
+            capacity += g;
+            ++places;
+        }
+    if (capacity < over)
+        return false;
+    // Equal shares, what a place cannot give going to the places after it.
+    int left = over;
+    int removed = 0;
+    for (int k = start; k <= last; ++k) {
+        TCell& c = cells[k];
+        if ((c.attr & ATTR_RUBY) && (c.attr & ATTR_OFS)) {
+            c.offset = U16(c.offset - removed);
+            continue;
+        }
+        const int g = gives(k);
+        if (!g)
+            continue;
+        const int take = std::min(g, (left + places - 1) / places);
+        --places;
+        left -= take;
+        removed += take;
+        c.advance = U16(c.advance - take);
+        c.offset = U16(take);
+    }
+    cells[last].attr |= ATTR_LINE_END;
+    starts_.push_back(b.count);
+    b.x = 0;
+    if (b.framed)
+        b.room = RoomOf(b, false, b.aligning);
+    room_ = b.room;
+    lastRunStart_ = lastRunEnd_ = b.count;
+    return true;
 }
 
 // Hanging punctuation in typeset lines: a 、。，． that overflows a line
@@ -1527,8 +1689,10 @@ void TLayoutEngine::WriteRubyGroup(TAtomBuild& b, const TAtomText& a, const TRub
         CopyStyles(c + rr.text.size(), lr.style, lr.text.size(), 0);
     }
     b.x += w;
-    if (b.x > b.room && !(kBlocks && RunGoesOn(a.unit + static_cast<int>(text.size()) - 1)))
+    if (b.x > b.room && !(kBlocks && RunGoesOn(a.unit + static_cast<int>(text.size()) - 1))) {
+        LookAhead(b, a, text.size());
         BreakLine(b);
+    }
 }
 
 // The unit ch at offset i of an atom of a line with block attributes or
@@ -1550,8 +1714,12 @@ void TLayoutEngine::LayOutBlockUnit(TAtomBuild& b, const TAtomText& a, std::size
     const std::size_t len = ch.size();
     const int u = a.unit + static_cast<int>(i);
     const int adv = BaseAdvance(ch, attr, u);
-    if (config_.typeset && IsInseparable(ch[0]))
-        NoteLongRun(b, a.text, i, adv);
+    if (config_.typeset) {
+        if (IsInseparable(ch[0]))
+            NoteLongRun(b, a.text, i, adv);
+        if (!(style & (unit_style::kTateChuYoko | unit_style::kSideways)))
+            b.x -= JoinPunctuation(b.cells, b.count, starts_.back(), ch[0]);
+    }
     TCell& c = b.cells[b.count++];
     c = TCell{U16(adv), 0, ch[0], attr, style};
     if (len == 2) {
@@ -1569,8 +1737,10 @@ void TLayoutEngine::LayOutBlockUnit(TAtomBuild& b, const TAtomText& a, std::size
         }
     }
     // A 縦中横 run is one piece: it breaks as a whole, after its last unit.
-    if (b.x > b.room && !RunGoesOn(u + static_cast<int>(len) - 1))
+    if (b.x > b.room && !RunGoesOn(u + static_cast<int>(len) - 1)) {
+        LookAhead(b, a, i + len);
         BreakLine(b);
+    }
 }
 
 // The units of an atom without ruby in a line with block attributes or
@@ -1613,9 +1783,12 @@ void TLayoutEngine::LayOutBodyUnits(TAtomBuild& b, const TAtomText& a)
         const std::u16string_view ch = text.substr(i, len);
         const std::uint16_t attr = sattr ? CellAttr(ch, sattr[i]) : 0;
         const int adv = metrics_->GetFontWidth(ch, attr);
-        if (config_.typeset && IsInseparable(ch[0])) {
-            b.count = count;
-            NoteLongRun(b, text, i, adv);
+        if (config_.typeset) {
+            if (IsInseparable(ch[0])) {
+                b.count = count;
+                NoteLongRun(b, text, i, adv);
+            }
+            x -= JoinPunctuation(cells, count, starts_.back(), ch[0]);
         }
         TCell& c = cells[count++];
         c = TCell{U16(adv), 0, ch[0], attr};
@@ -1627,6 +1800,7 @@ void TLayoutEngine::LayOutBodyUnits(TAtomBuild& b, const TAtomText& a)
         if (x > b.room) {
             b.x = x;
             b.count = count;
+            LookAhead(b, a, i + len);
             BreakLine(b);
             x = b.x;
         }
@@ -1635,6 +1809,24 @@ void TLayoutEngine::LayOutBodyUnits(TAtomBuild& b, const TAtomText& a)
     b.x = x;
     b.count = count;
     CopyStyles(cells + first, a.style, text.size(), 0);
+}
+
+// In typeset lines the spaces of punctuation side by side do not add up: a
+// closing bracket, 、 or 。 before more punctuation gives up the half em after
+// it (。」 、」 」、 」「 」・). Called before the cell of code is written at
+// count, the display line starting at lineStart; returns what was taken.
+int TLayoutEngine::JoinPunctuation(TCell* cells, int count, int lineStart, char16_t code) const
+{
+    if (count <= lineStart || PunctOf(code) == TPunct::None)
+        return 0;
+    TCell& before = cells[count - 1];
+    const TPunct p = PunctOf(static_cast<char16_t>(before.code));
+    if ((p != TPunct::Closing && p != TPunct::Stop) || !IsTrimmable(before))
+        return 0;
+    const int taken = before.advance / 2;
+    before.advance = U16(before.advance - taken);
+    before.offset = U16(taken);
+    return taken;
 }
 
 // Before the cell of unit i of text: when it starts a run of one leader or
@@ -1657,6 +1849,7 @@ void TLayoutEngine::NoteLongRun(const TAtomBuild& b, std::u16string_view text, s
 // overflow it with nothing after them to break it.
 void TLayoutEngine::BreakOverflow(TAtomBuild& b)
 {
+    b.nextCode = 0;
     while (b.x > b.room && b.count - starts_.back() > 1) {
         const int before = starts_.back();
         BreakLine(b);

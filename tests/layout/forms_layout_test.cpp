@@ -557,6 +557,42 @@ TEST_F(FormsLayout, TypesetLinesHangCommasAndFullStops)
     }
 }
 
+// Typeset punctuation: side by side the spaces after closing brackets and
+// 、。 do not add up; a line that overflows by what those spaces can give
+// pushes its last unit in when it may end there.
+TEST_F(FormsLayout, TypesetPunctuationJoinsAndPushesIn)
+{
+    SetLayoutOption(engine_, &TLayoutConfig::justify, false);
+    Direction(false);
+    for (const bool typeset : {false, true}) {
+        SetLayoutOption(engine_, &TLayoutConfig::typeset, typeset);
+        FormLine joined("い。」「え");
+        const std::vector<int> widths =
+            typeset ? std::vector<int>{17, 9, 9, 17, 17} : std::vector<int>{17, 17, 17, 17, 17};
+        EXPECT_EQ(Widths(Build(joined, 400)), widths);
+    }
+    Direction(true);
+    struct Case {
+        bool typeset;
+        const char* line;
+        const char* lines;
+        int bracket; // the advance of the 」 after
+    };
+    const Case cases[] = {
+        {false, "あ」いうえおか", "あ」いう|えおか", 23},
+        {true, "あ」いうえおか", "あ」いうえ|おか", 12},
+        // ー may not start a line: the line cannot end after え.
+        {true, "あ」いうえーか", "あ」いう|えーか", 23},
+    };
+    for (const Case& c : cases) {
+        SetLayoutOption(engine_, &TLayoutConfig::typeset, c.typeset);
+        FormLine line(c.line);
+        const TLineLayout& li = Build(line, 104);
+        EXPECT_EQ(Lines(li), c.lines) << c.line;
+        EXPECT_EQ(li.cells[1].advance, c.bracket) << c.line;
+    }
+}
+
 // Typeset lines widen word spaces first, by up to half a cell, and spread
 // only the rest over every slot.
 TEST_F(FormsLayout, TypesetLinesWidenWordSpacesFirst)
