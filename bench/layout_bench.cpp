@@ -86,12 +86,14 @@ struct RealFonts {
     int LineLength() { return 40 * fonts.GetFontWidth(u"あ", 0); }
 };
 
+// Arguments: vertical, and lines typeset as the full notation sets them.
 void BM_LayoutWholeDocument(benchmark::State& state)
 {
     const bool vertical = state.range(0) != 0;
+    const bool typeset = state.range(1) != 0;
     RealFonts real(vertical);
     TLayoutEngine engine(real.fonts);
-    engine.Configure({.vertical = vertical});
+    engine.Configure({.vertical = vertical, .typeset = typeset});
     TDocumentLines& doc = Document();
     const int lw = real.LineLength();
     std::int64_t cells = 0;
@@ -106,9 +108,12 @@ void BM_LayoutWholeDocument(benchmark::State& state)
     }
     state.counters["cells_per_second"] =
         benchmark::Counter(static_cast<double>(cells), benchmark::Counter::kIsRate);
-    state.SetLabel(vertical ? "vertical" : "horizontal");
+    state.SetLabel(std::string(vertical ? "vertical" : "horizontal") + (typeset ? " typeset" : ""));
 }
-BENCHMARK(BM_LayoutWholeDocument)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LayoutWholeDocument)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The lines of one full page (40 display lines of 40 characters) laid out
 // from scratch, as after opening a document.

@@ -46,6 +46,9 @@ bool IsSpaceChar(char16_t c)
 {
     if (c <= 0xFF)
         return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0;
+    // Kana and kanji, the most of any text, are past the last separator.
+    if (c > SPACE_SEPARATORS_ABOVE_FF.back())
+        return false;
     return std::binary_search(SPACE_SEPARATORS_ABOVE_FF.begin(), SPACE_SEPARATORS_ABOVE_FF.end(),
                               c);
 }

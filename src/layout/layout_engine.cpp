@@ -51,7 +51,7 @@ bool TakesRubyOverhang(char16_t c)
 // at its cell's start.
 enum class TPunct : std::uint8_t { None, Closing, Stop, Opening, Middle };
 
-TPunct PunctOf(char16_t c)
+TPunct PunctOfCode(char16_t c)
 {
     switch (c) {
     case 0x3001: // 、
@@ -92,6 +92,14 @@ TPunct PunctOf(char16_t c)
     default:
         return TPunct::None;
     }
+}
+
+// Kana and kanji are rejected at once.
+inline TPunct PunctOf(char16_t c)
+{
+    if (c < 0x3001 || (c >= 0x3020 && c < 0xFF08 && c != 0x30FB) || c > 0xFF5D)
+        return TPunct::None;
+    return PunctOfCode(c);
 }
 
 // A cell whose space after its glyph the line may take: plain punctuation,
@@ -1249,7 +1257,8 @@ bool TLayoutEngine::PushIn(TAtomBuild& b)
     const int start = starts_.back();
     const int last = b.count - 1;
     const int over = b.x - b.room;
-    if (last <= start || over <= 0)
+    // Only a line holding a closing bracket, 、 or 。 has anything to give.
+    if (last <= start || over <= 0 || lastClosing_ < start)
         return false;
     if (b.nextCode > 0) {
         cells[b.count] = TCell{0, 0, static_cast<std::uint16_t>(b.nextCode), b.nextAttr};
@@ -1267,17 +1276,19 @@ bool TLayoutEngine::PushIn(TAtomBuild& b)
     };
     int capacity = 0;
     int places = 0;
-    for (int k = start; k <= last; ++k)
+    int first = last + 1;
+    for (int k = lastClosing_ < last ? lastClosing_ : last; k >= start; --k)
         if (const int g = gives(k)) {
             capacity += g;
             ++places;
+            first = k;
         }
     if (capacity < over)
         return false;
     // Equal shares, what a place cannot give going to the places after it.
     int left = over;
     int removed = 0;
-    for (int k = start; k <= last; ++k) {
+    for (int k = first; k <= last; ++k) {
         TCell& c = cells[k];
         if ((c.attr & ATTR_RUBY) && (c.attr & ATTR_OFS)) {
             c.offset = U16(c.offset - removed);
@@ -1815,9 +1826,14 @@ void TLayoutEngine::LayOutBodyUnits(TAtomBuild& b, const TAtomText& a)
 // closing bracket, 、 or 。 before more punctuation gives up the half em after
 // it (。」 、」 」、 」「 」・). Called before the cell of code is written at
 // count, the display line starting at lineStart; returns what was taken.
-int TLayoutEngine::JoinPunctuation(TCell* cells, int count, int lineStart, char16_t code) const
+int TLayoutEngine::JoinPunctuation(TCell* cells, int count, int lineStart, char16_t code)
 {
-    if (count <= lineStart || PunctOf(code) == TPunct::None)
+    const TPunct own = PunctOf(code);
+    if (own == TPunct::None)
+        return 0;
+    if (own == TPunct::Closing || own == TPunct::Stop)
+        lastClosing_ = count;
+    if (count <= lineStart)
         return 0;
     TCell& before = cells[count - 1];
     const TPunct p = PunctOf(static_cast<char16_t>(before.code));
@@ -1908,6 +1924,7 @@ int TLayoutEngine::LayOutAtoms(const TLineAtoms& t, TLineLayout& li, int lw,
     longRunStart_ = longRunEnd_ = -1;
     overhungCell_ = -1;
     hangAt_ = -1;
+    lastClosing_ = -1;
 
     for (std::size_t p = 0; p < t.Str.size(); ++p) {
         const TTextEntry& atom = t.Str[p];

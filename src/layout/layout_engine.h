@@ -265,7 +265,9 @@ private:
     bool PushIn(TAtomBuild& b);
     void LookAhead(TAtomBuild& b, const TAtomText& a, std::size_t after) const;
     void NoteLongRun(const TAtomBuild& b, std::u16string_view text, std::size_t i, int advance);
-    int JoinPunctuation(TCell* cells, int count, int lineStart, char16_t code) const;
+    int JoinPunctuation(TCell* cells, int count, int lineStart, char16_t code);
+    // The last closing bracket, 、 or 。 written in a typeset build; -1 none.
+    int lastClosing_ = -1;
     // What the build in progress measures base units by: the line's unit
     // styles (null: body type), the forms of its units (empty: none), its
     // pictures, and the room of the display line being filled.
