@@ -113,6 +113,25 @@ bool IsTrimmable(const TCell& c)
 }
 
 // Leaders and dashes a typesetter never splits between two of a kind.
+bool IsInseparable(std::uint16_t code);
+
+// In a typeset line, whether justification may widen the space after cell k
+// (of cells ..last): never after an opening bracket, before a closing
+// bracket, 、 or 。, or between two of the same leader or dash.
+bool TakesStretch(const TCell* cells, int k, int last)
+{
+    const TCell& c = cells[k];
+    if (PunctOf(static_cast<char16_t>(c.code)) == TPunct::Opening)
+        return false;
+    if (k >= last || (cells[k + 1].attr & ATTR_RUBY))
+        return true;
+    const TCell& next = cells[k + 1];
+    const TPunct p = PunctOf(static_cast<char16_t>(next.code));
+    return p != TPunct::Closing && p != TPunct::Stop &&
+           !(next.code == c.code && IsInseparable(c.code));
+}
+
+// Leaders and dashes a typesetter never splits between two of a kind.
 bool IsInseparable(std::uint16_t code)
 {
     return code == 0x2026 || code == 0x2025 || code == 0x2015 || code == 0x2014 || code == 0x3033 ||
@@ -760,7 +779,7 @@ void TLayoutEngine::ExpandChars(TLineLayout& li, int idx, int lw)
                     ++slots;
                 pending = false;
             }
-        } else if (IsLetterspaced(c)) {
+        } else if (IsLetterspaced(c) || (config_.typeset && !TakesStretch(cells, k, last))) {
             fixed += c.advance;
         } else if (!(c.attr & ATTR_FILLER) && c.advance > 0) {
             ++slots;
@@ -824,7 +843,8 @@ void TLayoutEngine::ExpandChars(TLineLayout& li, int idx, int lw)
             }
             pendingCell = nullptr;
             shift = added;
-        } else if (!(c.attr & (ATTR_FILLER | ATTR_RUBY)) && c.advance > 0 && !IsLetterspaced(c)) {
+        } else if (!(c.attr & (ATTR_FILLER | ATTR_RUBY)) && c.advance > 0 && !IsLetterspaced(c) &&
+                   (!config_.typeset || TakesStretch(cells, k, last))) {
             const bool wordSpace = wordSpaces > 0 && isWordSpace(c);
             widen(c);
             if (wordSpace) {
@@ -1629,7 +1649,7 @@ TLayoutEngine::TGroupSplit TLayoutEngine::SplitOfGroup(const TAtomBuild& b, cons
     const int mw = GetStringSize(false, count, text, a.attr, a.unit);
     const int w = std::max(mw, ruby.width);
     const int left = b.room - b.x;
-    if (w <= left || count < 2 || ruby.text.size() < 2 || mw <= 0 ||
+    if (w <= left || count < 3 || ruby.text.size() < 2 || mw <= 0 ||
         (w <= b.room && left * 5 <= b.room))
         return {};
     TGroupSplit best;
