@@ -109,7 +109,7 @@ bool IsTrimmable(const TCell& c)
 {
     return !(c.attr & (ATTR_RUBY | ATTR_RUBY_BASE | ATTR_FILLER | ATTR_PAIR_TAIL | ATTR_COMBINED |
                        ATTR_TURNED | ATTR_OFS | ATTR_SUBLINE)) &&
-           c.offset == 0 && c.advance > 1;
+           c.offset == 0 && c.advance > 1 && unit_style::Inset(c.style) == unit_style::kInsetNone;
 }
 
 // Leaders and dashes a typesetter never splits between two of a kind.
@@ -1287,22 +1287,30 @@ bool TLayoutEngine::PushIn(TAtomBuild& b)
         if (cls != TBreakClass::Allowed && cls != TBreakClass::Space)
             return false;
     }
+    int capacity = 0;
+    int places = 0;
+    int first = last + 1;
+    // What gives lies at or before the last closing mark written, or is the
+    // last cell.
     auto gives = [&](int k) {
+        if (k != last && k > lastClosing_)
+            return 0;
         const TCell& c = cells[k];
         const TPunct p = PunctOf(static_cast<char16_t>(c.code));
         return IsTrimmable(c) && (p == TPunct::Closing || (k == last && p == TPunct::Stop))
                    ? c.advance / 2
                    : 0;
     };
-    int capacity = 0;
-    int places = 0;
-    int first = last + 1;
-    for (int k = lastClosing_ < last ? lastClosing_ : last; k >= start; --k)
+    auto count = [&](int k) {
         if (const int g = gives(k)) {
             capacity += g;
             ++places;
             first = k;
         }
+    };
+    count(last);
+    for (int k = std::min(last - 1, lastClosing_); k >= start; --k)
+        count(k);
     if (capacity < over)
         return false;
     // Equal shares, what a place cannot give going to the places after it.
@@ -1315,7 +1323,7 @@ bool TLayoutEngine::PushIn(TAtomBuild& b)
             continue;
         }
         const int g = gives(k);
-        if (!g)
+        if (!g || places <= 0)
             continue;
         const int take = std::min(g, (left + places - 1) / places);
         --places;

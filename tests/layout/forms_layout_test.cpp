@@ -593,6 +593,24 @@ TEST_F(FormsLayout, TypesetPunctuationJoinsAndPushesIn)
     }
 }
 
+// Typeset lines with notes, ruby and punctuation laid out at every width:
+// nothing fails, no display line is empty.
+TEST_F(FormsLayout, TypesetLinesHoldAtEveryWidth)
+{
+    SetLayoutOption(engine_, &TLayoutConfig::typeset, true);
+    for (const bool vertical : {false, true}) {
+        Direction(vertical);
+        for (int lw = 8; lw <= 240; ++lw) {
+            FormLine line("あ」い、かき、く」け。こ、さ」漢字《かんじ》、しといふあり、にげ入りを里"
+                          "俗にごろとよぶ此村に");
+            line.Note("かき、く」け。こ、さ」").Note("にげ入りを里俗にごろとよぶ");
+            const TLineLayout& li = Build(line, lw);
+            for (int l = 1; l < li.lineCount; ++l)
+                ASSERT_GT(li.lineStarts[l], li.lineStarts[l - 1]) << lw;
+        }
+    }
+}
+
 // Typeset lines widen word spaces first, by up to half a cell, and spread
 // only the rest over every slot.
 TEST_F(FormsLayout, TypesetLinesWidenWordSpacesFirst)
