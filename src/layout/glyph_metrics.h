@@ -20,6 +20,10 @@ public:
     // writing; with ATTR_TURNED (0x4000) in vertical writing, the advance of
     // the glyph turned on its side: its horizontal advance.
     virtual int GetFontWidth(std::u16string_view s, std::uint16_t attr) = 0;
+    // Typeset lines: half-width Latin of body type measured (and drawn) in
+    // the proportional face that goes with the body face. Fixed advances
+    // ignore it.
+    virtual void SetProportionalLatin(bool) {}
 };
 
 // Size in pixels of an emphasis mark beside a ruby band of rubyBand pixels.

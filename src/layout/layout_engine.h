@@ -33,12 +33,21 @@ class TLayoutEngine {
 public:
     explicit TLayoutEngine(TPageMetrics& metrics) : metrics_(&metrics) {}
 
-    void SetMetrics(TPageMetrics& metrics) { metrics_ = &metrics; }
+    void SetMetrics(TPageMetrics& metrics)
+    {
+        metrics_ = &metrics;
+        metrics_->SetProportionalLatin(config_.typeset);
+    }
 
     // The direction, options and page area every build reads, taken as a
     // whole. Layouts already made stay as they are: their owner lays them
     // out anew when a change calls for it.
-    void Configure(const TLayoutConfig& config) { config_ = config; }
+    // Typeset lines measure half-width Latin in a proportional face.
+    void Configure(const TLayoutConfig& config)
+    {
+        config_ = config;
+        metrics_->SetProportionalLatin(config.typeset);
+    }
     const TLayoutConfig& Config() const { return config_; }
 
     // The layout every empty line shares; never freed.

@@ -1,6 +1,7 @@
 #include "render/font_set.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QRawFont>
@@ -187,6 +188,7 @@ void TFontSet::MakeFonts(const TViewSettings& view)
 {
     type_ = view;
     ++generation_;
+    latin_.reset();
     rubyRatio_ = view.rubyRatio;
     mainFont_ = FontDescOf(view);
     rubyFont_ = mainFont_;
@@ -524,8 +526,41 @@ int TFontSet::MeasureWidth(TFontMode mode, std::u16string_view s)
     return MeasureUncached(mode, s);
 }
 
+void TFontSet::SetProportionalLatin(bool on)
+{
+    if (on == proportionalLatin_)
+        return;
+    proportionalLatin_ = on;
+    // Body type widths of Latin were measured in the other face.
+    widths_[FONT_NORMAL].clear();
+}
+
+const QFont& TFontSet::LatinFont() const
+{
+    if (!latin_) {
+        QFont font = Realised(FONT_NORMAL).Font;
+        // The proportional face of the IPA faces; any other face is taken
+        // as it is.
+        const QString family = QFontInfo(font).family();
+        if (family.startsWith(QStringLiteral("IPAMincho")) ||
+            family.startsWith(QStringLiteral("IPAexMincho")))
+            font.setFamily(QStringLiteral("IPAPMincho"));
+        else if (family.startsWith(QStringLiteral("IPAGothic")) ||
+                 family.startsWith(QStringLiteral("IPAexGothic")))
+            font.setFamily(QStringLiteral("IPAPGothic"));
+        if (!QRawFont::fromFont(font).supportsCharacter(QChar(u'a')))
+            font = Realised(FONT_NORMAL).Font;
+        latin_ = std::make_unique<TRealisedFont>(font);
+    }
+    return latin_->Font;
+}
+
 int TFontSet::MeasureUncached(TFontMode mode, std::u16string_view s)
 {
+    if (UsesLatinFace(mode, s)) {
+        LatinFont();
+        return latin_->Metrics.horizontalAdvance(QChar(s[0]));
+    }
     if (UprightMode(mode) == mode) {
         const QFontMetrics& metrics = Realised(mode).Metrics;
         // The one-character form skips the text layout, several times faster.

@@ -97,6 +97,16 @@ public:
     // of "s" in horizontal writing, the font's cell height in vertical writing
     // (a turned glyph, ATTR_TURNED: its width, as in horizontal writing).
     int GetFontWidth(std::u16string_view s, std::uint16_t attr) override;
+    // Half-width Latin of body type in the proportional face of the body
+    // face (IPAPMincho for IPAMincho): measured here, drawn so by the
+    // renderer (UsesLatinFace, LatinFont).
+    void SetProportionalLatin(bool on) override;
+    bool UsesLatinFace(TFontMode mode, std::u16string_view s) const
+    {
+        return proportionalLatin_ && mode == FONT_NORMAL && s.size() == 1 && s[0] >= 0x20 &&
+               s[0] < 0x250 && s[0] != 0xA0 && (s[0] < 0x7F || s[0] > 0x9F);
+    }
+    const QFont& LatinFont() const;
     // Width across the column given to an upright glyph in vertical writing:
     // a narrow glyph is widened so that it ends up centred in the column.
     int GetConvWidth(std::u16string_view s, std::uint16_t attr);
@@ -253,6 +263,8 @@ private:
     mutable std::vector<TScaledSize> scaled_;
     TScaledSize& ScaledSizeOf(TFontMode mode) const { return scaled_[(mode - FONT_SCALED) / 2]; }
     mutable std::array<std::unique_ptr<TRealisedFont>, kFontModeLimit> realised_;
+    bool proportionalLatin_ = false;
+    mutable std::unique_ptr<TRealisedFont> latin_; // made on first use
     // Width of each BMP unit per mode, filled on first use; -1 = not measured.
     std::array<std::vector<std::int16_t>, kFontModeLimit> widths_;
 };

@@ -77,7 +77,12 @@ void TPageRenderer::DrawCombined(int along, const TGlyphBand& band, std::u16stri
     const auto upright = static_cast<std::uint16_t>(attr & ~(ATTR_VERTFORM | ATTR_RUBY));
     const TFontMode mode = TFontSet::UprightMode(fonts_.FontModeOf(upright, style));
     SelectCanvasFont(mode);
-    const QString text = QStringOf(s);
+    // Full-width letters and digits are set in their half-width forms: three
+    // of them are squeezed less than full-width glyphs would be.
+    QString text = QStringOf(s);
+    for (QChar& c : text)
+        if (c.unicode() >= 0xFF01 && c.unicode() <= 0xFF5E)
+            c = QChar(static_cast<char16_t>(c.unicode() - 0xFEE0));
     const QFontMetricsF metrics(fonts_.QtFont(mode));
     const qreal em = fonts_.TextWidth(mode, u"あ");
     const qreal width = metrics.horizontalAdvance(text);

@@ -651,7 +651,12 @@ void TPageRenderer::DrawText(int x, int y, std::u16string_view s, std::uint16_t,
     // face lacks goes through text drawing, where a fallback face supplies it.
     quint32 glyphs[2] = {0, 0};
     int count = 2;
-    const QRawFont& raw = RawFont(mode);
+    const bool latin = fonts_.UsesLatinFace(mode, s);
+    if (latin && !(latinRawOf_ == fonts_.LatinFont())) {
+        latinRawOf_ = fonts_.LatinFont();
+        latinRaw_ = QRawFont::fromFont(latinRawOf_);
+    }
+    const QRawFont& raw = latin ? latinRaw_ : RawFont(mode);
     if (raw.glyphIndexesForChars(reinterpret_cast<const QChar*>(s.data()),
                                  static_cast<int>(s.size()), glyphs, &count) &&
         count == 1 && glyphs[0] != 0) {

@@ -318,6 +318,9 @@ private:
     // they were made from.
     std::array<QRawFont, kFontModeLimit> raw_;
     std::array<QFont, kFontModeLimit> rawOf_;
+    // The proportional Latin face of typeset lines, and the font it is of.
+    QRawFont latinRaw_;
+    QFont latinRawOf_;
     std::vector<TCellExtras> extras_; // of the display line being drawn
     // The marks of the page: layout rectangles (along, across, sizes) and
     // whether each is the strongest, laid over the page once it is drawn.

@@ -196,6 +196,26 @@ TEST_F(FontSetTest, HorizontalWritingMeasuresVerticalFormClassInUprightFonts)
     EXPECT_EQ(set.GetFontWidth(u"a", 0), main.horizontalAdvance(QStringLiteral("a")) + 1);
 }
 
+// Typeset lines measure half-width Latin of body type in the proportional
+// face of the body face; Japanese, ruby and the untypeset widths stay.
+TEST_F(FontSetTest, ProportionalLatinForTypesetLines)
+{
+    TFontSet set(96);
+    Build(set, 16);
+    const int fixedI = set.GetFontWidth(u"i", 0);
+    EXPECT_EQ(fixedI, set.GetFontWidth(u"m", 0));
+    const int kana = set.GetFontWidth(u"あ", 0);
+    set.SetProportionalLatin(true);
+    EXPECT_EQ(QFontInfo(set.LatinFont()).family(), QStringLiteral("IPAPMincho"));
+    EXPECT_LT(set.GetFontWidth(u"i", 0), set.GetFontWidth(u"m", 0));
+    EXPECT_EQ(set.GetFontWidth(u"あ", 0), kana);
+    EXPECT_EQ(set.GetFontWidth(u"i", ATTR_RUBY), set.GetFontWidth(u"m", ATTR_RUBY));
+    EXPECT_TRUE(set.UsesLatinFace(FONT_NORMAL, u"é"));
+    EXPECT_FALSE(set.UsesLatinFace(FONT_NORMAL, u"Ａ"));
+    set.SetProportionalLatin(false);
+    EXPECT_EQ(set.GetFontWidth(u"i", 0), fixedI);
+}
+
 TEST_F(FontSetTest, VerticalWritingAdvancesEveryCharacterByTheCellHeight)
 {
     TFontSet set(96);

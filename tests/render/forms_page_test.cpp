@@ -320,6 +320,27 @@ TEST_F(FormsPage, CombinedRunStandsAcrossTheColumnInsideItsOneCell)
     }
 }
 
+// Full-width letters and digits in a run are set in their half-width forms,
+// never full-width glyphs squeezed: （ａ） draws as (a) does.
+TEST_F(FormsPage, CombinedRunSetsFullWidthLettersHalfWidth)
+{
+    SetLayoutOption(engine_, &TLayoutConfig::vertical, true);
+    fonts_.Configure(view_, true);
+    const int cell = fonts_.GetFontWidth(u"漢", 0);
+    Extent inks[2];
+    const std::u16string_view runs[] = {u"（ａ）", u"(a)"};
+    for (int k = 0; k < 2; ++k) {
+        Draw(true, {{u"漢"},
+                    {runs[k].substr(0, 1), ATTR_COMBINED, kTateChuYoko | kRunStart, cell},
+                    {runs[k].substr(1), ATTR_COMBINED, kTateChuYoko, 0},
+                    {u"漢"}});
+        inks[k] = InkIn(End(0), Start(4), 0, 3 * Pitch());
+        ASSERT_FALSE(inks[k].Empty());
+    }
+    EXPECT_EQ(inks[0].Across(), inks[1].Across());
+    EXPECT_EQ(inks[0].Along(), inks[1].Along());
+}
+
 // Runs next to each other stay apart: each in its own cell.
 TEST_F(FormsPage, CombinedRunsNextToEachOtherStayInTheirCells)
 {
