@@ -117,7 +117,7 @@ bool IsInseparable(std::uint16_t code);
 
 // In a typeset line, whether justification may widen the space after cell k
 // (of cells ..last): never after an opening bracket, before a closing
-// bracket, 、 or 。, or between two of the same leader or dash.
+// bracket, 、 or 。, between two of the same leader or dash, or inside a word.
 bool TakesStretch(const TCell* cells, int k, int last)
 {
     const TCell& c = cells[k];
@@ -128,7 +128,7 @@ bool TakesStretch(const TCell* cells, int k, int last)
     const TCell& next = cells[k + 1];
     const TPunct p = PunctOf(static_cast<char16_t>(next.code));
     return p != TPunct::Closing && p != TPunct::Stop &&
-           !(next.code == c.code && IsInseparable(c.code));
+           !(next.code == c.code && IsInseparable(c.code)) && !(c.attr & next.attr & ATTR_ALPHA);
 }
 
 // Leaders and dashes a typesetter never splits between two of a kind.
@@ -717,6 +717,16 @@ int TLayoutEngine::CheckSpaceWordWrap(TLineLayout& li, int idx, int nextCell)
     int squeezeFrom = s;
     if (s > 0 && s == lastRunEnd_ && IsSpaceCell(cells[s - 1]))
         s = lastRunStart_;
+    // Typeset lines keep two or more ideographic spaces that fit before the
+    // break (text set out in columns with them): the line ends early rather
+    // than have its characters spread.
+    if (config_.typeset) {
+        int kept = squeezeFrom;
+        while (kept < idx && cells[kept].code == 0x3000)
+            ++kept;
+        if (kept == idx && idx - squeezeFrom >= 2)
+            squeezeFrom = idx;
+    }
     for (int k = squeezeFrom; k < e; ++k)
         if (IsSpaceCell(cells[k]) && !(cells[k].attr & ATTR_FILLER))
             cells[k].advance = 0;
@@ -789,6 +799,10 @@ void TLayoutEngine::ExpandChars(TLineLayout& li, int idx, int lw)
     int extra = lw - lead - plain - fixed;
     if (extra <= 0 || slots == 0)
         return;
+    // Kept ideographic spaces end the line: nothing is spread.
+    if (config_.typeset && last < idx && cells[last + 1].code == 0x3000 &&
+        cells[last + 1].advance > 0)
+        return;
     // Typeset lines widen the spaces between words first, by up to half a
     // cell each, and only the rest everywhere.
     auto isWordSpace = [](const TCell& c) {
@@ -802,7 +816,11 @@ void TLayoutEngine::ExpandChars(TLineLayout& li, int idx, int lw)
     int spaceQ = 0;
     int spaceR = 0;
     if (wordSpaces > 0) {
-        const int give = std::min(extra, wordSpaces * (metrics_->CellPixels() / 2));
+        int give = std::min(extra, wordSpaces * (metrics_->CellPixels() / 2));
+        // A line of Latin words that would spread its Japanese characters by
+        // more than a quarter em each widens its word spaces alone.
+        if ((extra - give) / slots > metrics_->CellPixels() / 4)
+            give = extra;
         spaceQ = give / wordSpaces;
         spaceR = give % wordSpaces;
         extra -= give;
@@ -1825,6 +1843,7 @@ void TLayoutEngine::LayOutBodyUnits(TAtomBuild& b, const TAtomText& a)
         if (config_.typeset) {
             if (IsInseparable(ch[0])) {
                 b.count = count;
+                b.x = x;
                 NoteLongRun(b, text, i, adv);
             }
             x -= JoinPunctuation(cells, count, starts_.back(), ch[0]);
@@ -1883,7 +1902,12 @@ void TLayoutEngine::NoteLongRun(const TAtomBuild& b, std::u16string_view text, s
     std::size_t n = i + 1;
     while (n < text.size() && text[n] == text[i])
         ++n;
-    if (static_cast<std::int64_t>(n - i) * advance > b.room) {
+    // Longer than a line; or, a run of more than one sign (leaders filling a
+    // line of contents), one that would leave this line loose if it went on
+    // to the next whole.
+    const std::int64_t width = static_cast<std::int64_t>(n - i) * advance;
+    const std::int64_t left = b.room - b.x;
+    if (width > b.room || (n - i >= 4 && width > left && left * 5 > b.room)) {
         longRunStart_ = b.count;
         longRunEnd_ = b.count + static_cast<int>(n - i);
     }

@@ -259,9 +259,10 @@ private:
     // (cells lastRunStart_ .. lastRunEnd_ - 1); -1 when none.
     int lastRunStart_ = -1;
     int lastRunEnd_ = -1;
-    // The last run of one leader or dash longer than its display line in a
-    // typeset build (cells longRunStart_ .. longRunEnd_ - 1): it parts
-    // between its pairs where the line ends, rather than leave a line short.
+    // The last run of one leader or dash in a typeset build that parts
+    // between its pairs where the line ends, rather than leave a line short
+    // (cells longRunStart_ .. longRunEnd_ - 1): one longer than a line, or
+    // of four or more that would leave a loose line moving on whole.
     int longRunStart_ = -1;
     int longRunEnd_ = -1;
     // The cell after the last group whose string lies beside it: the next

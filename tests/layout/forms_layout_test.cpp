@@ -612,14 +612,14 @@ TEST_F(FormsLayout, TypesetLinesHoldAtEveryWidth)
 }
 
 // Typeset lines widen word spaces first, by up to half a cell, and spread
-// only the rest over every slot.
+// only the rest over every slot but those inside a word.
 TEST_F(FormsLayout, TypesetLinesWidenWordSpacesFirst)
 {
     SetLayoutOption(engine_, &TLayoutConfig::typeset, true);
     Direction(false);
     FormLine three("abcd efgh ijkl");
     EXPECT_EQ(Widths(Build(three, 100)),
-              (std::vector<int>{11, 11, 10, 10, 18, 10, 10, 10, 10, 0, 9, 9, 9, 9}));
+              (std::vector<int>{9, 9, 9, 13, 21, 9, 9, 9, 12, 0, 9, 9, 9, 9}));
 }
 
 // Typeset lines never start with what may not begin one: not after a space,
