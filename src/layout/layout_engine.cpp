@@ -1235,7 +1235,7 @@ int TLayoutEngine::RoomOf(const TAtomBuild& b, bool firstLine, bool aligned) con
 void TLayoutEngine::BreakLine(TAtomBuild& b)
 {
     const int last = b.count - 1;
-    if (HangPunctuation(b) || PushIn(b))
+    if (config_.typeset && (HangPunctuation(b) || PushIn(b)))
         return;
     const int bp = CheckFeedPoint(b.li, b.x, b.room, last, starts_.back());
     if (bp > last && !(b.cells[last].attr & ATTR_LINE_END))
@@ -1636,8 +1636,8 @@ TLayoutEngine::TOverhang TLayoutEngine::OverhangOf(const TAtomBuild& b, const TA
             o.before = std::min(most, static_cast<int>(c.advance));
     }
     const std::size_t p = a.index + 1;
-    if (after && p < b.t.Str.size() && rubyOfAtom_[p] < 0 &&
-        (leftOfAtom_.empty() || leftOfAtom_[p] < 0)) {
+    // Only a styled line has left strings (and leftOfAtom_ for its atoms).
+    if (after && p < b.t.Str.size() && rubyOfAtom_[p] < 0 && (!b.styled || leftOfAtom_[p] < 0)) {
         const TTextEntry& next = b.t.Str[p];
         const std::u16string_view text = b.t.Text(next);
         const TUnitStyle* style = b.t.styles(next);
@@ -1827,7 +1827,7 @@ void TLayoutEngine::LayOutUnits(TAtomBuild& b, const TAtomText& a)
 
 // The units of an atom without ruby in body type, each a cell: the most of
 // every text, so the fill and the cell count stay in locals between breaks.
-void TLayoutEngine::LayOutBodyUnits(TAtomBuild& b, const TAtomText& a)
+template <bool kTypeset> void TLayoutEngine::LayOutBodyUnits(TAtomBuild& b, const TAtomText& a)
 {
     const std::u16string_view text = a.text;
     const std::uint8_t* const sattr = a.attr;
@@ -1840,7 +1840,7 @@ void TLayoutEngine::LayOutBodyUnits(TAtomBuild& b, const TAtomText& a)
         const std::u16string_view ch = text.substr(i, len);
         const std::uint16_t attr = sattr ? CellAttr(ch, sattr[i]) : 0;
         const int adv = metrics_->GetFontWidth(ch, attr);
-        if (config_.typeset) {
+        if constexpr (kTypeset) {
             if (IsInseparable(ch[0])) {
                 b.count = count;
                 b.x = x;
@@ -1858,7 +1858,8 @@ void TLayoutEngine::LayOutBodyUnits(TAtomBuild& b, const TAtomText& a)
         if (x > b.room) {
             b.x = x;
             b.count = count;
-            LookAhead(b, a, i + len);
+            if constexpr (kTypeset)
+                LookAhead(b, a, i + len);
             BreakLine(b);
             x = b.x;
         }
@@ -1999,7 +2000,7 @@ int TLayoutEngine::LayOutAtoms(const TLineAtoms& t, TLineLayout& li, int lw,
         else if constexpr (kBlocks)
             LayOutUnits(b, a);
         else
-            LayOutBodyUnits(b, a);
+            config_.typeset ? LayOutBodyUnits<true>(b, a) : LayOutBodyUnits<false>(b, a);
     }
     if constexpr (kBlocks) {
         if (!b.aligning)

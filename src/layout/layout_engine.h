@@ -203,7 +203,7 @@ private:
     void LayOutNoteGroup(TAtomBuild& b, const TAtomText& a, TUnitStyle sides, const TRubyText& rr,
                          const TRubyText& lr);
     void LayOutUnits(TAtomBuild& b, const TAtomText& a);
-    void LayOutBodyUnits(TAtomBuild& b, const TAtomText& a);
+    template <bool kTypeset> void LayOutBodyUnits(TAtomBuild& b, const TAtomText& a);
     void LayOutBlockUnit(TAtomBuild& b, const TAtomText& a, std::size_t i, std::u16string_view ch,
                          std::uint16_t attr);
     void BreakOverflow(TAtomBuild& b);

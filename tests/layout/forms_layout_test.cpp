@@ -74,6 +74,12 @@ public:
         return *this;
     }
     TLineText& Text() { return t_; }
+    // As a line without any style (the as-written mode's).
+    FormLine& Unstyled()
+    {
+        t_.style.clear();
+        return *this;
+    }
 
 private:
     TLineText t_;
@@ -609,6 +615,21 @@ TEST_F(FormsLayout, TypesetLinesHoldAtEveryWidth)
                 ASSERT_GT(li.lineStarts[l], li.lineStarts[l - 1]) << lw;
         }
     }
+}
+
+// A line without styles after one with left strings: the reading of each
+// group looks at the atom after it, and only at what the line itself holds.
+TEST_F(FormsLayout, TypesetRubyAfterALineWithLeftStrings)
+{
+    SetLayoutOption(engine_, &TLayoutConfig::typeset, true);
+    FormLine left("あ漢《かん》い");
+    left.Set("かん", kLeftSide);
+    Build(left, 400);
+    FormLine plain("い漢《かんじ》う漢《かんじ》え漢《かんじ》お漢《かんじ》か");
+    plain.Unstyled();
+    const TLineLayout& li = Build(plain, 400);
+    // Each reading lies beside the kana after its kanji: 漢 keeps its cell.
+    EXPECT_EQ(Widths(li)[1], 17);
 }
 
 // Typeset lines widen word spaces first, by up to half a cell, and spread
