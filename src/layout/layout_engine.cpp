@@ -1770,7 +1770,9 @@ void TLayoutEngine::LayOutBlockUnit(TAtomBuild& b, const TAtomText& a, std::size
     }
     const std::size_t len = ch.size();
     const int u = a.unit + static_cast<int>(i);
-    const int adv = BaseAdvance(ch, attr, u);
+    int adv = BaseAdvance(ch, attr, u);
+    if (config_.typeset && config_.vertical && unit_style::Inset(style) == unit_style::kOkurigana)
+        adv = OkuriganaRoom(b, a, i + len, ch, attr);
     if (config_.typeset) {
         if (IsInseparable(ch[0]))
             NoteLongRun(b, a.text, i, adv);
@@ -1891,6 +1893,40 @@ int TLayoutEngine::JoinPunctuation(TCell* cells, int count, int lineStart, char1
     before.advance = U16(before.advance - taken);
     before.offset = U16(taken);
     return taken;
+}
+
+// Kanbun okurigana in a typeset column stand beside their kanji from its
+// middle on, taking no length; the last of a run longer than the half cell
+// left takes the rest, so the next kanji (and its okurigana) start after it.
+// `after` is the offset in a of the unit after this one.
+int TLayoutEngine::OkuriganaRoom(const TAtomBuild& b, const TAtomText& a, std::size_t after,
+                                 std::u16string_view ch, std::uint16_t attr)
+{
+    using namespace unit_style;
+    TUnitStyle next = 0;
+    if (after < a.text.size()) {
+        next = a.style ? a.style[after] : 0;
+    } else if (a.index + 1 < b.t.Str.size()) {
+        const TUnitStyle* s = b.styled ? b.t.styles(b.t.Str[a.index + 1]) : nullptr;
+        next = s ? s[0] : 0;
+    }
+    if (Inset(next) == kOkurigana && !(next & kRunStart))
+        return 0;
+    int n = 1;
+    const std::size_t i = after - ch.size();
+    const bool first = a.style && (a.style[i] & kRunStart);
+    for (int k = b.count - 1; k >= 0 && !first; --k) {
+        const TCell& c = b.cells[k];
+        if (c.attr & ATTR_PAIR_TAIL)
+            continue;
+        if (Inset(c.style) != kOkurigana)
+            break;
+        ++n;
+        if (c.style & kRunStart)
+            break;
+    }
+    const int step = metrics_->GetFontWidth(ch, static_cast<std::uint16_t>(attr | ATTR_RUBY));
+    return std::max(0, n * step - metrics_->CellPixels() / 2);
 }
 
 // Before the cell of unit i of text: when it starts a run of one leader or

@@ -276,6 +276,8 @@ private:
     void LookAhead(TAtomBuild& b, const TAtomText& a, std::size_t after) const;
     void NoteLongRun(const TAtomBuild& b, std::u16string_view text, std::size_t i, int advance);
     int JoinPunctuation(TCell* cells, int count, int lineStart, char16_t code);
+    int OkuriganaRoom(const TAtomBuild& b, const TAtomText& a, std::size_t after,
+                      std::u16string_view ch, std::uint16_t attr);
     // The last closing bracket, 、 or 。 written in a typeset build; -1 none.
     int lastClosing_ = -1;
     // What the build in progress measures base units by: the line's unit
