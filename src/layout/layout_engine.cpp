@@ -113,7 +113,11 @@ bool IsTrimmable(const TCell& c)
 }
 
 // Leaders and dashes a typesetter never splits between two of a kind.
-bool IsInseparable(std::uint16_t code);
+bool IsInseparable(std::uint16_t code)
+{
+    return code == 0x2026 || code == 0x2025 || code == 0x2015 || code == 0x2014 || code == 0x3033 ||
+           code == 0x3034 || code == 0x3035;
+}
 
 // In a typeset line, whether justification may widen the space after cell k
 // (of cells ..last): never after an opening bracket, before a closing
@@ -129,13 +133,6 @@ bool TakesStretch(const TCell* cells, int k, int last)
     const TPunct p = PunctOf(static_cast<char16_t>(next.code));
     return p != TPunct::Closing && p != TPunct::Stop &&
            !(next.code == c.code && IsInseparable(c.code)) && !(c.attr & next.attr & ATTR_ALPHA);
-}
-
-// Leaders and dashes a typesetter never splits between two of a kind.
-bool IsInseparable(std::uint16_t code)
-{
-    return code == 0x2026 || code == 0x2025 || code == 0x2015 || code == 0x2014 || code == 0x3033 ||
-           code == 0x3034 || code == 0x3035;
 }
 
 // A unit that may stand beside an automatic 縦中横 run: neither ASCII nor
@@ -1289,7 +1286,7 @@ void TLayoutEngine::LookAhead(TAtomBuild& b, const TAtomText& a, std::size_t aft
 // overflow up, each the same (up to half its cell).
 bool TLayoutEngine::PushIn(TAtomBuild& b)
 {
-    if (!config_.typeset || b.nextCode < 0)
+    if (b.nextCode < 0)
         return false;
     TCell* cells = b.cells;
     const int start = starts_.back();
@@ -1367,7 +1364,7 @@ bool TLayoutEngine::PushIn(TAtomBuild& b)
 // made or put off.
 bool TLayoutEngine::HangPunctuation(TAtomBuild& b)
 {
-    if (!config_.typeset || !config_.hangPunctuation)
+    if (!config_.hangPunctuation)
         return false;
     TCell* cells = b.cells;
     const int last = b.count - 1;
@@ -1592,7 +1589,7 @@ void TLayoutEngine::LayOutRubyGroup(TAtomBuild& b, const TAtomText& a, std::int3
         return;
     }
     if (!config_.typeset || left >= 0 || right < 0) {
-        WriteRubyGroup<kBlocks>(b, a, rr, lr, sides, {});
+        WriteRubyGroup<kBlocks>(b, a, rr, lr, sides, TOverhangSides::None);
         return;
     }
     // A group that would leave its line loose is divided at its end, its
@@ -1603,7 +1600,7 @@ void TLayoutEngine::LayOutRubyGroup(TAtomBuild& b, const TAtomText& a, std::int3
         TAtomText head = base;
         head.text = base.text.substr(0, split.base);
         const TRubyText part = RubyPart(ruby, 0, split.ruby);
-        WriteRubyGroup<kBlocks>(b, head, part, lr, sides, OverhangOf(b, head, part, false));
+        WriteRubyGroup<kBlocks>(b, head, part, lr, sides, TOverhangSides::Before);
         EndLineHere(b, true);
         base.text.remove_prefix(split.base);
         base.attr = base.attr ? base.attr + split.base : nullptr;
@@ -1611,18 +1608,16 @@ void TLayoutEngine::LayOutRubyGroup(TAtomBuild& b, const TAtomText& a, std::int3
         base.unit = base.unit < 0 ? -1 : base.unit + static_cast<int>(split.base);
         ruby = RubyPart(ruby, split.ruby, ruby.text.size() - split.ruby);
     }
-    WriteRubyGroup<kBlocks>(b, base, ruby, lr, sides, OverhangOf(b, base, ruby, true));
+    WriteRubyGroup<kBlocks>(b, base, ruby, lr, sides, TOverhangSides::Both);
 }
 
-// How far a right string wider than its base may lie beside the characters
-// before and after the group: up to one ruby character (half the wider's
+// How far a right string wider than its base (mw wide) may lie beside the
+// characters before and after the group: up to one ruby character (half the wider's
 // excess at most) onto a neighbour that takes it on the same display line,
 // never onto one a string already lies beside, nor past the line's end.
-TLayoutEngine::TOverhang TLayoutEngine::OverhangOf(const TAtomBuild& b, const TAtomText& a,
+TLayoutEngine::TOverhang TLayoutEngine::OverhangOf(const TAtomBuild& b, const TAtomText& a, int mw,
                                                    const TRubyText& ruby, bool after)
 {
-    int count = 0;
-    const int mw = GetStringSize(false, count, a.text, a.attr, a.unit);
     const int excess = ruby.width - mw;
     if (excess <= 0 || ruby.text.empty())
         return {};
@@ -1718,12 +1713,15 @@ TLayoutEngine::TGroupSplit TLayoutEngine::SplitOfGroup(const TAtomBuild& b, cons
 // The cells of a ruby group, and a break after them when they overflow.
 template <bool kBlocks>
 void TLayoutEngine::WriteRubyGroup(TAtomBuild& b, const TAtomText& a, const TRubyText& rr,
-                                   const TRubyText& lr, TUnitStyle sides, TOverhang over)
+                                   const TRubyText& lr, TUnitStyle sides, TOverhangSides overhang)
 {
     const std::u16string_view text = a.text;
     const int first = b.count;
     int mcnt = 0;
     const int mw = GetStringSize(false, mcnt, text, a.attr, a.unit);
+    const TOverhang over = overhang == TOverhangSides::None
+                               ? TOverhang{}
+                               : OverhangOf(b, a, mw, rr, overhang == TOverhangSides::Both);
     // The right string lies over.before beside the cell before and
     // over.after beside the one after; the base stays centred on it.
     const int w = std::max({mw, rr.width - over.before - over.after, lr.width});

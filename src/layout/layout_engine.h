@@ -186,12 +186,15 @@ private:
         int before = 0;
         int after = 0;
     };
-    TOverhang OverhangOf(const TAtomBuild& b, const TAtomText& a, const TRubyText& ruby,
+    // Where a right string may lie beside its neighbours: nowhere, before
+    // the group only (a part that ends a line), or on both sides.
+    enum class TOverhangSides : std::uint8_t { None, Before, Both };
+    TOverhang OverhangOf(const TAtomBuild& b, const TAtomText& a, int mw, const TRubyText& ruby,
                          bool after);
     static void ShiftBase(TCell* cells, int n, int shift);
     template <bool kBlocks>
     void WriteRubyGroup(TAtomBuild& b, const TAtomText& a, const TRubyText& rr, const TRubyText& lr,
-                        TUnitStyle sides, TOverhang over);
+                        TUnitStyle sides, TOverhangSides overhang);
     // Where a ruby group divides: code units of its base and of its string
     // in the first part.
     struct TGroupSplit {
