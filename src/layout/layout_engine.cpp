@@ -382,7 +382,11 @@ void TLayoutEngine::FindForms(const TLineAtoms& t)
     // Units whose style sets them otherwise are never turned or combined by
     // the options.
     constexpr TUnitStyle kOwnForm = kTateChuYoko | kSideways | kScriptMask | kInsetMask | kPicture;
-    constexpr TUnitStyle kNeverTurned = kScriptMask | kInsetMask | kPicture;
+    // Typeset lines turn Latin in 割り注 notes too.
+    const auto neverTurned = [&](TUnitStyle s) {
+        return (s & (kScriptMask | kPicture)) ||
+               (Inset(s) != kInsetNone && !(config_.typeset && Inset(s) == kWarichu));
+    };
     const TLatinOrientation latin =
         config_.typeset
             ? config_.latinOrientation
@@ -424,7 +428,7 @@ void TLayoutEngine::FindForms(const TLineAtoms& t)
             } else {
                 runLast = -1;
                 const bool latinUnit = (latinAuto ? JoinsLatinRun(c) : IsTurnedLatin(c)) &&
-                                       !(s & (kNeverTurned | kSideways));
+                                       !(s & kSideways) && !neverTurned(s);
                 if ((s & kSideways) || (latinUnit && turnAll))
                     form_[u] = kFormTurned;
                 if (latinAuto)
@@ -1106,7 +1110,9 @@ void TLayoutEngine::MeasureNote(const TLineAtoms& t, std::size_t p, std::size_t 
 {
     notePrefix_.assign(1, 0);
     noteMayEnd_.clear();
+    noteInWord_.clear();
     bool first = true;
+    bool turned = false; // the character before is a turned letter
     for (; p < t.Str.size(); ++p, i = 0) {
         const TTextEntry& atom = t.Str[p];
         const std::u16string_view text = t.Text(atom);
@@ -1127,17 +1133,58 @@ void TLayoutEngine::MeasureNote(const TLineAtoms& t, std::size_t p, std::size_t 
             first = false;
             const std::size_t len = CodePointLength(text, k);
             const std::u16string_view ch = text.substr(k, len);
-            const std::uint16_t attr = sattr ? CellAttr(ch, sattr[k]) : 0;
+            const std::uint16_t attr =
+                NoteAttr(sattr ? CellAttr(ch, sattr[k]) : 0, static_cast<int>(atom.start + k));
             notePrefix_.push_back(notePrefix_.back() +
                                   metrics_->GetFontWidth(ch, attr | ATTR_RUBY));
             // In typeset lines a segment never starts with what may not
-            // begin a line.
-            if (config_.typeset && (attr & ATTR_PROH_TOP) && !noteMayEnd_.empty())
+            // begin a line, and no segment or sub-line breaks a turned word.
+            const bool letter = (attr & ATTR_TURNED) && !IsSpaceChar(ch[0]);
+            noteInWord_.push_back(letter && turned);
+            if (config_.typeset && ((attr & ATTR_PROH_TOP) || (letter && turned)) &&
+                !noteMayEnd_.empty())
                 noteMayEnd_.back() = false;
+            turned = letter;
             k += len;
             noteMayEnd_.push_back(!grouped || k == text.size());
         }
     }
+}
+
+std::uint16_t TLayoutEngine::NoteAttr(std::uint16_t attr, int unit) const
+{
+    if (unit >= 0 && !form_.empty() && (form_[static_cast<std::size_t>(unit)] & kFormTurned))
+        return static_cast<std::uint16_t>((attr & ~ATTR_VERTFORM) | ATTR_TURNED);
+    return attr;
+}
+
+int TLayoutEngine::SplitOfSegment(int a, int b) const
+{
+    const int half = a + (b - a + 1) / 2;
+    if (!config_.typeset)
+        return half;
+    // Halved by length: the first sub-line the longer when they cannot be
+    // equal, the shorter only when that makes the segment shorter.
+    const int* sum = notePrefix_.data();
+    int m = static_cast<int>(
+        std::lower_bound(sum + a, sum + b + 1, sum[a] + (sum[b] - sum[a] + 1) / 2) - sum);
+    const auto longer = [&](int k) { return std::max(sum[k] - sum[a], sum[b] - sum[k]); };
+    if (m > a && longer(m - 1) < longer(m))
+        --m;
+    // Not inside a turned word: at whichever of its ends halves it better.
+    if (m > a && m < b && noteInWord_[static_cast<std::size_t>(m)]) {
+        int before = m;
+        while (before > a && noteInWord_[static_cast<std::size_t>(before)])
+            --before;
+        int after = m;
+        while (after < b && noteInWord_[static_cast<std::size_t>(after)])
+            ++after;
+        if (before > a && (after >= b || longer(before) < longer(after)))
+            m = before;
+        else if (after < b)
+            m = after;
+    }
+    return m;
 }
 
 bool TLayoutEngine::PlanNoteSegment(int room, int x, bool fresh)
@@ -1146,9 +1193,11 @@ bool TLayoutEngine::PlanNoteSegment(int room, int x, bool fresh)
     const int a = note_.next;
     const int* sum = notePrefix_.data();
     const int left = room - x;
-    // The segment ending before character b: its sub-lines' lengths.
-    auto firstOf = [&](int b) { return sum[a + (b - a + 1) / 2] - sum[a]; };
-    auto secondOf = [&](int b) { return sum[b] - sum[a + (b - a + 1) / 2]; };
+    // The segment ending before character b: where its second sub-line
+    // starts, and its sub-lines' lengths.
+    auto splitOf = [&](int b) { return SplitOfSegment(a, b); };
+    auto firstOf = [&](int b) { return sum[splitOf(b)] - sum[a]; };
+    auto secondOf = [&](int b) { return sum[b] - sum[splitOf(b)]; };
     auto mayEnd = [&](int b) { return noteMayEnd_[static_cast<std::size_t>(b - 1)] != 0; };
     // Longer segments only grow their first sub-line, so the walk stops at
     // the first one whose first sub-line does not fit: each display line
@@ -1179,7 +1228,7 @@ bool TLayoutEngine::PlanNoteSegment(int room, int x, bool fresh)
     const int secondLength = secondOf(best);
     note_.segStart = a;
     note_.segEnd = best;
-    note_.segSplit = a + (best - a + 1) / 2;
+    note_.segSplit = splitOf(best);
     note_.segExtra = std::max(0, secondLength - firstLength);
     note_.segX = x;
     note_.segEndsLine = best < n || std::max(firstLength, secondLength) > left;
@@ -1472,15 +1521,22 @@ void TLayoutEngine::WriteNoteCell(TAtomBuild& b, std::u16string_view ch, std::ui
                                   TUnitStyle style)
 {
     const int j = note_.next++;
+    const int own = notePrefix_[j + 1] - notePrefix_[j];
     int width = 0;
-    if (j < note_.segSplit)
-        width = notePrefix_[j + 1] - notePrefix_[j];
-    else
+    // Typeset notes set their second sub-line at its own advances, which it
+    // carries as offsets; untypeset ones pair it with the first unit by unit.
+    int offset = 0;
+    if (j < note_.segSplit) {
+        width = own;
+    } else {
         attr |= ATTR_SUBLINE;
+        if (config_.typeset)
+            offset = own;
+    }
     if (j == note_.segEnd - 1)
         width += note_.segExtra;
     b.cells[b.count++] =
-        TCell{U16(width), 0, ch[0],
+        TCell{U16(width), U16(offset), ch[0],
               static_cast<std::uint16_t>(attr | (ch.size() == 2 ? ATTR_PAIR_HEAD : 0)), style};
     if (ch.size() == 2)
         b.cells[b.count++] =
@@ -1493,6 +1549,8 @@ void TLayoutEngine::WriteNoteCell(TAtomBuild& b, std::u16string_view ch, std::ui
 int TLayoutEngine::NotePlace(int j) const
 {
     const int s = note_.segStart;
+    if (j >= note_.segSplit && config_.typeset)
+        return note_.segX + notePrefix_[j] - notePrefix_[note_.segSplit];
     const int along = j < note_.segSplit ? j : s + (j - note_.segSplit);
     return note_.segX + notePrefix_[along] - notePrefix_[s];
 }
@@ -1760,6 +1818,7 @@ void TLayoutEngine::LayOutBlockUnit(TAtomBuild& b, const TAtomText& a, std::size
         LeaveFigure(b);
     const TUnitStyle style = a.style ? a.style[i] : 0;
     if (IsWarichu(style)) {
+        attr = NoteAttr(attr, a.unit < 0 ? -1 : a.unit + static_cast<int>(i));
         if (!note_.active)
             StartNote(b, a.index, i, ch, attr, style);
         WriteNoteCell(b, ch, attr, style);

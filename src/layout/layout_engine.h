@@ -245,6 +245,12 @@ private:
     // less than a pair fits on a display line that holds something already
     // (unless fresh): the line breaks before the note.
     bool PlanNoteSegment(int room, int x, bool fresh);
+    // Where the second sub-line of the segment [a, b) starts: never inside
+    // a turned word when it can be helped.
+    int SplitOfSegment(int a, int b) const;
+    // attr of the note's unit at offset unit as its form sets it: a turned
+    // Latin letter's.
+    std::uint16_t NoteAttr(std::uint16_t attr, int unit) const;
     void StartNote(TAtomBuild& b, std::size_t p, std::size_t i, std::u16string_view ch,
                    std::uint16_t attr, TUnitStyle style);
     void WriteNoteCell(TAtomBuild& b, std::u16string_view ch, std::uint16_t attr, TUnitStyle style);
@@ -299,4 +305,6 @@ private:
     TNote note_;
     std::vector<int> notePrefix_;
     std::vector<std::uint8_t> noteMayEnd_;
+    // Per character of the note: it goes on a turned word begun before it.
+    std::vector<std::uint8_t> noteInWord_;
 };

@@ -96,14 +96,16 @@ void TPageRenderer::DrawCombined(int along, const TGlyphBand& band, std::u16stri
     painter_->restore();
 }
 
-void TPageRenderer::DrawTurned(int along, const TGlyphBand& band, std::u16string_view s,
-                               std::uint16_t attr, TUnitStyle style)
+void TPageRenderer::DrawTurned(int along, int across, std::u16string_view s, std::uint16_t attr,
+                               TUnitStyle style, bool small)
 {
+    const auto own =
+        static_cast<std::uint16_t>(small ? (attr | ATTR_RUBY) & ~ATTR_EMPHASIS : attr & ~ATTR_RUBY);
     const TFontMode mode = TFontSet::UprightMode(
-        fonts_.FontModeOf(static_cast<std::uint16_t>(attr & ~ATTR_RUBY), style));
+        fonts_.FontModeOf(own, small ? style & (unit_style::kBold | unit_style::kItalic) : style));
     SelectCanvasFont(mode);
     const int h = fonts_.TextHeight(mode);
-    const qreal axis = Config().pageWidth - band.base - 1 - fonts_.TextWidth(mode, u"あ") / 2.0;
+    const qreal axis = Config().pageWidth - across - 1 - fonts_.TextWidth(mode, u"あ") / 2.0;
     // A quarter turn clockwise: the glyph's top faces right, its em box
     // centred on the column's axis.
     painter_->save();

@@ -184,6 +184,7 @@ void TPageRenderer::DrawDisplayLine(TPageState& page, const TPageLine& planned)
     kanji_ = TKanbunBase();
     subLineAlong_.clear();
     subLineDrawn_ = 0;
+    subLineRun_ = 0;
 
     DrawLineCells(page, s);
     DrawRuleRuns();
@@ -256,6 +257,7 @@ void TPageRenderer::DrawBaseCell(TLineState& s, const TCell& cell, const TCellTe
         (!(cell.attr & ATTR_SUBLINE) && subLineDrawn_ > 0)) {
         subLineAlong_.clear();
         subLineDrawn_ = 0;
+        subLineRun_ = 0;
     }
     // Forms are drawn in ways of their own; plain glyphs may be held back for
     // the extras.
@@ -295,7 +297,15 @@ bool TPageRenderer::DrawFormCell(TLineState& s, const TCell& cell, const TCellTe
         DrawPicture(s.idx, li, at.first, s.along, band, s.near, s.feeds);
     } else if (inset == kWarichu) {
         int along = s.along;
-        if (cell.attr & ATTR_SUBLINE) {
+        const bool second = (cell.attr & ATTR_SUBLINE) != 0;
+        if (second && Config().typeset) {
+            // At its own advance, carried as its offset, from the segment's
+            // start.
+            if (!subLineAlong_.empty())
+                along = subLineAlong_.front() + subLineRun_;
+            subLineRun_ += cell.offset;
+            ++subLineDrawn_;
+        } else if (second) {
             // Beside the unit of the first sub-line it pairs with.
             if (subLineDrawn_ < subLineAlong_.size())
                 along = subLineAlong_[subLineDrawn_];
@@ -303,8 +313,11 @@ bool TPageRenderer::DrawFormCell(TLineState& s, const TCell& cell, const TCellTe
         } else {
             subLineAlong_.push_back(s.along);
         }
-        DrawSmallGlyph(along, SubLineAcross(s.bands, (cell.attr & ATTR_SUBLINE) != 0), at.text,
-                       cell.attr, style);
+        const int across = SubLineAcross(s.bands, second);
+        if (IsVert() && (cell.attr & ATTR_TURNED))
+            DrawTurned(along, across, at.text, cell.attr, style, true);
+        else
+            DrawSmallGlyph(along, across, at.text, cell.attr, style);
     } else if (inset == kKanbunMark || inset == kOkurigana) {
         const bool mark = inset == kKanbunMark;
         if (IsVert())
@@ -317,7 +330,7 @@ bool TPageRenderer::DrawFormCell(TLineState& s, const TCell& cell, const TCellTe
                        script == kScriptRaised ? RaisedAcross(s.bands) : LoweredAcross(s.bands),
                        at.text, cell.attr, style);
     } else if (IsVert() && (cell.attr & ATTR_TURNED)) {
-        DrawTurned(s.along, band, at.text, cell.attr, style);
+        DrawTurned(s.along, band.base, at.text, cell.attr, style, false);
     } else if (Config().joinDashRuns && at.text.size() == 1 && IsRuleCode(cell.code) &&
                (JoinsRule(cell.code, at.first) ||
                 (!at.lineEnd && at.first + 1 < cells &&

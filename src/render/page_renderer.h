@@ -266,8 +266,9 @@ private:
                       TUnitStyle style);
     // A glyph turned 90° clockwise in a column, its baseline down the
     // column, starting at along.
-    void DrawTurned(int along, const TGlyphBand& band, std::u16string_view s, std::uint16_t attr,
-                    TUnitStyle style);
+    // across: where the glyph's band starts; small: in ruby-size type.
+    void DrawTurned(int along, int across, std::u16string_view s, std::uint16_t attr,
+                    TUnitStyle style, bool small);
     // Kanbun annotations of vertical writing beside the kanji before them.
     // along is where the annotation's own cell is, for one without a kanji
     // before it on the display line.
@@ -352,5 +353,7 @@ private:
     // stand along the line, and how many of its second sub-line are drawn.
     std::vector<int> subLineAlong_;
     std::size_t subLineDrawn_ = 0;
+    // Typeset notes: how far the second sub-line has gone.
+    int subLineRun_ = 0;
     TPictureCache pictures_;
 };
