@@ -119,6 +119,10 @@ bool IsInseparable(std::uint16_t code)
            code == 0x3034 || code == 0x3035;
 }
 
+// The fewest leaders or dashes that fill space rather than say something:
+// such a run may be set shorter.
+constexpr std::size_t kFillerRun = 8;
+
 // In a typeset line, whether justification may widen the space after cell k
 // (of cells ..last): never after an opening bracket, before a closing
 // bracket, 、 or 。, between two of the same leader or dash, or inside a word.
@@ -1111,6 +1115,7 @@ void TLayoutEngine::MeasureNote(const TLineAtoms& t, std::size_t p, std::size_t 
     notePrefix_.assign(1, 0);
     noteMayEnd_.clear();
     noteInWord_.clear();
+    noteClosedBy_ = 0;
     bool first = true;
     bool turned = false; // the character before is a turned letter
     for (; p < t.Str.size(); ++p, i = 0) {
@@ -1127,14 +1132,21 @@ void TLayoutEngine::MeasureNote(const TLineAtoms& t, std::size_t p, std::size_t 
         for (std::size_t k = i; k < text.size();) {
             if (!grouped || k == 0) {
                 const TUnitStyle s = sstyle[k];
-                if (!IsWarichu(s) || (!first && (s & unit_style::kRunStart)))
+                if (!IsWarichu(s) || (!first && (s & unit_style::kRunStart))) {
+                    // What may not start a line goes on the line the note
+                    // ends on.
+                    const std::u16string_view ch = text.substr(k, CodePointLength(text, k));
+                    const std::uint16_t attr = sattr ? CellAttr(ch, sattr[k]) : 0;
+                    if (config_.typeset && (attr & ATTR_PROH_TOP) && !IsWarichu(s))
+                        noteClosedBy_ = metrics_->GetFontWidth(ch, attr);
                     return;
+                }
             }
             first = false;
             const std::size_t len = CodePointLength(text, k);
             const std::u16string_view ch = text.substr(k, len);
-            const std::uint16_t attr =
-                NoteAttr(sattr ? CellAttr(ch, sattr[k]) : 0, static_cast<int>(atom.start + k));
+            const std::uint16_t attr = NoteAttr(sattr ? CellAttr(ch, sattr[k]) : 0,
+                                                static_cast<int>(atom.start + k), sstyle[k]);
             notePrefix_.push_back(notePrefix_.back() +
                                   metrics_->GetFontWidth(ch, attr | ATTR_RUBY));
             // In typeset lines a segment never starts with what may not
@@ -1151,9 +1163,10 @@ void TLayoutEngine::MeasureNote(const TLineAtoms& t, std::size_t p, std::size_t 
     }
 }
 
-std::uint16_t TLayoutEngine::NoteAttr(std::uint16_t attr, int unit) const
+std::uint16_t TLayoutEngine::NoteAttr(std::uint16_t attr, int unit, TUnitStyle style) const
 {
-    if (unit >= 0 && !form_.empty() && (form_[static_cast<std::size_t>(unit)] & kFormTurned))
+    if (unit >= 0 && !form_.empty() && (form_[static_cast<std::size_t>(unit)] & kFormTurned) &&
+        !(style & unit_style::kSideways))
         return static_cast<std::uint16_t>((attr & ~ATTR_VERTFORM) | ATTR_TURNED);
     return attr;
 }
@@ -1214,7 +1227,7 @@ bool TLayoutEngine::PlanNoteSegment(int room, int x, bool fresh)
             shortest = b;
         if (firstLength > left)
             break;
-        if (std::max(firstLength, secondOf(b)) <= left)
+        if (std::max(firstLength, secondOf(b)) + (b == n ? noteClosedBy_ : 0) <= left)
             best = b;
     }
     if (best < 0 || (best < n && best - a < 2)) {
@@ -1818,7 +1831,7 @@ void TLayoutEngine::LayOutBlockUnit(TAtomBuild& b, const TAtomText& a, std::size
         LeaveFigure(b);
     const TUnitStyle style = a.style ? a.style[i] : 0;
     if (IsWarichu(style)) {
-        attr = NoteAttr(attr, a.unit < 0 ? -1 : a.unit + static_cast<int>(i));
+        attr = NoteAttr(attr, a.unit < 0 ? -1 : a.unit + static_cast<int>(i), style);
         if (!note_.active)
             StartNote(b, a.index, i, ch, attr, style);
         WriteNoteCell(b, ch, attr, style);
@@ -1831,8 +1844,11 @@ void TLayoutEngine::LayOutBlockUnit(TAtomBuild& b, const TAtomText& a, std::size
     if (config_.typeset && config_.vertical && unit_style::Inset(style) == unit_style::kOkurigana)
         adv = OkuriganaRoom(b, a, i + len, ch, attr);
     if (config_.typeset) {
-        if (IsInseparable(ch[0]))
-            NoteLongRun(b, a.text, i, adv);
+        if (IsInseparable(ch[0])) {
+            NoteLongRun(b, a, i, adv);
+            if (b.count < fillerShownFrom_)
+                adv = 0;
+        }
         if (!(style & (unit_style::kTateChuYoko | unit_style::kSideways)))
             b.x -= JoinPunctuation(b.cells, b.count, starts_.back(), ch[0]);
     }
@@ -1898,12 +1914,14 @@ template <bool kTypeset> void TLayoutEngine::LayOutBodyUnits(TAtomBuild& b, cons
         const std::size_t len = CodePointLength(text, i);
         const std::u16string_view ch = text.substr(i, len);
         const std::uint16_t attr = sattr ? CellAttr(ch, sattr[i]) : 0;
-        const int adv = metrics_->GetFontWidth(ch, attr);
+        int adv = metrics_->GetFontWidth(ch, attr);
         if constexpr (kTypeset) {
             if (IsInseparable(ch[0])) {
                 b.count = count;
                 b.x = x;
-                NoteLongRun(b, text, i, adv);
+                NoteLongRun(b, a, i, adv);
+                if (count < fillerShownFrom_)
+                    adv = 0;
             }
             x -= JoinPunctuation(cells, count, starts_.back(), ch[0]);
         }
@@ -1986,22 +2004,48 @@ int TLayoutEngine::OkuriganaRoom(const TAtomBuild& b, const TAtomText& a, std::s
     return std::max(0, n * step - metrics_->CellPixels() / 2);
 }
 
-// Before the cell of unit i of text: when it starts a run of one leader or
-// dash wider than the display line, the run is the one that may part.
-void TLayoutEngine::NoteLongRun(const TAtomBuild& b, std::u16string_view text, std::size_t i,
-                                int advance)
+// Before the cell of unit i of a: when it starts a run of one leader or dash
+// that overflows the display line, how it is set: shorter, or parting where
+// the line ends when it is wider than the line.
+void TLayoutEngine::NoteLongRun(const TAtomBuild& b, const TAtomText& a, std::size_t i, int advance)
 {
+    const std::u16string_view text = a.text;
     if (i > 0 && text[i - 1] == text[i])
         return;
     std::size_t n = i + 1;
     while (n < text.size() && text[n] == text[i])
         ++n;
-    // Longer than a line; or, a run of more than one sign (leaders filling a
-    // line of contents), one that would leave this line loose if it went on
-    // to the next whole.
     const std::int64_t width = static_cast<std::int64_t>(n - i) * advance;
-    const std::int64_t left = b.room - b.x;
-    if (width > b.room || (n - i >= 4 && width > left && left * 5 > b.room)) {
+    if (b.x + width <= b.room || advance <= 0)
+        return;
+    // A long filler before a short text without punctuation that ends the
+    // line (a title and its author or page in a list of contents), or ending
+    // the line itself (a rule): set shorter, down to a pair, to keep the line
+    // whole.
+    if (n - i >= kFillerRun && a.index + 1 == b.t.Str.size()) {
+        std::int64_t tail = 0;
+        // A rule: white space and the run make the line.
+        bool words = n == text.size() && a.index == 0 &&
+                     std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(i),
+                                 [](char16_t c) { return IsSpaceChar(c); });
+        bool sentence = false;
+        for (std::size_t k = n; k < text.size();) {
+            const std::size_t len = CodePointLength(text, k);
+            const std::u16string_view ch = text.substr(k, len);
+            tail += metrics_->GetFontWidth(ch, a.attr ? CellAttr(ch, a.attr[k]) : 0);
+            const TPunct punct = PunctOfCode(ch[0]);
+            sentence = sentence || punct == TPunct::Stop;
+            words = words || (punct == TPunct::None && !IsSpaceChar(ch[0]));
+            k += len;
+        }
+        const std::int64_t hidden = (b.x + width + tail - b.room + advance - 1) / advance;
+        if (words && !sentence && hidden + 2 <= static_cast<std::int64_t>(n - i)) {
+            fillerShownFrom_ = b.count + static_cast<int>(hidden);
+            return;
+        }
+    }
+    // Longer than a line: it parts between its pairs.
+    if (width > b.room) {
         longRunStart_ = b.count;
         longRunEnd_ = b.count + static_cast<int>(n - i);
     }
@@ -2068,6 +2112,7 @@ int TLayoutEngine::LayOutAtoms(const TLineAtoms& t, TLineLayout& li, int lw,
     starts_.assign(1, 0);
     lastRunStart_ = lastRunEnd_ = -1;
     longRunStart_ = longRunEnd_ = -1;
+    fillerShownFrom_ = -1;
     overhungCell_ = -1;
     hangAt_ = -1;
     lastClosing_ = -1;

@@ -249,8 +249,8 @@ private:
     // a turned word when it can be helped.
     int SplitOfSegment(int a, int b) const;
     // attr of the note's unit at offset unit as its form sets it: a turned
-    // Latin letter's.
-    std::uint16_t NoteAttr(std::uint16_t attr, int unit) const;
+    // Latin letter's (a note in text turned as a whole keeps its own).
+    std::uint16_t NoteAttr(std::uint16_t attr, int unit, TUnitStyle style) const;
     void StartNote(TAtomBuild& b, std::size_t p, std::size_t i, std::u16string_view ch,
                    std::uint16_t attr, TUnitStyle style);
     void WriteNoteCell(TAtomBuild& b, std::u16string_view ch, std::uint16_t attr, TUnitStyle style);
@@ -269,11 +269,14 @@ private:
     int lastRunStart_ = -1;
     int lastRunEnd_ = -1;
     // The last run of one leader or dash in a typeset build that parts
-    // between its pairs where the line ends, rather than leave a line short
-    // (cells longRunStart_ .. longRunEnd_ - 1): one longer than a line, or
-    // of four or more that would leave a loose line moving on whole.
+    // between its pairs where the line ends (cells longRunStart_ ..
+    // longRunEnd_ - 1): one longer than a line.
     int longRunStart_ = -1;
     int longRunEnd_ = -1;
+    // A filler run of leaders or dashes set shorter to keep the short text
+    // after it on its line (a line of contents): its cells before
+    // fillerShownFrom_ take no length, drawn over the first one shown.
+    int fillerShownFrom_ = -1;
     // The cell after the last group whose string lies beside it: the next
     // group's string may not lie there too.
     int overhungCell_ = -1;
@@ -283,7 +286,7 @@ private:
     bool HangPunctuation(TAtomBuild& b);
     bool PushIn(TAtomBuild& b);
     void LookAhead(TAtomBuild& b, const TAtomText& a, std::size_t after) const;
-    void NoteLongRun(const TAtomBuild& b, std::u16string_view text, std::size_t i, int advance);
+    void NoteLongRun(const TAtomBuild& b, const TAtomText& a, std::size_t i, int advance);
     int JoinPunctuation(TCell* cells, int count, int lineStart, char16_t code);
     int OkuriganaRoom(const TAtomBuild& b, const TAtomText& a, std::size_t after,
                       std::u16string_view ch, std::uint16_t attr);
@@ -307,4 +310,7 @@ private:
     std::vector<std::uint8_t> noteMayEnd_;
     // Per character of the note: it goes on a turned word begun before it.
     std::vector<std::uint8_t> noteInWord_;
+    // Typeset lines: the advance of what follows the note when it may not
+    // start a line (a closing bracket), else 0.
+    int noteClosedBy_ = 0;
 };

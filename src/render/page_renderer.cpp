@@ -259,6 +259,12 @@ void TPageRenderer::DrawBaseCell(TLineState& s, const TCell& cell, const TCellTe
         subLineDrawn_ = 0;
         subLineRun_ = 0;
     }
+    // A typeset filler set shorter: the leaders that take no length are
+    // drawn once, by the first shown.
+    if (cell.advance == 0 && Config().typeset && at.first + 1 < s.layout->cellCount &&
+        s.layout->cells[at.first + 1].code == cell.code &&
+        !(cell.attr & (ATTR_RUBY | ATTR_COMBINED | ATTR_SUBLINE | ATTR_PAIR_HEAD)))
+        return;
     // Forms are drawn in ways of their own; plain glyphs may be held back for
     // the extras.
     const bool plain = !follower && !DrawFormCell(s, cell, at, band);
