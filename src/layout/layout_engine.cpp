@@ -162,7 +162,8 @@ bool IsTurnedLatin(char16_t c)
 
 // A unit the automatic Latin orientation reads as part of a run of Latin
 // text: turned Latin, and the quotation marks that turn with the words they
-// stand around.
+// stand around. Nothing from kFirstBeyondLatin on is.
+constexpr char16_t kFirstBeyondLatin = 0x2020;
 bool JoinsLatinRun(char16_t c)
 {
     return IsTurnedLatin(c) || (c >= 0x2018 && c <= 0x201F);
@@ -316,9 +317,9 @@ const TPictureCell* TLayoutEngine::PictureAt(std::span<const TPictureCell> pictu
 struct TLayoutEngine::TLatinRun {
     std::u16string_view text;
     std::vector<std::uint8_t>& form;
-    std::vector<std::uint32_t> units{}; // the run's units, in order
-    std::size_t before = kNoUnit;       // the unit before the run
-    std::size_t last = kNoUnit;         // the last unit met
+    std::vector<std::uint32_t>& units; // the run's units, in order (empty at the start)
+    std::size_t before = kNoUnit;      // the unit before the run
+    std::size_t last = kNoUnit;        // the last unit met
     static constexpr std::size_t kNoUnit = static_cast<std::size_t>(-1);
 
     // The next unit of the line, Latin or not.
@@ -397,7 +398,8 @@ void TLayoutEngine::FindForms(const TLineAtoms& t)
             : (config_.rotateLatin ? TLatinOrientation::Turned : TLatinOrientation::Upright);
     const bool turnAll = latin == TLatinOrientation::Turned;
     const bool latinAuto = latin == TLatinOrientation::Auto;
-    TLatinRun latinRun{t.text, form_};
+    latinUnits_.clear();
+    TLatinRun latinRun{t.text, form_, latinUnits_};
     int runLast = -1; // the last unit of the 縦中横 run in progress
     // A run of digits (unit offsets of its first two), and whether the unit
     // before it lets it be set as 縦中横.
@@ -418,6 +420,16 @@ void TLayoutEngine::FindForms(const TLineAtoms& t)
         for (std::uint32_t i = 0; i < atom.length; ++i) {
             const std::size_t u = atom.start + i;
             const char16_t c = t.text[u];
+            // Kana, kanji and Japanese punctuation in body type take no form
+            // of their own; they end a Latin run.
+            if (c >= kFirstBeyondLatin && !styles && !config_.autoTateChuYoko) {
+                runLast = -1;
+                if (latinRun.units.empty())
+                    latinRun.last = u;
+                else
+                    latinRun.Take(u, false);
+                continue;
+            }
             const TUnitStyle s = styles ? styles[u] : 0;
             if ((s & kTateChuYoko) && !(s & (kInsetMask | kPicture))) {
                 if (runLast >= 0 && !(s & kRunStart)) {
@@ -781,6 +793,8 @@ void TLayoutEngine::ExpandChars(TLineLayout& li, int idx, int lw)
     int plain = 0;
     int fixed = 0;
     bool pending = false;
+    // Typeset lines: the cells found to take stretch, for the walk below.
+    stretched_.clear();
     for (int k = first; k <= last; ++k) {
         const TCell& c = cells[k];
         if (c.attr & ATTR_RUBY_BASE) {
@@ -799,6 +813,8 @@ void TLayoutEngine::ExpandChars(TLineLayout& li, int idx, int lw)
         } else if (!(c.attr & ATTR_FILLER) && c.advance > 0) {
             ++slots;
             plain += c.advance;
+            if (config_.typeset)
+                stretched_.push_back(k);
         }
     }
     int extra = lw - lead - plain - fixed;
@@ -833,6 +849,7 @@ void TLayoutEngine::ExpandChars(TLineLayout& li, int idx, int lw)
     const int q = extra / slots;
     int r = extra % slots;
 
+    std::size_t nextStretched = 0;
     int added = 0;
     int shift = 0;
     int groupShift = 0; // what the last ruby string starting a run of them moved by
@@ -867,7 +884,10 @@ void TLayoutEngine::ExpandChars(TLineLayout& li, int idx, int lw)
             pendingCell = nullptr;
             shift = added;
         } else if (!(c.attr & (ATTR_FILLER | ATTR_RUBY)) && c.advance > 0 && !IsLetterspaced(c) &&
-                   (!config_.typeset || TakesStretch(cells, k, last))) {
+                   (!config_.typeset ||
+                    (nextStretched < stretched_.size() && stretched_[nextStretched] == k))) {
+            if (config_.typeset)
+                ++nextStretched;
             const bool wordSpace = wordSpaces > 0 && isWordSpace(c);
             widen(c);
             if (wordSpace) {
@@ -1355,7 +1375,8 @@ bool TLayoutEngine::PushIn(TAtomBuild& b)
     const int last = b.count - 1;
     const int over = b.x - b.room;
     // Only a line holding a closing bracket, 、 or 。 has anything to give.
-    if (last <= start || over <= 0 || lastClosing_ < start)
+    const int lastClosing = closings_.empty() ? -1 : closings_.back();
+    if (last <= start || over <= 0 || lastClosing < start)
         return false;
     if (b.nextCode > 0) {
         cells[b.count] = TCell{0, 0, static_cast<std::uint16_t>(b.nextCode), b.nextAttr};
@@ -1370,7 +1391,7 @@ bool TLayoutEngine::PushIn(TAtomBuild& b)
     // What gives lies at or before the last closing mark written, or is the
     // last cell.
     auto gives = [&](int k) {
-        if (k != last && k > lastClosing_)
+        if (k != last && k > lastClosing)
             return 0;
         const TCell& c = cells[k];
         const TPunct p = PunctOf(static_cast<char16_t>(c.code));
@@ -1386,8 +1407,9 @@ bool TLayoutEngine::PushIn(TAtomBuild& b)
         }
     };
     count(last);
-    for (int k = std::min(last - 1, lastClosing_); k >= start; --k)
-        count(k);
+    for (auto k = closings_.rbegin(); k != closings_.rend() && *k >= start; ++k)
+        if (*k < last)
+            count(*k);
     if (capacity < over)
         return false;
     // Equal shares, what a place cannot give going to the places after it.
@@ -1851,6 +1873,8 @@ void TLayoutEngine::LayOutBlockUnit(TAtomBuild& b, const TAtomText& a, std::size
         }
         if (!(style & (unit_style::kTateChuYoko | unit_style::kSideways)))
             b.x -= JoinPunctuation(b.cells, b.count, starts_.back(), ch[0]);
+        else if (const TPunct p = PunctOf(ch[0]); p == TPunct::Closing || p == TPunct::Stop)
+            NoteClosing(b.count);
     }
     TCell& c = b.cells[b.count++];
     c = TCell{U16(adv), 0, ch[0], attr, style};
@@ -1890,6 +1914,13 @@ void TLayoutEngine::LayOutUnits(TAtomBuild& b, const TAtomText& a)
             StartAligned(b);
             alignAt = std::u16string_view::npos;
         }
+        if (config_.typeset) {
+            if (const std::size_t end = BodyRunEnd(b, a, i, alignAt); end > i) {
+                LayOutBodyUnits<true>(b, a, i, end);
+                i = end;
+                continue;
+            }
+        }
         const std::size_t len = CodePointLength(text, i);
         const std::u16string_view ch = text.substr(i, len);
         const std::uint16_t attr = a.attr ? CellAttr(ch, a.attr[i]) : 0;
@@ -1902,15 +1933,19 @@ void TLayoutEngine::LayOutUnits(TAtomBuild& b, const TAtomText& a)
 
 // The units of an atom without ruby in body type, each a cell: the most of
 // every text, so the fill and the cell count stay in locals between breaks.
-template <bool kTypeset> void TLayoutEngine::LayOutBodyUnits(TAtomBuild& b, const TAtomText& a)
+template <bool kTypeset>
+void TLayoutEngine::LayOutBodyUnits(TAtomBuild& b, const TAtomText& a, std::size_t from,
+                                    std::size_t to)
 {
     const std::u16string_view text = a.text;
+    if (to == 0)
+        to = text.size();
     const std::uint8_t* const sattr = a.attr;
     TCell* const cells = b.cells;
     const int first = b.count;
     int x = b.x;
     int count = b.count;
-    for (std::size_t i = 0; i < text.size();) {
+    for (std::size_t i = from; i < to;) {
         const std::size_t len = CodePointLength(text, i);
         const std::u16string_view ch = text.substr(i, len);
         const std::uint16_t attr = sattr ? CellAttr(ch, sattr[i]) : 0;
@@ -1944,20 +1979,39 @@ template <bool kTypeset> void TLayoutEngine::LayOutBodyUnits(TAtomBuild& b, cons
     }
     b.x = x;
     b.count = count;
-    CopyStyles(cells + first, a.style, text.size(), 0);
+    CopyStyles(cells + first, a.style ? a.style + from : nullptr, to - from, 0);
+}
+
+std::size_t TLayoutEngine::BodyRunEnd(const TAtomBuild& b, const TAtomText& a, std::size_t i,
+                                      std::size_t alignAt) const
+{
+    if (b.afterFigure || a.unit < 0)
+        return i;
+    const std::size_t end = std::min(a.text.size(), alignAt);
+    const std::uint8_t* form = form_.empty() ? nullptr : form_.data() + a.unit;
+    while (i < end && (!a.style || a.style[i] == 0) && (!form || form[i] == 0))
+        ++i;
+    return i;
 }
 
 // In typeset lines the spaces of punctuation side by side do not add up: a
 // closing bracket, 、 or 。 before more punctuation gives up the half em after
 // it (。」 、」 」、 」「 」・). Called before the cell of code is written at
 // count, the display line starting at lineStart; returns what was taken.
+void TLayoutEngine::NoteClosing(int count)
+{
+    while (!closings_.empty() && closings_.back() >= count)
+        closings_.pop_back();
+    closings_.push_back(count);
+}
+
 int TLayoutEngine::JoinPunctuation(TCell* cells, int count, int lineStart, char16_t code)
 {
     const TPunct own = PunctOf(code);
     if (own == TPunct::None)
         return 0;
     if (own == TPunct::Closing || own == TPunct::Stop)
-        lastClosing_ = count;
+        NoteClosing(count);
     if (count <= lineStart)
         return 0;
     TCell& before = cells[count - 1];
@@ -2115,7 +2169,7 @@ int TLayoutEngine::LayOutAtoms(const TLineAtoms& t, TLineLayout& li, int lw,
     fillerShownFrom_ = -1;
     overhungCell_ = -1;
     hangAt_ = -1;
-    lastClosing_ = -1;
+    closings_.clear();
 
     for (std::size_t p = 0; p < t.Str.size(); ++p) {
         const TTextEntry& atom = t.Str[p];

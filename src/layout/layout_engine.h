@@ -206,7 +206,14 @@ private:
     void LayOutNoteGroup(TAtomBuild& b, const TAtomText& a, TUnitStyle sides, const TRubyText& rr,
                          const TRubyText& lr);
     void LayOutUnits(TAtomBuild& b, const TAtomText& a);
-    template <bool kTypeset> void LayOutBodyUnits(TAtomBuild& b, const TAtomText& a);
+    // Units from .. to - 1 of a (to 0: all of them).
+    template <bool kTypeset>
+    void LayOutBodyUnits(TAtomBuild& b, const TAtomText& a, std::size_t from = 0,
+                         std::size_t to = 0);
+    // Units of a from i on that a typeset line may lay out as body type: no
+    // style or form of their own, before the aligned text starts.
+    std::size_t BodyRunEnd(const TAtomBuild& b, const TAtomText& a, std::size_t i,
+                           std::size_t alignAt) const;
     void LayOutBlockUnit(TAtomBuild& b, const TAtomText& a, std::size_t i, std::u16string_view ch,
                          std::uint16_t attr);
     void BreakOverflow(TAtomBuild& b);
@@ -290,8 +297,15 @@ private:
     int JoinPunctuation(TCell* cells, int count, int lineStart, char16_t code);
     int OkuriganaRoom(const TAtomBuild& b, const TAtomText& a, std::size_t after,
                       std::u16string_view ch, std::uint16_t attr);
-    // The last closing bracket, 、 or 。 written in a typeset build; -1 none.
-    int lastClosing_ = -1;
+    // The cells of the closing brackets, 、 and 。 written in a typeset build,
+    // in order.
+    std::vector<int> closings_;
+    // Scratch of FindForms and ExpandChars: the units of a Latin run, the
+    // cells of a typeset display line that take stretch.
+    std::vector<std::uint32_t> latinUnits_;
+    std::vector<int> stretched_;
+    // A closing bracket, 、 or 。 is written at cell count.
+    void NoteClosing(int count);
     // What the build in progress measures base units by: the line's unit
     // styles (null: body type), the forms of its units (empty: none), its
     // pictures, and the room of the display line being filled.
