@@ -1941,6 +1941,9 @@ void TLayoutEngine::LayOutBodyUnits(TAtomBuild& b, const TAtomText& a, std::size
     if (to == 0)
         to = text.size();
     const std::uint8_t* const sattr = a.attr;
+    // Turned Latin of a typeset line, and the quarter em beside it.
+    const std::uint8_t* const forms =
+        kTypeset && a.unit >= 0 && !form_.empty() ? form_.data() + a.unit : nullptr;
     TCell* const cells = b.cells;
     const int first = b.count;
     int x = b.x;
@@ -1948,8 +1951,13 @@ void TLayoutEngine::LayOutBodyUnits(TAtomBuild& b, const TAtomText& a, std::size
     for (std::size_t i = from; i < to;) {
         const std::size_t len = CodePointLength(text, i);
         const std::u16string_view ch = text.substr(i, len);
-        const std::uint16_t attr = sattr ? CellAttr(ch, sattr[i]) : 0;
-        int adv = metrics_->GetFontWidth(ch, attr);
+        std::uint16_t attr = sattr ? CellAttr(ch, sattr[i]) : 0;
+        int adv = 0;
+        if (kTypeset && forms && forms[i])
+            adv = FormAdvance(ch, attr, a.unit + static_cast<int>(i), forms[i]) +
+                  (forms[i] & kFormQuarterAfter ? metrics_->CellPixels() / 4 : 0);
+        else
+            adv = metrics_->GetFontWidth(ch, attr);
         if constexpr (kTypeset) {
             if (IsInseparable(ch[0])) {
                 b.count = count;
@@ -1989,7 +1997,8 @@ std::size_t TLayoutEngine::BodyRunEnd(const TAtomBuild& b, const TAtomText& a, s
         return i;
     const std::size_t end = std::min(a.text.size(), alignAt);
     const std::uint8_t* form = form_.empty() ? nullptr : form_.data() + a.unit;
-    while (i < end && (!a.style || a.style[i] == 0) && (!form || form[i] == 0))
+    while (i < end && (!a.style || a.style[i] == 0) &&
+           (!form || (form[i] & ~(kFormTurned | kFormQuarterAfter)) == 0))
         ++i;
     return i;
 }

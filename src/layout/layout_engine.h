@@ -211,7 +211,7 @@ private:
     void LayOutBodyUnits(TAtomBuild& b, const TAtomText& a, std::size_t from = 0,
                          std::size_t to = 0);
     // Units of a from i on that a typeset line may lay out as body type: no
-    // style or form of their own, before the aligned text starts.
+    // style, no form but turned Latin, before the aligned text starts.
     std::size_t BodyRunEnd(const TAtomBuild& b, const TAtomText& a, std::size_t i,
                            std::size_t alignAt) const;
     void LayOutBlockUnit(TAtomBuild& b, const TAtomText& a, std::size_t i, std::u16string_view ch,
