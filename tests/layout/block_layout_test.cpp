@@ -5,13 +5,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "layout/layout_engine.h"
 #include "layout/test_metrics.h"
 #include "notation/notation_loader.h"
 #include "platform/utf.h"
+
+#include "../support/golden_rows.h"
 
 namespace {
 
@@ -126,25 +126,12 @@ void PrintTo(const BlockCase& c, std::ostream* os)
 std::vector<BlockCase> ReadBlockCases()
 {
     std::vector<BlockCase> cases;
-    std::ifstream in(std::filesystem::path(ORVEL_TEST_DATA_DIR) / "layout" / "blocks.txt");
-    std::string row;
-    for (int number = 1; std::getline(in, row); ++number) {
-        if (row.empty() || row[0] == '#')
-            continue;
-        std::vector<std::string> fields;
-        std::istringstream split(row);
-        for (std::string f; std::getline(split, f, '\t');)
-            fields.push_back(f);
-        if (fields.size() != 3) {
-            ADD_FAILURE() << "blocks.txt:" << number << ": needs three fields";
-            continue;
-        }
+    for (const GoldenRow& row : ReadGoldenRows("blocks.txt")) {
         BlockCase c;
-        c.lineNumber = number;
-        c.text = fields[0];
-        c.lines = fields[2];
-        std::istringstream options(fields[1]);
-        for (std::string word; options >> word;) {
+        c.lineNumber = row.lineNumber;
+        c.text = row.text;
+        c.lines = row.expected;
+        for (const std::string& word : row.options) {
             if (word.rfind("lw=", 0) == 0)
                 c.lw = std::stoi(word.substr(3));
             else if (word == "justify")
@@ -156,7 +143,7 @@ std::vector<BlockCase> ReadBlockCases()
             else if (word == "autotcy")
                 c.autoTcy = true;
             else
-                ADD_FAILURE() << "blocks.txt:" << number << ": unknown option " << word;
+                ADD_FAILURE() << "blocks.txt:" << row.lineNumber << ": unknown option " << word;
         }
         cases.push_back(c);
     }

@@ -4,14 +4,13 @@
 
 #include <deque>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "document/document_loader.h"
 #include "layout/test_metrics.h"
 #include "platform/utf.h"
 
 #include "../support/cut_line.h"
+#include "../support/golden_rows.h"
 #include "../support/layout_options.h"
 
 namespace {
@@ -283,23 +282,12 @@ void PrintTo(const BreakCase& c, std::ostream* os)
 std::vector<BreakCase> ReadBreakCases()
 {
     std::vector<BreakCase> cases;
-    std::ifstream in(std::filesystem::path(ORVEL_TEST_DATA_DIR) / "layout" / "breaks.txt");
-    std::string row;
-    for (int number = 1; std::getline(in, row); ++number) {
-        if (row.empty() || row[0] == '#')
-            continue;
+    for (const GoldenRow& row : ReadGoldenRows("breaks.txt")) {
         BreakCase c;
-        c.lineNumber = number;
-        const std::size_t tab1 = row.find('\t');
-        const std::size_t tab2 = row.find('\t', tab1 + 1);
-        if (tab1 == std::string::npos || tab2 == std::string::npos) {
-            ADD_FAILURE() << "breaks.txt:" << number << ": needs three fields";
-            continue;
-        }
-        c.text = row.substr(0, tab1);
-        c.lines = row.substr(tab2 + 1);
-        std::istringstream options(row.substr(tab1 + 1, tab2 - tab1 - 1));
-        for (std::string word; options >> word;) {
+        c.lineNumber = row.lineNumber;
+        c.text = row.text;
+        c.lines = row.expected;
+        for (const std::string& word : row.options) {
             if (word.rfind("lw=", 0) == 0)
                 c.lw = std::stoi(word.substr(3));
             else if (word == "no-prohibit")
@@ -311,7 +299,7 @@ std::vector<BreakCase> ReadBreakCases()
             else if (word == "vertical")
                 c.vertical = true;
             else
-                ADD_FAILURE() << "breaks.txt:" << number << ": unknown option " << word;
+                ADD_FAILURE() << "breaks.txt:" << row.lineNumber << ": unknown option " << word;
         }
         cases.push_back(c);
     }

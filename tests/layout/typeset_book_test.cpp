@@ -7,8 +7,6 @@
 
 #include <deque>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +15,8 @@
 #include "layout/test_metrics.h"
 #include "notation/notation_line.h"
 #include "platform/utf.h"
+
+#include "../support/golden_rows.h"
 
 namespace {
 
@@ -36,26 +36,15 @@ void PrintTo(const BookCase& c, std::ostream* os)
 std::vector<BookCase> ReadBookCases()
 {
     std::vector<BookCase> cases;
-    std::ifstream in(std::filesystem::path(ORVEL_TEST_DATA_DIR) / "layout" / "typeset.txt");
-    std::string row;
-    for (int number = 1; std::getline(in, row); ++number) {
-        if (row.empty() || row[0] == '#')
-            continue;
+    for (const GoldenRow& row : ReadGoldenRows("typeset.txt")) {
         BookCase c;
-        c.lineNumber = number;
+        c.lineNumber = row.lineNumber;
         c.config.typeset = true;
         c.config.justify = false;
         c.config.autoTateChuYoko = true;
-        const std::size_t tab1 = row.find('\t');
-        const std::size_t tab2 = row.find('\t', tab1 + 1);
-        if (tab1 == std::string::npos || tab2 == std::string::npos) {
-            ADD_FAILURE() << "typeset.txt:" << number << ": needs three fields";
-            continue;
-        }
-        c.text = row.substr(0, tab1);
-        c.cells = row.substr(tab2 + 1);
-        std::istringstream options(row.substr(tab1 + 1, tab2 - tab1 - 1));
-        for (std::string word; options >> word;) {
+        c.text = row.text;
+        c.cells = row.expected;
+        for (const std::string& word : row.options) {
             if (word.rfind("lw=", 0) == 0)
                 c.lw = std::stoi(word.substr(3));
             else if (word == "vertical")
@@ -69,7 +58,7 @@ std::vector<BookCase> ReadBookCases()
             else if (word == "latin=upright")
                 c.config.latinOrientation = TLatinOrientation::Upright;
             else
-                ADD_FAILURE() << "typeset.txt:" << number << ": unknown option " << word;
+                ADD_FAILURE() << "typeset.txt:" << row.lineNumber << ": unknown option " << word;
         }
         cases.push_back(c);
     }
