@@ -1226,11 +1226,6 @@ bool TLayoutEngine::PlanNoteSegment(int room, int x, bool fresh)
     const int a = note_.next;
     const int* sum = notePrefix_.data();
     const int left = room - x;
-    // The segment ending before character b: where its second sub-line
-    // starts, and its sub-lines' lengths.
-    auto splitOf = [&](int b) { return SplitOfSegment(a, b); };
-    auto firstOf = [&](int b) { return sum[splitOf(b)] - sum[a]; };
-    auto secondOf = [&](int b) { return sum[b] - sum[splitOf(b)]; };
     auto mayEnd = [&](int b) { return noteMayEnd_[static_cast<std::size_t>(b - 1)] != 0; };
     // Longer segments only grow their first sub-line, so the walk stops at
     // the first one whose first sub-line does not fit: each display line
@@ -1238,7 +1233,10 @@ bool TLayoutEngine::PlanNoteSegment(int room, int x, bool fresh)
     int best = -1;
     int shortest = -1;
     for (int b = a + 1; b <= n; ++b) {
-        const int firstLength = firstOf(b);
+        // The segment ending before character b, its second sub-line
+        // starting at m.
+        const int m = SplitOfSegment(a, b);
+        const int firstLength = sum[m] - sum[a];
         if (firstLength > left && shortest >= 0)
             break;
         if (!mayEnd(b))
@@ -1247,7 +1245,7 @@ bool TLayoutEngine::PlanNoteSegment(int room, int x, bool fresh)
             shortest = b;
         if (firstLength > left)
             break;
-        if (std::max(firstLength, secondOf(b)) + (b == n ? noteClosedBy_ : 0) <= left)
+        if (std::max(firstLength, sum[b] - sum[m]) + (b == n ? noteClosedBy_ : 0) <= left)
             best = b;
     }
     if (best < 0 || (best < n && best - a < 2)) {
@@ -1257,11 +1255,12 @@ bool TLayoutEngine::PlanNoteSegment(int room, int x, bool fresh)
         if (best < 0)
             best = shortest;
     }
-    const int firstLength = firstOf(best);
-    const int secondLength = secondOf(best);
+    const int split = SplitOfSegment(a, best);
+    const int firstLength = sum[split] - sum[a];
+    const int secondLength = sum[best] - sum[split];
     note_.segStart = a;
     note_.segEnd = best;
-    note_.segSplit = splitOf(best);
+    note_.segSplit = split;
     note_.segExtra = std::max(0, secondLength - firstLength);
     note_.segX = x;
     note_.segEndsLine = best < n || std::max(firstLength, secondLength) > left;
