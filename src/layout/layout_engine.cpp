@@ -424,10 +424,7 @@ void TLayoutEngine::FindForms(const TLineAtoms& t)
             // of their own; they end a Latin run.
             if (c >= kFirstBeyondLatin && !styles && !config_.autoTateChuYoko) {
                 runLast = -1;
-                if (latinRun.units.empty())
-                    latinRun.last = u;
-                else
-                    latinRun.Take(u, false);
+                latinRun.Take(u, false);
                 continue;
             }
             const TUnitStyle s = styles ? styles[u] : 0;
@@ -793,10 +790,19 @@ void TLayoutEngine::ExpandChars(TLineLayout& li, int idx, int lw)
     int plain = 0;
     int fixed = 0;
     bool pending = false;
+    // Typeset lines widen the spaces between words first, by up to half a
+    // cell each, and only the rest everywhere.
+    auto isWordSpace = [](const TCell& c) {
+        return c.code == 0x0020 && c.advance > 0 &&
+               !(c.attr & (ATTR_RUBY | ATTR_RUBY_BASE | ATTR_FILLER));
+    };
+    int wordSpaces = 0;
     // Typeset lines: the cells found to take stretch, for the walk below.
     stretched_.clear();
     for (int k = first; k <= last; ++k) {
         const TCell& c = cells[k];
+        if (config_.typeset && isWordSpace(c))
+            ++wordSpaces;
         if (c.attr & ATTR_RUBY_BASE) {
             fixed += c.advance;
             if (c.attr & ATTR_OFS)
@@ -824,16 +830,6 @@ void TLayoutEngine::ExpandChars(TLineLayout& li, int idx, int lw)
     if (config_.typeset && last < idx && cells[last + 1].code == 0x3000 &&
         cells[last + 1].advance > 0)
         return;
-    // Typeset lines widen the spaces between words first, by up to half a
-    // cell each, and only the rest everywhere.
-    auto isWordSpace = [](const TCell& c) {
-        return c.code == 0x0020 && c.advance > 0 &&
-               !(c.attr & (ATTR_RUBY | ATTR_RUBY_BASE | ATTR_FILLER));
-    };
-    int wordSpaces = 0;
-    if (config_.typeset)
-        for (int k = first; k <= last; ++k)
-            wordSpaces += isWordSpace(cells[k]) ? 1 : 0;
     int spaceQ = 0;
     int spaceR = 0;
     if (wordSpaces > 0) {
@@ -1865,11 +1861,8 @@ void TLayoutEngine::LayOutBlockUnit(TAtomBuild& b, const TAtomText& a, std::size
     if (config_.typeset && config_.vertical && unit_style::Inset(style) == unit_style::kOkurigana)
         adv = OkuriganaRoom(b, a, i + len, ch, attr);
     if (config_.typeset) {
-        if (IsInseparable(ch[0])) {
-            NoteLongRun(b, a, i, adv);
-            if (b.count < fillerShownFrom_)
-                adv = 0;
-        }
+        if (IsInseparable(ch[0]))
+            adv = RunAdvance(b, a, i, adv);
         if (!(style & (unit_style::kTateChuYoko | unit_style::kSideways)))
             b.x -= JoinPunctuation(b.cells, b.count, starts_.back(), ch[0]);
         else if (const TPunct p = PunctOf(ch[0]); p == TPunct::Closing || p == TPunct::Stop)
@@ -1937,8 +1930,7 @@ void TLayoutEngine::LayOutBodyUnits(TAtomBuild& b, const TAtomText& a, std::size
                                     std::size_t to)
 {
     const std::u16string_view text = a.text;
-    if (to == 0)
-        to = text.size();
+    to = std::min(to, text.size());
     const std::uint8_t* const sattr = a.attr;
     // Turned Latin of a typeset line, and the quarter em beside it.
     const std::uint8_t* const forms =
@@ -1961,9 +1953,7 @@ void TLayoutEngine::LayOutBodyUnits(TAtomBuild& b, const TAtomText& a, std::size
             if (IsInseparable(ch[0])) {
                 b.count = count;
                 b.x = x;
-                NoteLongRun(b, a, i, adv);
-                if (count < fillerShownFrom_)
-                    adv = 0;
+                adv = RunAdvance(b, a, i, adv);
             }
             x -= JoinPunctuation(cells, count, starts_.back(), ch[0]);
         }
@@ -2002,10 +1992,6 @@ std::size_t TLayoutEngine::BodyRunEnd(const TAtomBuild& b, const TAtomText& a, s
     return i;
 }
 
-// In typeset lines the spaces of punctuation side by side do not add up: a
-// closing bracket, 、 or 。 before more punctuation gives up the half em after
-// it (。」 、」 」、 」「 」・). Called before the cell of code is written at
-// count, the display line starting at lineStart; returns what was taken.
 void TLayoutEngine::NoteClosing(int count)
 {
     while (!closings_.empty() && closings_.back() >= count)
@@ -2013,6 +1999,10 @@ void TLayoutEngine::NoteClosing(int count)
     closings_.push_back(count);
 }
 
+// In typeset lines the spaces of punctuation side by side do not add up: a
+// closing bracket, 、 or 。 before more punctuation gives up the half em after
+// it (。」 、」 」、 」「 」・). Called before the cell of code is written at
+// count, the display line starting at lineStart; returns what was taken.
 int TLayoutEngine::JoinPunctuation(TCell* cells, int count, int lineStart, char16_t code)
 {
     const TPunct own = PunctOf(code);
@@ -2111,6 +2101,12 @@ void TLayoutEngine::NoteLongRun(const TAtomBuild& b, const TAtomText& a, std::si
         longRunStart_ = b.count;
         longRunEnd_ = b.count + static_cast<int>(n - i);
     }
+}
+
+int TLayoutEngine::RunAdvance(const TAtomBuild& b, const TAtomText& a, std::size_t i, int advance)
+{
+    NoteLongRun(b, a, i, advance);
+    return b.count < fillerShownFrom_ ? 0 : advance;
 }
 
 // Cells carried to a shorter display line than the one they left can

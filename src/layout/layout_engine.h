@@ -206,10 +206,10 @@ private:
     void LayOutNoteGroup(TAtomBuild& b, const TAtomText& a, TUnitStyle sides, const TRubyText& rr,
                          const TRubyText& lr);
     void LayOutUnits(TAtomBuild& b, const TAtomText& a);
-    // Units from .. to - 1 of a (to 0: all of them).
+    // Units from .. to - 1 of a (by default all of them).
     template <bool kTypeset>
     void LayOutBodyUnits(TAtomBuild& b, const TAtomText& a, std::size_t from = 0,
-                         std::size_t to = 0);
+                         std::size_t to = std::u16string_view::npos);
     // Units of a from i on that a typeset line may lay out as body type: no
     // style, no form but turned Latin, before the aligned text starts.
     std::size_t BodyRunEnd(const TAtomBuild& b, const TAtomText& a, std::size_t i,
@@ -294,6 +294,9 @@ private:
     bool PushIn(TAtomBuild& b);
     void LookAhead(TAtomBuild& b, const TAtomText& a, std::size_t after) const;
     void NoteLongRun(const TAtomBuild& b, const TAtomText& a, std::size_t i, int advance);
+    // The advance of leader or dash i of a, advance wide, as its run is set
+    // (0 in a filler set shorter); the run noted at its first unit.
+    int RunAdvance(const TAtomBuild& b, const TAtomText& a, std::size_t i, int advance);
     int JoinPunctuation(TCell* cells, int count, int lineStart, char16_t code);
     int OkuriganaRoom(const TAtomBuild& b, const TAtomText& a, std::size_t after,
                       std::u16string_view ch, std::uint16_t attr);
