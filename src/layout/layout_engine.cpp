@@ -414,17 +414,24 @@ void TLayoutEngine::FindForms(const TLineAtoms& t)
         }
         digits = 0;
     };
+    // Kana, kanji and Japanese punctuation in body type take no form of
+    // their own; they end a Latin run. A stretch of them is passed over as
+    // a whole: its first unit closes the run, its last is the unit before
+    // the next run.
+    const bool plain = !styles && !config_.autoTateChuYoko;
     for (std::size_t p = 0; p < t.Str.size(); ++p) {
         const TTextEntry& atom = t.Str[p];
         const bool grouped = rubyOfAtom_[p] >= 0 || (styles && leftOfAtom_[p] >= 0);
         for (std::uint32_t i = 0; i < atom.length; ++i) {
             const std::size_t u = atom.start + i;
             const char16_t c = t.text[u];
-            // Kana, kanji and Japanese punctuation in body type take no form
-            // of their own; they end a Latin run.
-            if (c >= kFirstBeyondLatin && !styles && !config_.autoTateChuYoko) {
-                runLast = -1;
+            if (plain && c >= kFirstBeyondLatin) {
+                std::uint32_t k = i + 1;
+                while (k < atom.length && t.text[atom.start + k] >= kFirstBeyondLatin)
+                    ++k;
                 latinRun.Take(u, false);
+                latinRun.Take(atom.start + k - 1, false);
+                i = k - 1;
                 continue;
             }
             const TUnitStyle s = styles ? styles[u] : 0;
