@@ -67,7 +67,7 @@ struct TPages {
     TPages()
     {
         engine.Configure({.vertical = true, .pageWidth = 900, .pageHeight = 40 * 26});
-        metrics.SetDocumentStyles(BigDocument().styleSummary);
+        metrics.SetDocumentStyles(BigDocument().styleSummary, false);
         model.SetDocument(&BigDocument());
     }
     int Feeds() { return metrics.GetYLines(engine.Config().PageExtent()); }

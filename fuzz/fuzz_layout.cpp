@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const bool vertical = flags & 0x08;
     TTestMetrics metrics(vertical);
-    metrics.SetDocumentStyles(doc.styleSummary);
+    metrics.SetDocumentStyles(doc.styleSummary, full);
     if (widths & 0x01)
         metrics.SetAdvance(u" ", false, 0);
     if (widths & 0x02)

@@ -45,12 +45,21 @@ struct TStyleRoom {
     int leftBand = 0;
 };
 
-// The room for the or-ed styles summary of a document.
-constexpr TStyleRoom StyleRoom(TUnitStyle summary, bool vertical, int rubyBand)
+// The room for the or-ed styles summary of a document. Typeset lines keep
+// one pitch through the book: marks and side lines sit in the gap between
+// the lines, and only a second row of small type on the left (glosses, left
+// marks) widens it, by a ruby band and a little more, so that the glosses
+// keep clear of the next display line's ruby.
+constexpr TStyleRoom StyleRoom(TUnitStyle summary, bool vertical, int rubyBand, bool typeset)
 {
     TStyleRoom room;
     const bool marks = unit_style::Mark(summary) != TEmphasisMark::None;
     const bool lines = unit_style::Line(summary) != TSideLine::None;
+    if (typeset) {
+        if ((summary & unit_style::kLeftSide) || (marks && (summary & unit_style::kMarkLeft)))
+            room.leftBand = rubyBand + std::max(2, rubyBand / 4);
+        return room;
+    }
     if (marks)
         room.markGap = EmphasisMarkPixels(rubyBand) + 1;
     // A summary cannot tell whether a horizontal document also has lines on
@@ -102,8 +111,13 @@ public:
     // direction, from now on.
     virtual void Configure(const TViewSettings& view, bool vertical) = 0;
     // Makes room for the styles a document uses (its styles summary) from
-    // now on; with none, every figure is as for a document without styles.
-    virtual void SetDocumentStyles(TUnitStyle summary) { (void)summary; }
+    // now on, its lines typeset or not; with none, every figure is as for a
+    // document without styles.
+    virtual void SetDocumentStyles(TUnitStyle summary, bool typeset)
+    {
+        (void)summary;
+        (void)typeset;
+    }
     // Pixels from one display line to the next, every band included, and the
     // ruby band alone.
     virtual int GetFeedPixels() const = 0;

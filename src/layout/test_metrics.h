@@ -34,10 +34,14 @@ public:
         size_ = view.size;
     }
     int FontSize() const { return size_; }
-    void SetDocumentStyles(TUnitStyle summary) override { summary_ = summary; }
+    void SetDocumentStyles(TUnitStyle summary, bool typeset) override
+    {
+        summary_ = summary;
+        typeset_ = typeset;
+    }
     int GetFeedPixels() const override
     {
-        const TStyleRoom room = StyleRoom(summary_, vertical_, GetRubyFeedPixels());
+        const TStyleRoom room = StyleRoom(summary_, vertical_, GetRubyFeedPixels(), typeset_);
         return (vertical_ ? 26 : 24) + room.markGap + room.leftBand;
     }
     int GetRubyFeedPixels() const override { return vertical_ ? 9 : 8; }
@@ -60,6 +64,7 @@ private:
     bool vertical_;
     int size_ = 16;
     TUnitStyle summary_ = 0;
+    bool typeset_ = false;
     std::map<std::u16string, int, std::less<>> base_;
     std::map<std::u16string, int, std::less<>> ruby_;
 };

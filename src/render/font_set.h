@@ -110,7 +110,11 @@ public:
     // Width across the column given to an upright glyph in vertical writing:
     // a narrow glyph is widened so that it ends up centred in the column.
     int GetConvWidth(std::u16string_view s, std::uint16_t attr);
-    void SetDocumentStyles(TUnitStyle summary) override { styles_ = summary; }
+    void SetDocumentStyles(TUnitStyle summary, bool typeset) override
+    {
+        styles_ = summary;
+        typeset_ = typeset;
+    }
     int GetRubyFeedPixels() const override { return rubyPitch_; }
     int GetFeedPixels() const override
     {
@@ -121,7 +125,7 @@ public:
     int BasePitch() const { return basePitch_; }
     int RubyPitch() const { return rubyPitch_; }
     // The room the document's styles take across each display line.
-    TStyleRoom Room() const { return StyleRoom(styles_, vertical_, rubyPitch_); }
+    TStyleRoom Room() const { return StyleRoom(styles_, vertical_, rubyPitch_, typeset_); }
     // The pen of emphasis dots (none before the first Configure), and how
     // far they stand out from the glyph beyond the usual gap.
     const std::optional<QPen>& EmphasisPen() const { return emphasisPen_; }
@@ -246,6 +250,7 @@ private:
     int rubyRatio_ = 50;
     bool vertical_ = false;
     TUnitStyle styles_ = 0; // the document's styles summary
+    bool typeset_ = false;  // its lines typeset: one pitch, marks in the gap
     int cellPixels_ = 0;    // the advance of "あ" in body type
     // The heading fonts (FONT_HEADING1 onwards) and the base band of each
     // heading level across the line (0: not measured yet).

@@ -774,9 +774,15 @@ void TPageRenderer::DrawLineExtras(const TBands& b)
         const std::u16string_view s(e.units, e.count);
         if (kind == TEmphasisMark::None || TakesNoMark(s))
             continue;
-        const bool endSide = (e.style & kMarkLeft) != 0;
-        // In the middle of the ruby band, or outside the ruby there.
-        const bool ruby = (e.style & (endSide ? kRubyLeft : kRubyRight)) != 0;
+        bool endSide = (e.style & kMarkLeft) != 0;
+        // In the middle of the ruby band, or outside the ruby there. Typeset
+        // lines keep no gap for marks outside ruby: the marks go to the
+        // other side instead, unless ruby stands there too.
+        bool ruby = (e.style & (endSide ? kRubyLeft : kRubyRight)) != 0;
+        if (ruby && Config().typeset && !(e.style & (endSide ? kRubyRight : kRubyLeft))) {
+            endSide = !endSide;
+            ruby = false;
+        }
         const double d = ruby ? b.ruby + (b.markSize + 1) / 2.0 : b.ruby / 2.0;
         const TFontMode mode = fonts_.FontModeOf(e.attr, e.style);
         const double along =

@@ -111,7 +111,7 @@ void TReadingSession::Install(TLoadedDocument&& loaded, std::string path, std::u
     document_ = std::make_shared<OpenDocument>(
         OpenDocument{std::move(loaded.lines), loaded.FileAllChars, std::move(fileName),
                      std::move(path), loaded.encoding, choice});
-    metrics_.SetDocumentStyles(document_->lines.styleSummary);
+    metrics_.SetDocumentStyles(document_->lines.styleSummary, notationMode_ == TNotationMode::Full);
     position_.SetDocument(&document_->lines);
     paginator_.Reset();
     if (listener_)

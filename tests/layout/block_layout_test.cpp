@@ -312,7 +312,7 @@ TEST(BlockLayoutCorpus, RealTextsWithTheInlineFormsKeepTheirPiecesWhole)
             continue;
         for (const bool vertical : {false, true}) {
             TTestMetrics metrics(vertical);
-            metrics.SetDocumentStyles(doc.lines.styleSummary);
+            metrics.SetDocumentStyles(doc.lines.styleSummary, false);
             TLayoutEngine engine(metrics);
             engine.Configure({.vertical = vertical, .rotateLatin = true, .autoTateChuYoko = true});
             for (const int lw : {100, 500}) {

@@ -51,7 +51,7 @@ protected:
         doc_ = TDocumentLines();
         TCharClasses classes;
         AppendNotatedLines(text, classes, doc_);
-        fonts_.SetDocumentStyles(doc_.styleSummary);
+        fonts_.SetDocumentStyles(doc_.styleSummary, false);
         position_.SetDocument(&doc_);
         position_.SetPageStartAtLine(idx, line);
         renderer_.DrawPage(idx, line);

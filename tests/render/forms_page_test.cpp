@@ -128,7 +128,7 @@ protected:
         info.atoms = doc_.Store(t);
         info.linesize = static_cast<std::int32_t>(t.text.size());
         doc_.push_back(std::move(info));
-        fonts_.SetDocumentStyles(summary);
+        fonts_.SetDocumentStyles(summary, false);
         position_.SetDocument(&doc_);
 
         TLineLayout& lay = position_.Layouts()[0];

@@ -52,11 +52,12 @@ QRect InkBox(const QImage& page, QRect area)
 // fonts told the document's styles as a session tells them.
 class StyledPage : public testing::Test {
 protected:
-    void Draw(const CutLine& line, bool vertical)
+    void Draw(const CutLine& line, bool vertical, bool typeset = false)
     {
         view_.size = 16;
         fonts_.Configure(view_, false);
         SetLayoutOption(engine_, &TLayoutConfig::vertical, vertical);
+        SetLayoutOption(engine_, &TLayoutConfig::typeset, typeset);
         fonts_.Configure(view_, vertical);
         SetPageArea(engine_, 400, 400);
         renderer_.RebuildBitmap(400, 400);
@@ -68,7 +69,7 @@ protected:
         TUnitStyle summary = 0;
         for (const TUnitStyle s : line.Text().style)
             summary |= s;
-        fonts_.SetDocumentStyles(summary);
+        fonts_.SetDocumentStyles(summary, typeset);
         position_.SetDocument(&doc_);
         position_.SetPageStartAtTop();
         renderer_.DrawPage(0, 0);
@@ -197,6 +198,28 @@ TEST_F(StyledPage, RubyOnBothSidesAndMarksOutsideTheRuby)
         EXPECT_GT(InkCount(Bitmap(), Area(RubyBand(), R, 9, 9)), 0);
         EXPECT_EQ(InkCount(Bitmap(), Area(0, LeftBand() + R, 0, 0)),
                   InkCount(Bitmap(), Area(BaseBand(), fonts_.BasePitch(), 0, 0)));
+    }
+}
+
+// Typeset lines keep one pitch: no gap for marks, and a mark on a character
+// with ruby goes to the other side, into the gap below (left of) the line.
+TEST_F(StyledPage, TypesetMarksBesideRubyGoToTheOtherSide)
+{
+    for (const bool vertical : {true, false}) {
+        SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+        CutLine line;
+        line.Atom(u"あ")
+            .Atom(u"漢字", WithMark(0, TEmphasisMark::BlackCircle, false))
+            .Ruby(u"かんじ")
+            .Atom(u"い", WithMark(0, TEmphasisMark::BlackCircle, false));
+        Draw(line, vertical, true);
+        const int R = fonts_.RubyPitch();
+        ASSERT_EQ(Gap(), 0);
+        ASSERT_EQ(fonts_.GetFeedPixels(), fonts_.BasePitch() + R);
+        // The group 漢字 is cells 1-2 (its ruby follows); い is cell 6.
+        EXPECT_GT(InkCount(Bitmap(), Area(LeftBand(), R, 1, 2)), 0) << "marks on the other side";
+        EXPECT_EQ(InkCount(Bitmap(), Area(LeftBand(), R, 6, 6)), 0);
+        EXPECT_GT(InkCount(Bitmap(), Area(RubyBand(), R, 6, 6)), 0) << "a mark without ruby";
     }
 }
 
