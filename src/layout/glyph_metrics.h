@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "document/unit_style.h"
+#include "layout/cell.h"
 #include "layout/view_settings.h"
 
 // The advance along the display line of one character in the font its
@@ -82,6 +83,20 @@ constexpr int HeadingScaled(int pixels, int level)
     return (pixels * HeadingPercent(level) + 50) / 100;
 }
 
+// Percent of the body size of the type a unit's style sets it in: heading
+// type, or a size step; small type beside or between the lines is not
+// counted (100).
+constexpr int TypePercent(TUnitStyle s)
+{
+    if (unit_style::Script(s) || unit_style::Inset(s))
+        return 100;
+    if (const int level = unit_style::Heading(s))
+        return HeadingPercent(level);
+    if (const int step = unit_style::SizeStep(s))
+        return unit_style::SizePercent(step);
+    return 100;
+}
+
 // What a reading session needs of the fonts beyond advances: the pitches of
 // display lines for a writing direction, and the size the reader zooms.
 class TPageMetrics : public TGlyphMetrics {
@@ -94,6 +109,17 @@ public:
     virtual int GetScaledWidth(std::u16string_view s, std::uint16_t attr, int percent)
     {
         return (GetFontWidth(s, attr) * percent + 50) / 100;
+    }
+    // Advance along the display line of s set as ruby beside a base at
+    // percent of the body size: ruby half as big as its own base.
+    virtual int GetScaledRubyWidth(std::u16string_view s, std::uint16_t attr, int percent)
+    {
+        return (GetFontWidth(s, static_cast<std::uint16_t>(attr | ATTR_RUBY)) * percent + 50) / 100;
+    }
+    // The ruby band beside type set at percent of the body size.
+    virtual int GetScaledRubyPixels(int percent) const
+    {
+        return (GetRubyFeedPixels() * percent + 50) / 100;
     }
     // The base band across a display line for type set at percent of the
     // body size.

@@ -221,12 +221,19 @@ int TLayoutEngine::GetStringSize(bool isruby, int& strcnt, std::u16string_view s
         const std::size_t len = CodePointLength(s, i);
         const std::u16string_view ch = s.substr(i, len);
         std::uint16_t attr = pattr ? CellAttr(ch, pattr[i]) : 0;
-        total += isruby ? metrics_->GetFontWidth(ch, base | attr)
+        total += isruby ? RubyAdvance(ch, base | attr)
                         : BaseAdvance(ch, attr, firstUnit < 0 ? -1 : firstUnit + int(i));
         ++strcnt;
         i += len;
     }
     return total;
+}
+
+int TLayoutEngine::RubyAdvance(std::u16string_view ch, std::uint16_t attr)
+{
+    attr |= ATTR_RUBY;
+    return rubyPercent_ == 100 ? metrics_->GetFontWidth(ch, attr)
+                               : metrics_->GetScaledRubyWidth(ch, attr, rubyPercent_);
 }
 
 int TLayoutEngine::BaseAdvance(std::u16string_view ch, std::uint16_t& attr, int unit)
@@ -484,7 +491,7 @@ void TLayoutEngine::WriteRubyCells(int firstOfs, const TRubyText& ruby, TCell* c
         attr &= static_cast<std::uint16_t>(~ATTR_ALPHA);
         attr |= ATTR_RUBY;
         TCell& c = cells[nextCell++];
-        c.advance = U16(metrics_->GetFontWidth(ch, attr));
+        c.advance = U16(RubyAdvance(ch, attr));
         c.offset = first ? U16(firstOfs) : 0;
         c.code = ch[0];
         c.attr = static_cast<std::uint16_t>(attr | (first ? ATTR_OFS : 0) |
@@ -969,7 +976,11 @@ int TLayoutEngine::DisplayLineFeeds(const TCell* cells, int first, int end) cons
         const bool markNear =
             unit_style::Mark(s) != TEmphasisMark::None && !(s & unit_style::kMarkLeft);
         const bool beside = (s & unit_style::kRubyRight) || lineNear || markNear;
-        need = std::max(need, base + (beside ? ruby : (ruby + 1) / 2));
+        // Typeset ruby grows with its base.
+        int besideBand = ruby;
+        if (config_.typeset && (s & unit_style::kRubyRight))
+            besideBand = std::max(ruby, metrics_->GetScaledRubyPixels(TypePercent(s)));
+        need = std::max(need, base + (beside ? besideBand : (ruby + 1) / 2));
     }
     if (need <= room || feed <= 0)
         return 1;
@@ -1661,6 +1672,9 @@ void TLayoutEngine::LayOutRubyGroup(TAtomBuild& b, const TAtomText& a, std::int3
                                     std::int32_t left)
 {
     const std::u16string_view text = a.text;
+    // Typeset ruby is half as big as its own base, larger or smaller type
+    // included.
+    rubyPercent_ = config_.typeset && a.style && !text.empty() ? TypePercent(a.style[0]) : 100;
     const TRubyText rr = RubyTextOf(b.t, right);
     const TRubyText lr = RubyTextOf(b.t, left);
     // Aligned text that would start inside the group starts after it.
@@ -1786,8 +1800,7 @@ TLayoutEngine::TGroupSplit TLayoutEngine::SplitOfGroup(const TAtomBuild& b, cons
         while (m < ruby.text.size()) {
             const std::size_t rl = CodePointLength(ruby.text, m);
             const std::u16string_view rc = ruby.text.substr(m, rl);
-            const int adv = metrics_->GetFontWidth(
-                rc, ATTR_RUBY | (ruby.attr ? CellAttr(rc, ruby.attr[m]) : 0));
+            const int adv = RubyAdvance(rc, ruby.attr ? CellAttr(rc, ruby.attr[m]) : 0);
             if (rw + adv > share && m > 0)
                 break;
             rw += adv;
@@ -1835,8 +1848,13 @@ void TLayoutEngine::WriteRubyGroup(TAtomBuild& b, const TAtomText& a, const TRub
         TCell* c = b.cells + first;
         CopyStyles(c, a.style, text.size(), sides);
         c += text.size();
-        CopyStyles(c, rr.style, rr.text.size(), 0);
-        CopyStyles(c + rr.text.size(), lr.style, lr.text.size(), 0);
+        // Scaled ruby carries its base's type, to be drawn at its size.
+        const TUnitStyle type =
+            rubyPercent_ != 100 && a.style
+                ? a.style[0] & (unit_style::kHeadingMask | unit_style::kSizeMask)
+                : 0;
+        CopyStyles(c, rr.style, rr.text.size(), type);
+        CopyStyles(c + rr.text.size(), lr.style, lr.text.size(), type);
     }
     b.x += w;
     if (b.x > b.room && !(kBlocks && RunGoesOn(a.unit + static_cast<int>(text.size()) - 1))) {

@@ -226,6 +226,8 @@ private:
     // Line feeds the display line of cells [first, end) takes for its type.
     int DisplayLineFeeds(const TCell* cells, int first, int end) const;
     void WriteRubyCells(int firstOfs, const TRubyText& ruby, TCell* cells, int& nextCell);
+    // Advance of ch (attribute word attr) as ruby of the group being laid out.
+    int RubyAdvance(std::u16string_view ch, std::uint16_t attr);
 
     // A 割り注 note of the line being laid out: its characters (a surrogate
     // pair is one) at half size, and the segment of it the display line
@@ -316,6 +318,8 @@ private:
     std::vector<std::uint8_t> form_;
     std::span<const TPictureCell> pictures_;
     int room_ = 0;
+    // Percent of the body size of the base of the ruby group being laid out.
+    int rubyPercent_ = 100;
     // The figures laid out: their cells and extents across the line.
     struct TFigureCell {
         int cell = 0;

@@ -252,7 +252,11 @@ TFontMode TFontSet::SelectFontMode(std::uint16_t attr, bool vertical, int headin
 TFontMode TFontSet::FontModeOf(std::uint16_t attr, TUnitStyle style) const
 {
     const TFontMode mode = SelectFontMode(attr, vertical_, unit_style::Heading(style));
-    if (mode > FONT_ARUBY || (attr & ATTR_RUBY))
+    if (attr & ATTR_RUBY) {
+        const int percent = TypePercent(style);
+        return percent == 100 ? mode : ScaledRubyMode(attr, percent);
+    }
+    if (mode > FONT_ARUBY)
         return mode;
     const int step = unit_style::SizeStep(style);
     return step ? ScaledMode(mode, unit_style::SizePercent(step)) : mode;
@@ -355,6 +359,28 @@ int TFontSet::GetHeadingWidth(std::u16string_view s, std::uint16_t attr, int lev
 {
     const TFontMode mode = SelectFontMode(attr, vertical_, level);
     return AdvanceIn(mode, s, attr);
+}
+
+TFontMode TFontSet::ScaledRubyMode(std::uint16_t attr, int percent) const
+{
+    const auto body = static_cast<std::uint16_t>(attr & ~ATTR_RUBY);
+    const std::int64_t size = std::int64_t{std::clamp(percent, 10, 1000)} * rubyRatio_ / 100;
+    return ScaledMode(SelectFontMode(body, vertical_), static_cast<int>(size));
+}
+
+int TFontSet::GetScaledRubyWidth(std::u16string_view s, std::uint16_t attr, int percent)
+{
+    if (percent == 100)
+        return GetFontWidth(s, attr);
+    return AdvanceIn(ScaledRubyMode(attr, percent), s, attr);
+}
+
+int TFontSet::GetScaledRubyPixels(int percent) const
+{
+    if (percent == 100)
+        return rubyPitch_;
+    const std::int64_t size = std::int64_t{std::clamp(percent, 10, 1000)} * rubyRatio_ / 100;
+    return GetScaledBasePixels(static_cast<int>(size));
 }
 
 int TFontSet::GetScaledWidth(std::u16string_view s, std::uint16_t attr, int percent)

@@ -136,6 +136,8 @@ public:
     int GetHeadingWidth(std::u16string_view s, std::uint16_t attr, int level) override;
     int GetScaledWidth(std::u16string_view s, std::uint16_t attr, int percent) override;
     int GetScaledBasePixels(int percent) const override;
+    int GetScaledRubyWidth(std::u16string_view s, std::uint16_t attr, int percent) override;
+    int GetScaledRubyPixels(int percent) const override;
     int CellPixels() const override { return cellPixels_; }
     int GetBasePixels(int level) const override;
 
@@ -152,6 +154,9 @@ public:
     // clamped to 10-1000; past kMaxScaledSizes different ones the nearest
     // taken stands in.
     TFontMode ScaledMode(TFontMode mode, int percent) const;
+    // Ruby (attr) beside a base at percent of the body size: the body face at
+    // the ruby ratio of that size.
+    TFontMode ScaledRubyMode(std::uint16_t attr, int percent) const;
     // The upright font of a mode, and its vertical-form variant.
     static TFontMode UprightMode(TFontMode mode);
     static TFontMode ColumnMode(TFontMode mode);

@@ -233,11 +233,14 @@ void TPageRenderer::DrawRubyCell(TPageState& page, const TLineState& s, const TC
     if (cell.attr & ATTR_OFS)
         page.rubyAlong = s.origin + cell.offset;
     // Left ruby goes in the left band, beyond the base band's far edge.
+    // Typeset ruby of larger or smaller type has a band of its size.
     const bool left = (cell.style & unit_style::kLeftSide) != 0;
-    const int across = left ? s.far : s.groupBase - s.bands.ruby;
+    const int percent = TypePercent(cell.style);
+    const int band = percent == 100 ? s.bands.ruby : fonts_.GetScaledRubyPixels(percent);
+    const int across = left ? s.far : s.groupBase - band;
     PutChar(page.rubyAlong, across, at.text, cell.attr, cell.style);
     if (!marks_.empty())
-        MarkCell(s.lineOffset + at.first, true, page.rubyAlong, across, cell.advance, s.bands.ruby);
+        MarkCell(s.lineOffset + at.first, true, page.rubyAlong, across, cell.advance, band);
     page.rubyAlong += cell.advance;
 }
 

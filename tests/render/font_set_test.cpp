@@ -473,7 +473,15 @@ TEST_F(FontSetTest, ScaledTypeIsTheBodyFaceAtItsPercent)
         EXPECT_EQ(set.FontModeOf(0, WithSizeStep(0, 2)), set.ScaledMode(FONT_NORMAL, 150));
         EXPECT_EQ(set.FontModeOf(ATTR_VERTFORM, WithSizeStep(0, -1)),
                   set.ScaledMode(vertical ? FONT_ANORMAL : FONT_NORMAL, 85));
-        EXPECT_EQ(set.FontModeOf(ATTR_RUBY, WithSizeStep(0, 2)), FONT_RUBY);
+        // Ruby beside larger or smaller type is set at the ruby ratio of it:
+        // at twice the body size, as big as body type.
+        EXPECT_EQ(set.FontModeOf(ATTR_RUBY, WithSizeStep(0, 2)), set.ScaledMode(FONT_NORMAL, 75));
+        EXPECT_EQ(set.FontModeOf(ATTR_RUBY, 0), FONT_RUBY);
+        EXPECT_EQ(set.GetScaledRubyWidth(u"か", ATTR_RUBY, 100),
+                  set.GetFontWidth(u"か", ATTR_RUBY));
+        EXPECT_EQ(set.GetScaledRubyWidth(u"か", ATTR_RUBY, 200), set.GetFontWidth(u"か", 0));
+        EXPECT_EQ(set.GetScaledRubyPixels(100), set.RubyPitch());
+        EXPECT_EQ(set.GetScaledRubyPixels(200), set.BasePitch());
         EXPECT_EQ(set.FontModeOf(0, WithSizeStep(1u << unit_style::kHeadingShift, 2)),
                   FONT_HEADING1);
         if (vertical) {
