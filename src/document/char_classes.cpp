@@ -42,10 +42,8 @@ bool IsKanjiSjis(std::uint16_t code)
            (code >= 0xF040 && code <= 0xFCFC);
 }
 
-bool IsSpaceChar(char16_t c)
+bool IsSpaceCharAboveLatin1(char16_t c)
 {
-    if (c <= 0xFF)
-        return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0;
     // Kana and kanji, the most of any text, are past the last separator.
     if (c > SPACE_SEPARATORS_ABOVE_FF.back())
         return false;

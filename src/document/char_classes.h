@@ -21,8 +21,16 @@ public:
 std::uint16_t CharToSjisCode(const std::string& s);
 // Kanji and kanji-like characters (the implicit ruby base).
 bool IsKanjiSjis(std::uint16_t code);
+// Zs/Zl/Zp above 0xFF.
+bool IsSpaceCharAboveLatin1(char16_t c);
 // White space: control spaces, Latin-1 spaces, and Zs/Zl/Zp above 0xFF.
-bool IsSpaceChar(char16_t c);
+// Inline: layout asks it of every cell.
+inline bool IsSpaceChar(char16_t c)
+{
+    if (c <= 0xFF)
+        return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0;
+    return IsSpaceCharAboveLatin1(c);
+}
 // A Latin letter beyond ASCII, or a combining mark of one: Latin-1 and
 // Latin Extended letters (ö, æ, ł; not × and ÷, which Japanese text sets as
 // full-width signs), combining diacritics, Latin Extended Additional.

@@ -343,6 +343,16 @@ struct TLayoutEngine::TLatinRun {
         last = u;
     }
 
+    // Units first..end-1 of the line, all Latin.
+    void TakeLatin(std::size_t first, std::size_t end)
+    {
+        if (units.empty())
+            before = last;
+        for (std::size_t u = first; u < end; ++u)
+            units.push_back(static_cast<std::uint32_t>(u));
+        last = end - 1;
+    }
+
     void Close(std::size_t after)
     {
         std::size_t first = 0;
@@ -390,6 +400,7 @@ void TLayoutEngine::FindForms(const TLineAtoms& t)
 {
     using namespace unit_style;
     form_.assign(t.text.size(), 0);
+    formsCombined_ = false;
     const TUnitStyle* styles = t.style.empty() ? nullptr : t.style.data();
     // Units whose style sets them otherwise are never turned or combined by
     // the options.
@@ -415,6 +426,7 @@ void TLayoutEngine::FindForms(const TLineAtoms& t)
     bool freeBefore = true;
     auto endDigits = [&](bool freeAfter) {
         if (digits == 2 && freeBefore && freeAfter) {
+            formsCombined_ = true;
             form_[static_cast<std::size_t>(digitAt[0])] =
                 kFormCombined | kFormRunFirst | kFormRunGoesOn;
             form_[static_cast<std::size_t>(digitAt[1])] = kFormCombined;
@@ -441,8 +453,18 @@ void TLayoutEngine::FindForms(const TLineAtoms& t)
                 i = k - 1;
                 continue;
             }
+            // So is a stretch of Latin that the automatic orientation reads.
+            if (plain && latinAuto && JoinsLatinRun(c)) {
+                std::uint32_t k = i + 1;
+                while (k < atom.length && JoinsLatinRun(t.text[atom.start + k]))
+                    ++k;
+                latinRun.TakeLatin(u, atom.start + k);
+                i = k - 1;
+                continue;
+            }
             const TUnitStyle s = styles ? styles[u] : 0;
             if ((s & kTateChuYoko) && !(s & (kInsetMask | kPicture))) {
+                formsCombined_ = true;
                 if (runLast >= 0 && !(s & kRunStart)) {
                     form_[static_cast<std::size_t>(runLast)] |= kFormRunGoesOn;
                     form_[u] = kFormCombined;
@@ -781,17 +803,14 @@ void TLayoutEngine::ExpandChars(TLineLayout& li, int idx, int lw)
             return true;
         return c.advance > 0 && !IsSpaceCell(c);
     };
-    int first = -1;
-    int last = -1;
-    for (int k = L; k <= idx; ++k) {
-        if (isContent(cells[k])) {
-            if (first < 0)
-                first = k;
-            last = k;
-        }
-    }
-    if (first < 0)
+    int first = L;
+    while (first <= idx && !isContent(cells[first]))
+        ++first;
+    if (first > idx)
         return;
+    int last = idx;
+    while (!isContent(cells[last]))
+        --last;
 
     int lead = 0;
     for (int k = L; k < first; ++k)
@@ -1115,12 +1134,14 @@ void TLayoutEngine::LayOutLine(int lw, const TLogicalLineInfo& line, TLineLayout
         });
     TAlignment align;
     int count = 0;
-    if (framed || measured || formed) {
-        unitStyles_ = styled ? t.style.data() : nullptr;
-        pictures_ = t.pictures;
-        form_.clear();
-        if (formed)
-            FindForms(t);
+    unitStyles_ = styled ? t.style.data() : nullptr;
+    pictures_ = t.pictures;
+    form_.clear();
+    if (formed)
+        FindForms(t);
+    // Turned Latin alone on a line without styles or blocks: its forms are
+    // looked up by unit, and nothing else of the block layout is needed.
+    if (framed || measured || (formed && (styled || !config_.typeset || formsCombined_))) {
         figures_.clear();
         // The first cell of the text set flush to the line end: 0 for the
         // whole line; n for none.
@@ -2209,7 +2230,7 @@ int TLayoutEngine::LayOutAtoms(const TLineAtoms& t, TLineLayout& li, int lw,
         a.style = b.styled ? t.styles(atom) : nullptr;
         // The atom's offset in the line's text: measured styles and forms
         // are looked up by it.
-        a.unit = kBlocks ? static_cast<int>(atom.start) : -1;
+        a.unit = kBlocks || !form_.empty() ? static_cast<int>(atom.start) : -1;
         const std::int32_t right = rubyOfAtom_[p];
         const std::int32_t left = b.styled ? leftOfAtom_[p] : -1;
         if (kBlocks && !b.aligning && b.alignCell <= b.count)

@@ -316,6 +316,7 @@ private:
     // pictures, and the room of the display line being filled.
     const TUnitStyle* unitStyles_ = nullptr;
     std::vector<std::uint8_t> form_;
+    bool formsCombined_ = false; // some unit of form_ is in a 縦中横 run
     std::span<const TPictureCell> pictures_;
     int room_ = 0;
     // Percent of the body size of the base of the ruby group being laid out.
