@@ -361,24 +361,27 @@ struct TLayoutEngine::TLatinRun {
             ++first;
         while (end > first && IsSpaceChar(text[units[end - 1]]))
             --end;
-        int letters = 0;
-        int digits = 0;
-        bool lower = false;
-        bool space = false;
-        for (std::size_t k = first; k < end; ++k) {
-            const char16_t c = text[units[k]];
-            if (c >= u'0' && c <= u'9') {
-                ++digits;
-            } else if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
-                       IsLatinLetterBeyondAscii(c)) {
-                ++letters;
-                lower = lower || !(c >= u'A' && c <= u'Z');
+        // Four units or more turn; a shorter run only with a space, two
+        // letters one of them lowercase, or three digits.
+        if (end - first < 4) {
+            int letters = 0;
+            int digits = 0;
+            bool lower = false;
+            bool space = false;
+            for (std::size_t k = first; k < end; ++k) {
+                const char16_t c = text[units[k]];
+                if (c >= u'0' && c <= u'9') {
+                    ++digits;
+                } else if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+                           IsLatinLetterBeyondAscii(c)) {
+                    ++letters;
+                    lower = lower || !(c >= u'A' && c <= u'Z');
+                }
+                space = space || IsSpaceChar(c);
             }
-            space = space || IsSpaceChar(c);
+            if (!(space || (lower && letters >= 2) || digits >= 3))
+                return;
         }
-        const std::size_t length = end - first;
-        if (!(space || length >= 4 || (lower && letters >= 2) || digits >= 3))
-            return;
         // White space around the words turns with them; where there is
         // none, a quarter em parts them from kana and kanji.
         for (const std::uint32_t u : units)
@@ -1128,6 +1131,8 @@ void TLayoutEngine::LayOutLine(int lw, const TLogicalLineInfo& line, TLineLayout
     const bool latinAuto = config_.typeset && config_.latinOrientation == TLatinOrientation::Auto;
     if (config_.vertical && !formed && (turnsLatin || config_.autoTateChuYoko))
         formed = std::any_of(t.text.begin(), t.text.end(), [&](char16_t c) {
+            if (c >= kFirstBeyondLatin)
+                return false; // kana, kanji and Japanese punctuation, the most of any text
             if (latinAuto)
                 return JoinsLatinRun(c) && !IsSpaceChar(c);
             return turnsLatin ? IsTurnedLatin(c) : c >= u'0' && c <= u'9';
@@ -1796,6 +1801,9 @@ TLayoutEngine::TGroupSplit TLayoutEngine::SplitOfGroup(const TAtomBuild& b, cons
                                                        const TRubyText& ruby)
 {
     const std::u16string_view text = a.text;
+    // Groups of fewer than three characters are never divided.
+    if (text.size() < 3 || ruby.text.size() < 2)
+        return {};
     int count = 0;
     const int mw = GetStringSize(false, count, text, a.attr, a.unit);
     const int w = std::max(mw, ruby.width);
@@ -2001,7 +2009,8 @@ void TLayoutEngine::LayOutBodyUnits(TAtomBuild& b, const TAtomText& a, std::size
                 b.x = x;
                 adv = RunAdvance(b, a, i, adv);
             }
-            x -= JoinPunctuation(cells, count, starts_.back(), ch[0]);
+            if (PunctOf(ch[0]) != TPunct::None)
+                x -= JoinPunctuation(cells, count, starts_.back(), ch[0]);
         }
         TCell& c = cells[count++];
         c = TCell{U16(adv), 0, ch[0], attr};

@@ -35,11 +35,6 @@ std::optional<char32_t> SingleCodePoint(std::u16string_view s)
 }
 
 // A cell set with a vertical-form glyph down a column: not a turned one.
-bool InColumn(std::uint16_t attr, bool vertical)
-{
-    return vertical && (attr & ATTR_VERTFORM) && !(attr & ATTR_TURNED);
-}
-
 int ScreenDpi()
 {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -233,19 +228,11 @@ void TFontSet::RefreshFontPitch(bool vertical)
         size.pitch = 0;
 }
 
-TFontMode TFontSet::SelectFontMode(std::uint16_t attr, bool vertical)
-{
-    const bool ruby = (attr & ATTR_RUBY) != 0;
-    if (InColumn(attr, vertical))
-        return ruby ? FONT_ARUBY : FONT_ANORMAL;
-    return ruby ? FONT_RUBY : FONT_NORMAL;
-}
-
 TFontMode TFontSet::SelectFontMode(std::uint16_t attr, bool vertical, int heading)
 {
     if (heading < 1 || heading > 3 || (attr & ATTR_RUBY))
         return SelectFontMode(attr, vertical);
-    const bool column = InColumn(attr, vertical);
+    const bool column = vertical && (attr & ATTR_VERTFORM) && !(attr & ATTR_TURNED);
     return static_cast<TFontMode>((column ? FONT_AHEADING1 : FONT_HEADING1) + heading - 1);
 }
 

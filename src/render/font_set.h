@@ -144,7 +144,13 @@ public:
     // The font a cell is measured and drawn in; base text of a heading
     // level (1-3, unit_style::Heading) in heading type. A turned glyph
     // (ATTR_TURNED) takes the upright font.
-    static TFontMode SelectFontMode(std::uint16_t attr, bool vertical);
+    static TFontMode SelectFontMode(std::uint16_t attr, bool vertical)
+    {
+        const bool ruby = (attr & ATTR_RUBY) != 0;
+        if (vertical && (attr & ATTR_VERTFORM) && !(attr & ATTR_TURNED))
+            return ruby ? FONT_ARUBY : FONT_ANORMAL;
+        return ruby ? FONT_RUBY : FONT_NORMAL;
+    }
     static TFontMode SelectFontMode(std::uint16_t attr, bool vertical, int heading);
     // The font of a cell with the unit style style: as SelectFontMode, and
     // base text of another size step (unit_style::SizeStep) in scaled type.
