@@ -32,6 +32,8 @@ struct TPictureExtent {
 class TLayoutEngine {
 public:
     explicit TLayoutEngine(TPageMetrics& metrics) : metrics_(&metrics) {}
+    // The fonts and pitches lines are measured with.
+    const TPageMetrics& Metrics() const { return *metrics_; }
 
     void SetMetrics(TPageMetrics& metrics)
     {

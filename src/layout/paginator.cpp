@@ -31,7 +31,11 @@ bool TPaginator::Step(TPositionModel& position, int feeds, int budget)
         if (!fresh.empty() && carriedFresh_)
             fresh[0] = true;
         const TPagePlan plan = position.PlanPage(idx_, line_, feeds);
-        if (plan.lines.empty()) {
+        // Blank lines after the last text make no page of their own (as
+        // written, they always have).
+        const bool blankEnd =
+            plan.last && !plan.content && !starts_.empty() && position.Engine().Config().typeset;
+        if (plan.lines.empty() || blankEnd) {
             done_ = true;
             return false;
         }

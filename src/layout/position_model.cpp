@@ -1,6 +1,10 @@
 #include "layout/position_model.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "document/char_classes.h"
 
 void TPositionModel::SetDocument(const TDocumentLines* list)
 {
@@ -160,22 +164,42 @@ TPagePlan TPositionModel::PlanPage(std::int32_t idx, std::int32_t line, int feed
         ++idx;
         line = 0;
     }
+    const auto lineOf = [this](std::int32_t i) -> const TLogicalLineInfo& {
+        return (*list_)[static_cast<std::size_t>(i)];
+    };
+    const auto shows = [&](std::int32_t i) {
+        return lineOf(i).atoms != nullptr && !lineOf(i).block.annotationsOnly;
+    };
+    bool inCentre = false; // the last line planned that shows anything is of a centred run
     for (;;) {
         const TLineLayout& lay = EnsureLaidOut(static_cast<std::size_t>(idx));
         line = std::clamp(line, 0, std::max(lay.lineCount - 1, 0));
-        const TLineBlock& block = (*list_)[static_cast<std::size_t>(idx)].block;
+        const TLineBlock& block = lineOf(idx).block;
         const int take = FeedsOf(idx, line);
         if (!plan.lines.empty()) {
-            broken = line == 0 && block.breakBefore != TPageBreak::None;
-            if (broken || used + take > feeds) {
+            // A centred run starts a page of its own and ends it.
+            const bool centreEdge =
+                line == 0 && !block.annotationsOnly && block.pageCentre != inCentre;
+            const bool breaks = line == 0 && (block.breakBefore != TPageBreak::None || centreEdge);
+            if (breaks && !plan.content) {
+                // Nothing shown yet: the page starts here (lines that take
+                // no room may stay).
+                if (used > 0)
+                    plan.lines.clear();
+                used = 0;
+            } else if (breaks || used + take > feeds) {
+                broken = breaks;
                 plan.last = false;
                 plan.nextIdx = idx;
                 plan.nextLine = line;
                 break;
             }
         }
-        plan.lines.push_back({idx, line, used});
+        plan.lines.push_back({idx, line, used, 0});
         used += take;
+        if (!block.annotationsOnly)
+            inCentre = block.pageCentre;
+        plan.content = plan.content || shows(idx);
         if (line + 1 < lay.lineCount) {
             ++line;
         } else if (static_cast<std::size_t>(idx) + 1 < list_->size()) {
@@ -185,32 +209,109 @@ TPagePlan TPositionModel::PlanPage(std::int32_t idx, std::int32_t line, int feed
             break; // the end of the document
         }
     }
-    const auto blockOf = [this](const TPageLine& l) -> const TLineBlock& {
-        return (*list_)[static_cast<std::size_t>(l.idx)].block;
+    const auto blockOf = [&](const TPageLine& l) -> const TLineBlock& {
+        return lineOf(l.idx).block;
     };
-    // A heading left at the foot of the page goes over to the next one.
-    if (!plan.last && !broken) {
-        std::size_t keep = plan.lines.size();
-        while (keep > 0 && blockOf(plan.lines[keep - 1]).heading &&
-               plan.lines[keep - 1].idx == plan.lines.back().idx)
-            --keep;
-        if (keep > 0 && keep < plan.lines.size() && plan.lines[keep].line == 0) {
-            plan.nextIdx = plan.lines[keep].idx;
-            plan.nextLine = 0;
-            used = plan.lines[keep].feed;
-            plan.lines.resize(keep);
-        }
-    }
+    if (!plan.last && !broken)
+        KeepHeadingWithText(plan, used);
     // The centred run, whole on the page: set in the middle of it.
     if ((plan.last || broken) && !plan.lines.empty() && used < feeds &&
         std::all_of(plan.lines.begin(), plan.lines.end(), [&](const TPageLine& l) {
             return blockOf(l).pageCentre || blockOf(l).annotationsOnly;
         })) {
-        const int shift = (feeds - used) / 2;
-        for (TPageLine& l : plan.lines)
-            l.feed += shift;
+        Centre(plan, used);
     }
     return plan;
+}
+
+void TPositionModel::KeepHeadingWithText(TPagePlan& plan, int& used)
+{
+    const auto blockOf = [this](const TPageLine& l) -> const TLineBlock& {
+        return (*list_)[static_cast<std::size_t>(l.idx)].block;
+    };
+    const auto shows = [this](const TPageLine& l) {
+        const TLogicalLineInfo& info = (*list_)[static_cast<std::size_t>(l.idx)];
+        return info.atoms != nullptr && !info.block.annotationsOnly;
+    };
+    // The last heading of the page, and the display lines of text after it.
+    std::size_t head = plan.lines.size();
+    int after = 0;
+    for (std::size_t k = plan.lines.size(); k-- > 0;) {
+        if (blockOf(plan.lines[k]).heading) {
+            head = k;
+            break;
+        }
+        if (shows(plan.lines[k]))
+            ++after;
+    }
+    if (head == plan.lines.size() || after >= 2)
+        return;
+    // Headings just before it (a title and its subtitle, blank lines
+    // between) go with it.
+    std::size_t first = head;
+    for (std::size_t k = head; k-- > 0;) {
+        if (blockOf(plan.lines[k]).heading)
+            first = k;
+        else if (shows(plan.lines[k]))
+            break;
+    }
+    // A heading that starts its logical line can move; one the page starts
+    // with stays.
+    if (first == 0 || plan.lines[first].line != 0)
+        return;
+    plan.nextIdx = plan.lines[first].idx;
+    plan.nextLine = 0;
+    used = plan.lines[first].feed;
+    plan.lines.resize(first);
+    plan.content = std::any_of(plan.lines.begin(), plan.lines.end(), shows);
+}
+
+void TPositionModel::Centre(TPagePlan& plan, int used)
+{
+    // Across: from the base band of the run's first feed to that of its
+    // last, the ruby band before each (typeset lines keep no gap for marks).
+    const TPageMetrics& metrics = engine_.Metrics();
+    const std::int64_t feed = metrics.GetFeedPixels();
+    const std::int64_t ruby = metrics.GetRubyFeedPixels();
+    const std::int64_t near = ruby;
+    const std::int64_t far = (used - 1) * feed + ruby + metrics.GetBasePixels(0);
+    const auto across = static_cast<std::int32_t>(
+        std::max<std::int64_t>(0, engine_.Config().PageExtent() / 2 - (near + far) / 2));
+    for (TPageLine& l : plan.lines)
+        l.across = across;
+
+    // The ink of the run: from its first cell that is not white space to
+    // its last cell, each display line at its place.
+    std::int64_t from = std::numeric_limits<std::int32_t>::max();
+    std::int64_t to = 0;
+    const int lw = engine_.Config().LineLength();
+    for (const TPageLine& l : plan.lines) {
+        const TLineLayout& lay = EnsureLaidOut(static_cast<std::size_t>(l.idx));
+        if (lay.lineCount == 0 || (*list_)[static_cast<std::size_t>(l.idx)].atoms == nullptr)
+            continue;
+        const int first = lay.lineStarts[l.line];
+        const int end = l.line + 1 < lay.lineCount ? lay.lineStarts[l.line + 1] : lay.cellCount;
+        std::int64_t x = lay.StartOf(l.line);
+        std::int64_t ink = -1;
+        for (int k = first; k < end; ++k) {
+            const TCell& c = lay.cells[k];
+            const int advance = TLayoutEngine::GetCharSize(&c);
+            if (ink < 0 && advance > 0 && !IsSpaceChar(static_cast<char16_t>(c.code)))
+                ink = x;
+            x += advance;
+        }
+        if (lay.places && lay.places[l.line].split >= 0)
+            x = lw; // text set flush to the line end
+        if (ink < 0)
+            continue;
+        from = std::min(from, ink);
+        to = std::max(to, x);
+    }
+    if (from >= to)
+        return;
+    const auto shift = static_cast<std::int32_t>((lw - (to - from)) / 2 - from);
+    for (TPageLine& l : plan.lines)
+        l.along = shift;
 }
 
 std::int32_t TPositionModel::LastPageStart(int feeds, std::int32_t& ridx)

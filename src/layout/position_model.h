@@ -17,12 +17,16 @@ struct TPageLine {
     std::int32_t idx = 0;
     std::int32_t line = 0;
     std::int32_t feed = 0;
+    // Pixels it is moved along the line and across the page (a centred page).
+    std::int32_t along = 0;
+    std::int32_t across = 0;
 };
 
 // The display lines one page shows, and where the page after it starts.
 struct TPagePlan {
     std::vector<TPageLine> lines;
-    bool last = true; // nothing follows: no page after this one
+    bool last = true;     // nothing follows: no page after this one
+    bool content = false; // some line of it shows text
     std::int32_t nextIdx = 0;
     std::int32_t nextLine = 0;
 };
@@ -69,10 +73,11 @@ public:
 
     // The page that starts at display line (idx, line) and holds feeds line
     // feeds: display lines in order until the page is full, a line that starts
-    // with a page break (unless it is the page's first), or the end. A page
-    // of the centred run that fits is set in the middle, its blank lines
-    // counted; a heading is not left as the last thing of a page that holds
-    // something before it.
+    // with a page break, or the end. A break met before any text does nothing
+    // (the page starts at it). A ページの左右中央 run starts and ends a page;
+    // whole on its page it is set in the middle both ways, its blank lines
+    // counted. A heading (with the headings right after it) moves to the next
+    // page unless two display lines of text follow it on its own.
     TPagePlan PlanPage(std::int32_t idx, std::int32_t line, int feeds);
     // The start of the page before the one starting at (idx, line): back by
     // as many feeds as a page holds, no further than a page break.
@@ -89,6 +94,14 @@ public:
 
 private:
     TLineLayout& EnsureLaidOut(std::size_t idx);
+    // A heading at the foot of a planned page, with fewer than two display
+    // lines of text after it, goes over to the next page; used is the feeds
+    // the page then holds.
+    void KeepHeadingWithText(TPagePlan& plan, int& used);
+    // Moves the lines of a centred page, used feeds, so that their base
+    // bands are in the middle of the page and their ink in the middle of the
+    // line.
+    void Centre(TPagePlan& plan, int used);
     // Back from (idx, line), which already fills used feeds, while a page of
     // feeds has room and no break is crossed.
     std::int32_t WalkBack(std::int32_t idx, std::int32_t line, int feeds, int used,

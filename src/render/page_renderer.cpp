@@ -163,7 +163,7 @@ void TPageRenderer::DrawDisplayLine(TPageState& page, const TPageLine& planned)
     s.idx = planned.idx;
     s.line = planned.line;
     s.layout = &position_.LayoutOf(s.idx);
-    s.near = planned.feed * page.feed;
+    s.near = planned.feed * page.feed + planned.across;
     s.place = s.layout->places && s.line >= 0 ? &s.layout->places[s.line] : nullptr;
     s.feeds = s.place ? std::max(1, s.place->feeds) : 1;
     // Across the line: the mark gap, the ruby band, the base band and the
@@ -173,7 +173,8 @@ void TPageRenderer::DrawDisplayLine(TPageState& page, const TPageLine& planned)
     s.bands = page.bands;
     s.far = s.near + (s.feeds - 1) * page.feed + page.markGap + s.bands.ruby + s.bands.basePitch;
     s.bands.base = s.far - s.bands.basePitch;
-    s.origin = s.place ? s.place->start : 0;
+    s.shift = planned.along;
+    s.origin = (s.place ? s.place->start : 0) + s.shift;
     s.along = s.origin;
     s.groupBase = s.bands.base;
     s.lineOffset = (*page.list)[static_cast<std::size_t>(s.idx)].Position;
@@ -204,7 +205,7 @@ void TPageRenderer::DrawLineCells(TPageState& page, TLineState& s)
     std::int32_t c = (cells > 0 && s.line >= 0) ? li.lineStarts[s.line] : cells;
     while (c >= 0 && c < cells) {
         if (s.place && c == s.place->split)
-            s.along = s.origin = s.place->splitStart;
+            s.along = s.origin = s.place->splitStart + s.shift;
         const TCell& cell = li.cells[c];
         const char16_t next = c + 1 < cells ? char16_t(li.cells[c + 1].code) : u'\0';
         const char16_t units[2] = {char16_t(cell.code), next};

@@ -191,6 +191,7 @@ private:
         int feeds = 1;
         int far = 0; // its base band's far edge
         TBands bands;
+        int shift = 0;        // what the page moves its lines by along the line
         int origin = 0;       // where the text starts along the line: ruby offsets count from it
         int along = 0;        // where the next base cell goes
         int groupBase = 0;    // the base band of the last base cell: its ruby stands by it

@@ -498,12 +498,26 @@ void TReadingSession::GoToPercent(double percent)
     const double p = std::clamp(percent, 0.0, 100.0);
     if (p >= 100.0 && !document_->lines.empty()) {
         // The end is the last page, whole.
-        std::int32_t idx = 0;
-        const std::int32_t line = position_.LastPageStart(PageLines(), idx);
-        SetPageStartAtLine(idx, line);
+        JumpTo(LastPageOffset());
         return;
     }
     JumpTo(static_cast<std::int32_t>(document_->FileAllChars * p / 100.0));
+}
+
+std::int32_t TReadingSession::LastPageOffset()
+{
+    // The full notation's last page is the one its pages are counted to,
+    // which a walk back from the end need not meet: counted to the end now
+    // if the count in the background has not got there.
+    if (notationMode_ == TNotationMode::Full) {
+        while (PaginationPending() && paginator_.Step(position_, PageLines(), 1 << 20)) {
+        }
+        if (!paginator_.PageStarts().empty())
+            return paginator_.PageStarts().back();
+    }
+    std::int32_t idx = 0;
+    const std::int32_t line = position_.LastPageStart(PageLines(), idx);
+    return position_.GetCharOffset(idx, line);
 }
 
 int TReadingSession::PageLines() const
@@ -553,12 +567,8 @@ std::int32_t TReadingSession::ResolveScroll(TScrollBarKind bar, TScrollRequest r
     };
     std::int32_t length = document_->FileAllChars;
     if (notationMode_ == TNotationMode::Full &&
-        (request == TScrollRequest::Bottom || request == TScrollRequest::Top)) {
-        // The end is the last page, whole, which may begin after a break.
-        std::int32_t idx = 0;
-        const std::int32_t line = position_.LastPageStart(PageLines(), idx);
-        length = position_.GetCharOffset(idx, line);
-    }
+        (request == TScrollRequest::Bottom || request == TScrollRequest::Top))
+        length = LastPageOffset(); // the last page, whole, as the pages are counted
     std::int32_t pos = proposed;
     switch (request) {
     case TScrollRequest::LineUp:
@@ -578,10 +588,14 @@ std::int32_t TReadingSession::ResolveScroll(TScrollBarKind bar, TScrollRequest r
     case TScrollRequest::PageDown: {
         // On to where this page ends: its last line, a page break, a heading
         // kept with what follows it.
+        // The last page of the full notation goes no further.
         const TPagePlan plan = position_.PlanPage(position_.PageStartLine(),
                                                   position_.PageStartDisplayLine(), PageLines());
-        pos = plan.last ? offsetAfter(PageLines())
-                        : position_.GetCharOffset(plan.nextIdx, plan.nextLine);
+        if (plan.last)
+            pos = notationMode_ == TNotationMode::Full ? position_.PageStartOffset()
+                                                       : offsetAfter(PageLines());
+        else
+            pos = position_.GetCharOffset(plan.nextIdx, plan.nextLine);
         break;
     }
     case TScrollRequest::Top:

@@ -231,6 +231,8 @@ public:
     }
     // Whole display lines on a page.
     int PageLines() const;
+    // The first character offset of the document's last page.
+    std::int32_t LastPageOffset();
     // The character offset just after the page: where the next page starts,
     // the end of the text on the last page.
     std::int32_t PageEndOffset() const;

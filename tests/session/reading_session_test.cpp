@@ -437,8 +437,28 @@ TEST_F(Session, PagesKeepToBreaksHeadingsAndCentredRuns)
                     .ok);
     plan = session_.Position().PlanPage(0, 0, session_.PageLines());
     ASSERT_EQ(plan.lines.size(), 5u); // the two annotation lines take no feed
-    EXPECT_EQ(plan.lines[1].feed, 3); // three feeds used of ten: three above
     EXPECT_EQ(plan.nextIdx, 5);
+    // Three feeds used: the base band of the middle one (題) is in the middle
+    // of the page.
+    const TPageMetrics& metrics = session_.Position().Engine().Metrics();
+    const int middle = plan.lines[2].feed * metrics.GetFeedPixels() + plan.lines[2].across +
+                       metrics.GetRubyFeedPixels() + metrics.GetBasePixels(0) / 2;
+    EXPECT_NEAR(middle, session_.Position().Engine().Config().PageExtent() / 2, 1);
+
+    // A centred run starts a page of its own, and a break at the top of a
+    // page without text does nothing.
+    ASSERT_TRUE(
+        Open(dir_.Write("keyed.txt", Sjis("題名\r\n\r\n［＃ページの左右中央］\r\n\r\n題\r\n"
+                                          "\r\n［＃改ページ］\r\n\r\n［＃改ページ］\r\n本文\r\n")))
+            .ok);
+    plan = session_.Position().PlanPage(0, 0, session_.PageLines());
+    EXPECT_EQ(plan.nextIdx, 3); // the run starts a page
+    plan = session_.Position().PlanPage(3, 0, session_.PageLines());
+    EXPECT_EQ(plan.nextIdx, 7); // and ends at the break (line 7 is the blank after it)
+    plan = session_.Position().PlanPage(7, 0, session_.PageLines());
+    // Only a blank line before the second break: the page starts at it.
+    EXPECT_EQ(plan.lines.front().idx, 9);
+    EXPECT_TRUE(plan.last);
 }
 
 // Counting pages a slice at a time finds the pages paging forward shows, and

@@ -183,12 +183,13 @@ TEST_F(Navigation, KeysFollowTheDirectionAfterASwitch)
 // Other windows keep their keys: a text field elsewhere, a dialog of the
 // window, and another reader window.
 // The offset of the page that ends with the document.
+// The start of the last page as the pages are counted from the top.
 std::int32_t LastPageOffset(RecordingWindow& window)
 {
     TReadingSession& session = window.session();
-    std::int32_t idx = 0;
-    const std::int32_t line = session.Position().LastPageStart(session.PageLines(), idx);
-    return session.Position().GetCharOffset(idx, line);
+    while (session.PaginateSome(1 << 20)) {
+    }
+    return session.Pages().PageStarts().back();
 }
 
 TEST_F(Navigation, KeysInOtherWindowsLeaveThePageAlone)
@@ -237,6 +238,9 @@ TEST_F(Navigation, HomeAndEndReachTheEndsInBothDirections)
                         .PlanPage(D().start().first, D().start().second, session.PageLines())
                         .last);
         EXPECT_EQ(D().status()[1], QStringLiteral("表示位置: %1 バイト").arg(D().offset()));
+        // Page Down on the last page goes nowhere.
+        D().press(Qt::Key_PageDown);
+        EXPECT_EQ(D().offset(), LastPageOffset(window));
         D().press(Qt::Key_Home);
         EXPECT_EQ(D().start(), Pos(0, 0));
         EXPECT_EQ(D().offset(), 0);
