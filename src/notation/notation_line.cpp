@@ -654,6 +654,8 @@ struct TNotationLineBuilder::TState {
     std::vector<TRaw> replacements;
     std::vector<std::uint32_t> unitOffset;
     std::vector<TUnitStyle> sideStyles; // of a string set beside a base
+    // Block ends written inside a line of text: the blocks close after it.
+    std::vector<TAnnotationBody> endsInLine;
 
     // The stages of a build, in the order they run.
     bool WritePlainLine(TLineWork& w);
@@ -679,6 +681,7 @@ struct TNotationLineBuilder::TState {
                                 std::optional<std::uint32_t> barEnd) const;
     bool ApplyInline(TLineWork& w, std::size_t i, bool found);
     bool ApplyLineForm(TLineWork& w, std::size_t i, bool found);
+    bool TakeBlockEnd(std::size_t i, const TResolvedAnnotation& a);
     void ApplyStyleOrSide(TLineWork& w, std::size_t i, bool found);
     void StyleUnits(std::uint32_t from, std::uint32_t to, TNotationOp op, bool left);
     void StyleRun(std::uint32_t from, std::uint32_t to, const TInlineStyle& on);
@@ -787,11 +790,13 @@ TLineBlock TNotationLineBuilder::Build(std::u16string_view line, TLinePart part,
         st.WriteDirect(w);
         if (part == TLinePart::Body)
             st.TakeCarriedBlock(w);
-        return st.Finish(w);
+    } else {
+        st.Write(w);
+        if (part == TLinePart::Body)
+            st.SetLineBlock(w);
     }
-    st.Write(w);
-    if (part == TLinePart::Body)
-        st.SetLineBlock(w);
+    for (const TAnnotationBody& end : st.endsInLine)
+        st.blocks.Apply(end);
     return st.Finish(w);
 }
 
@@ -1359,6 +1364,7 @@ void TNotationLineBuilder::TState::ApplyAnnotations(TLineWork& w)
     hidden.assign(na, false);
     headingRuns.clear();
     replacements.clear();
+    endsInLine.clear();
     for (std::size_t i = 0; i < na; ++i) {
         const TResolvedAnnotation& a = w.resolved.annotations[i];
         const TAnnotationBody& body = a.body;
@@ -1366,6 +1372,8 @@ void TNotationLineBuilder::TState::ApplyAnnotations(TLineWork& w)
             hidden[i] = true;
             continue;
         }
+        if (w.part == TLinePart::Body && TakeBlockEnd(i, a))
+            continue;
         const bool found = a.rule != TResolveRule::NotReference &&
                            a.rule != TResolveRule::NoTarget && a.targetEnd > a.targetBegin;
         // Marks typed as text, which a note names (「レ一二」は返り点, 「」内の
@@ -1381,6 +1389,29 @@ void TNotationLineBuilder::TState::ApplyAnnotations(TLineWork& w)
             continue;
         ApplyStyleOrSide(w, i, found);
     }
+}
+
+// A block end inside a line of text (…［＃ここで横組み終わり］): the text after
+// it leaves the block's type at once; the block's lines end with this one.
+// False for an end the reader does not know, which stays as written.
+bool TNotationLineBuilder::TState::TakeBlockEnd(std::size_t i, const TResolvedAnnotation& a)
+{
+    // The end of a block, or of a caption or sideways range opened on a line
+    // of its own (no start on this line, and its type open).
+    const TAnnotationShape shape = a.body.shape;
+    const bool rangeEnd =
+        shape == TAnnotationShape::RangeEnd && a.partner == TResolvedAnnotation::kUnpaired;
+    if (shape != TAnnotationShape::BlockEnd && !rangeEnd)
+        return false;
+    TBlocks after = blocks;
+    if (!after.Apply(a.body) || (rangeEnd && after.style == blocks.style))
+        return false;
+    const TUnitStyle left = blocks.style & ~after.style;
+    for (std::size_t k = a.position; k < units.size(); ++k)
+        units[k].style &= ~left;
+    endsInLine.push_back(a.body);
+    hidden[i] = true;
+    return true;
 }
 
 // The headings of the line: those of a heading block it stands in first.

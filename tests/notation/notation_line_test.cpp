@@ -349,6 +349,19 @@ TEST_F(NotationLineTest, BlocksOfSizeSidewaysAndCaptions)
         EXPECT_TRUE(Build(c.close).annotationsOnly) << c.close;
         Build("文");
         EXPECT_EQ(DescribeStyles(out), "") << c.close;
+        // The end written after the text of the block's last line, or in its
+        // middle: the text after it is out of the block at once, and so are
+        // the lines after.
+        Build(c.open);
+        Build((std::string("文") + c.close).c_str());
+        EXPECT_EQ(DescribeText(out), "文") << c.close;
+        EXPECT_EQ(DescribeStyles(out), "文:" + Hex(c.style)) << c.close;
+        Build("文");
+        EXPECT_EQ(DescribeStyles(out), "") << c.close;
+        Build(c.open);
+        Build((std::string("文") + c.close + "字").c_str());
+        EXPECT_EQ(DescribeText(out), "文字") << c.close;
+        EXPECT_EQ(DescribeStyles(out), "文:" + Hex(c.style)) << c.close;
     }
 }
 
