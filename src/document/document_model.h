@@ -131,6 +131,7 @@ struct TLineBlock {
     // The line is a heading of this level (1 大, 2 中, 3 小), 0 if not.
     std::uint8_t heading = 0;
     bool boxed = false;      // inside a ruled box
+    bool centred = false;    // each display line centred along the line
     bool pageCentre = false; // set in the middle of its page across the lines
     TPageBreak breakBefore = TPageBreak::None;
 };

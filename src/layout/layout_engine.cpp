@@ -169,6 +169,14 @@ bool JoinsLatinRun(char16_t c)
     return IsTurnedLatin(c) || (c >= 0x2018 && c <= 0x201F);
 }
 
+// A line whose display lines need a frame: an indent, a limit, a box, text
+// set flush to the end or centred.
+bool IsFramed(const TLineBlock& block)
+{
+    return block.indentFirst || block.indentRest || block.lineLimit || block.boxed ||
+           block.centred || block.endAlign != TLineBlock::kNoEndAlign;
+}
+
 // The styles of n units onto their n cells, with extra or-ed in; nothing for
 // units without styles (cells start with none).
 void CopyStyles(TCell* cells, const TUnitStyle* styles, std::size_t n, TUnitStyle extra)
@@ -1036,6 +1044,8 @@ void TLayoutEngine::PlaceDisplayLines(TLineLayout& li, const TLineBlock& block, 
             p.start = f.head;
             if (first >= alignCell && first < count)
                 p.start = std::max(f.head, f.end - f.tail - width());
+            else if (block.centred)
+                p.start = f.head + std::max(0, (f.end - f.head - width()) / 2);
             if (l == splitLine) {
                 p.split = alignCell;
                 p.splitStart = splitStart;
@@ -1115,8 +1125,7 @@ void TLayoutEngine::LayOutLine(int lw, const TLogicalLineInfo& line, TLineLayout
     // turned or combined. Lines without any of these are laid out as they
     // always were.
     const TLineBlock& block = line.block;
-    const bool framed = block.indentFirst || block.indentRest || block.lineLimit || block.boxed ||
-                        block.endAlign != TLineBlock::kNoEndAlign;
+    const bool framed = IsFramed(block);
     TUnitStyle summary = 0;
     for (const TUnitStyle s : t.style)
         summary |= s;
@@ -2210,8 +2219,7 @@ template <bool kBlocks>
 int TLayoutEngine::LayOutAtoms(const TLineAtoms& t, TLineLayout& li, int lw,
                                const TLineBlock& block, TAlignment& align)
 {
-    const bool framed = kBlocks && (block.indentFirst || block.indentRest || block.lineLimit ||
-                                    block.boxed || block.endAlign != TLineBlock::kNoEndAlign);
+    const bool framed = kBlocks && IsFramed(block);
     TAtomBuild b{t,      li,         li.cells,
                  block,  lw,         !t.style.empty(),
                  framed, align.cell, kBlocks && align.cell == 0,

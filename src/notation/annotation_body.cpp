@@ -301,7 +301,7 @@ TAnnotationForm DirectiveForm(u16string_view name)
         return f;
     }
     u16string_view s = name;
-    if (TakePrefix(s, u"地から")) {
+    if (TakePrefix(s, u"地から") || TakePrefix(s, u"地より")) {
         const int n = TakeNumber(s, kMostChars);
         if (n >= 0 && s == u"字上げ")
             return Form(TFormKind::EndAlign, n);
@@ -529,6 +529,60 @@ TAnnotationForm PointForm(u16string_view name)
     return {};
 }
 
+// A part of a combined directive: a block start's or a point's words, with
+// the joining て or で of 下げて, 上げで dropped; 横書き sets the lines
+// sideways, 中央揃え centres them.
+TAnnotationForm PartForm(u16string_view part, TAnnotationShape shape)
+{
+    if (part.size() > 1 && (part.back() == u'て' || part.back() == u'で'))
+        part.remove_suffix(1);
+    if (part == u"中央揃え")
+        return Form(TFormKind::Centre);
+    if (shape == TAnnotationShape::BlockStart) {
+        if (part == u"横書き")
+            part = u"横組み";
+        return BlockStartForm(part);
+    }
+    return DirectiveForm(part);
+}
+
+// A block start or point of several directives joined by 、: every part the
+// reader knows is taken; a part it does not know leaves the rest as a note.
+void TakeCombined(TAnnotationBody& r)
+{
+    if (r.op != TNotationOp::Other ||
+        (r.shape != TAnnotationShape::BlockStart && r.shape != TAnnotationShape::Point) ||
+        (r.form.kind != TFormKind::None && !r.form.noteFollows) ||
+        r.name.find(u'「') != u16string_view::npos || r.name.find(u'、') == u16string_view::npos)
+        return;
+    TAnnotationBody combined = r;
+    combined.form = {};
+    bool known = false;
+    bool unknown = false;
+    for (u16string_view rest = r.name; !rest.empty();) {
+        const std::size_t comma = rest.find(u'、');
+        const u16string_view part = rest.substr(0, comma);
+        rest = comma == u16string_view::npos ? u16string_view() : rest.substr(comma + 1);
+        const TAnnotationForm f = PartForm(part, r.shape);
+        if (f.kind == TFormKind::None || f.noteFollows) {
+            unknown = true;
+        } else if (!known) {
+            combined.form = f;
+            known = true;
+        } else if (combined.moreCount < TAnnotationBody::kMoreForms) {
+            combined.more[combined.moreCount++] = f;
+        } else {
+            unknown = true;
+        }
+    }
+    // A point with a part the reader does not know stays as written.
+    if (!known || (combined.moreCount == 0 && !unknown) ||
+        (unknown && r.shape == TAnnotationShape::Point))
+        return;
+    combined.form.noteFollows = unknown;
+    r = combined;
+}
+
 // What a form of a later stage is, by its shape: a range start is read
 // from its whole words, as a size range keeps its step before its name.
 TAnnotationForm FormOf(const TAnnotationBody& b, u16string_view body)
@@ -607,8 +661,10 @@ TAnnotationBody ClassifyShape(u16string_view body)
 TAnnotationBody ClassifyAnnotationBody(std::u16string_view body)
 {
     TAnnotationBody r = ClassifyShape(body);
-    if (r.op == TNotationOp::Other)
+    if (r.op == TNotationOp::Other) {
         r.form = FormOf(r, body);
+        TakeCombined(r);
+    }
     r.namesKanbunMarks = body.find(u"返り点") != u16string_view::npos;
     return r;
 }

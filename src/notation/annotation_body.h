@@ -4,6 +4,7 @@
 // and for the forms of later stages what they are with their parameters.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -83,6 +84,9 @@ enum class TFormKind : std::uint8_t {
     LineLimit,
     // 罫囲み of whole lines (block start or end).
     Box,
+    // 中央揃え: each line centred along the line (a part of a combined block
+    // start).
+    Centre,
     // 大見出し, 同行中見出し, 窓小見出し … (reference, range, block).
     Heading,
     // 縦中横, 割り注, N段階大きな文字 … (reference, range, block).
@@ -142,6 +146,13 @@ struct TAnnotationBody {
     std::u16string_view name;
     // What a form of op Other is.
     TAnnotationForm form;
+    // A combined directive (４字下げ、罫囲み, １１字下げて、地より３字上げて):
+    // the forms of the parts after the first that the reader knows, in
+    // order; form is the first known part's, noteFollows set when some part
+    // is not known.
+    static constexpr std::size_t kMoreForms = 4;
+    std::array<TAnnotationForm, kMoreForms> more{};
+    std::uint8_t moreCount = 0;
     // The body names 返り点: a note on kanbun marks typed as text (「レ」は
     // 返り点, 「」内の「一二」は返り点 …), or a directive followed by one.
     bool namesKanbunMarks = false;

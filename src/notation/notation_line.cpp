@@ -317,10 +317,32 @@ struct TBlocks : TBlockState {
 private:
     bool OpenBlock(const TAnnotationBody& b);
     bool CloseBlock(TFormKind kind);
+    // Closes every block a combined start opened.
+    void CloseCombined();
 };
 
 bool TBlocks::Apply(const TAnnotationBody& b)
 {
+    if (b.moreCount > 0) {
+        // Each part of a combined directive in turn; a block start's parts
+        // are remembered to close together.
+        const TUnitStyle before = style;
+        TAnnotationBody part = b;
+        part.moreCount = 0;
+        bool any = Apply(part);
+        std::uint32_t kinds = 1u << static_cast<unsigned>(b.form.kind);
+        for (std::size_t k = 0; k < b.moreCount; ++k) {
+            part.form = b.more[k];
+            part.form.noteFollows = b.form.noteFollows;
+            any = Apply(part) || any;
+            kinds |= 1u << static_cast<unsigned>(b.more[k].kind);
+        }
+        if (b.shape == TAnnotationShape::BlockStart) {
+            combinedKinds = kinds;
+            combinedStyle = style & ~before;
+        }
+        return any;
+    }
     const TAnnotationForm& f = b.form;
     if (b.shape == TAnnotationShape::Point) {
         if (f.kind == TFormKind::PageBreak) {
@@ -359,10 +381,30 @@ bool TBlocks::Apply(const TAnnotationBody& b)
         const TInlineStyle on = InlineStyleOf(f);
         if (open && !on.bits)
             return false;
+        if (open && f.noteFollows)
+            noteLeft = !b.namesKanbunMarks;
         style = open ? WithInlineStyle(style, on) : style & ~on.mask;
+        if (!open && (combinedStyle & on.mask))
+            CloseCombined();
         return true;
     }
-    return open ? OpenBlock(b) : CloseBlock(f.kind);
+    if (open)
+        return OpenBlock(b);
+    const bool closed = CloseBlock(f.kind);
+    if (closed && (combinedKinds & (1u << static_cast<unsigned>(f.kind))))
+        CloseCombined();
+    return closed;
+}
+
+void TBlocks::CloseCombined()
+{
+    const std::uint32_t kinds = combinedKinds;
+    combinedKinds = 0;
+    for (unsigned k = 0; k < 32; ++k)
+        if (kinds & (1u << k))
+            CloseBlock(static_cast<TFormKind>(k));
+    style &= ~combinedStyle;
+    combinedStyle = 0;
 }
 
 bool TBlocks::OpenBlock(const TAnnotationBody& b)
@@ -387,6 +429,9 @@ bool TBlocks::OpenBlock(const TAnnotationBody& b)
         return true;
     case TFormKind::Box:
         box = true;
+        return true;
+    case TFormKind::Centre:
+        centre = true;
         return true;
     case TFormKind::Heading:
         heading = f.first;
@@ -416,6 +461,9 @@ bool TBlocks::CloseBlock(TFormKind kind)
         return true;
     case TFormKind::Box:
         box = false;
+        return true;
+    case TFormKind::Centre:
+        centre = false;
         return true;
     case TFormKind::Heading:
         // Whether a heading goes on matters only inside a heading block.
@@ -821,6 +869,7 @@ void TNotationLineBuilder::TState::TakeCarriedBlock(TLineWork& w)
         block.endAlign = static_cast<std::int16_t>(b.endAlign);
     block.lineLimit = static_cast<std::uint8_t>(b.lineLimit);
     block.boxed = b.box;
+    block.centred = b.centre;
     block.pageCentre = b.pageCentre;
     block.breakBefore = b.pendingBreak;
     b.pendingBreak = TPageBreak::None;
@@ -1316,14 +1365,20 @@ bool TNotationLineBuilder::TState::ApplyLineForm(TLineWork& w, std::size_t i, bo
     }
     if (a.body.shape != TAnnotationShape::Point)
         return false;
-    if (form.kind == TFormKind::Indent) {
-        w.indent = {form.first, form.rest};
-        hidden[i] = true;
-    } else if (form.kind == TFormKind::EndAlign) {
-        w.endAlign = form.first;
-        w.endAlignAt = a.position;
-        hidden[i] = true;
-    }
+    // Each part of a combined point (１１字下げて、地より３字上げて) too.
+    const auto take = [&](const TAnnotationForm& f) {
+        if (f.kind == TFormKind::Indent) {
+            w.indent = {f.first, f.rest};
+            hidden[i] = true;
+        } else if (f.kind == TFormKind::EndAlign) {
+            w.endAlign = f.first;
+            w.endAlignAt = a.position;
+            hidden[i] = true;
+        }
+    };
+    take(form);
+    for (std::size_t k = 0; k < a.body.moreCount; ++k)
+        take(a.body.more[k]);
     return true;
 }
 

@@ -35,6 +35,11 @@ struct TBlockState {
     int heading = 0;
     bool headingGoesOn = false; // a line of the heading block has been seen
     bool pageCentre = false;
+    bool centre = false; // 中央揃え of a combined block start
+    // The blocks a combined start (ここから４字下げ、罫囲み …) opened together,
+    // one bit per TFormKind, and the styles it set: an end of one closes all.
+    std::uint32_t combinedKinds = 0;
+    TUnitStyle combinedStyle = 0;
     TPageBreak pendingBreak = TPageBreak::None;
     // Set when a block start taken said more than the reader knows
     // (ここから２字下げ、「レ」は返り点): the directive is applied and the

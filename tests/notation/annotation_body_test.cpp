@@ -168,19 +168,35 @@ TEST(AnnotationBody, EveryStyleNameInEveryForm)
     }
 }
 
+std::string DescribeOneForm(const TAnnotationForm& f, const char* const* kKinds,
+                            const char* const* kStyles);
+
 // The form of a later stage a body names, as kind and parameters: the
-// numbers, words and flags the line builder acts on.
+// numbers, words and flags the line builder acts on; the parts of a combined
+// directive joined by +.
 std::string DescribeForm(const TAnnotationBody& b)
 {
     static const char* const kKinds[] = {
-        "None", "PageBreak", "PageCentre",  "Indent",     "EndAlign",  "LineLimit",
-        "Box",  "Heading",   "InlineStyle", "KanbunMark", "Okurigana", "Picture",
+        "None",   "PageBreak", "PageCentre",  "Indent",     "EndAlign",  "LineLimit", "Box",
+        "Centre", "Heading",   "InlineStyle", "KanbunMark", "Okurigana", "Picture",
     };
     static const char* const kStyles[] = {
         "TateChuYoko", "Sideways", "RuledBox", "Raised",  "Lowered",
         "Caption",     "Small",    "Italic",   "Warichu", "Size",
     };
-    const TAnnotationForm& f = b.form;
+    std::string s = DescribeOneForm(b.form, kKinds, kStyles);
+    for (std::size_t k = 0; k < b.moreCount; ++k)
+        s += " + " + DescribeOneForm(b.more[k], kKinds, kStyles);
+    if (b.form.noteFollows)
+        s += " note";
+    if (b.namesKanbunMarks)
+        s += " kanbun";
+    return s;
+}
+
+std::string DescribeOneForm(const TAnnotationForm& f, const char* const* kKinds,
+                            const char* const* kStyles)
+{
     std::string s = kKinds[static_cast<int>(f.kind)];
     const auto number = [&](int n) { s += " " + std::to_string(n); };
     switch (f.kind) {
@@ -214,10 +230,6 @@ std::string DescribeForm(const TAnnotationBody& b)
     }
     if (f.runIn)
         s += " runIn";
-    if (f.noteFollows)
-        s += " note";
-    if (b.namesKanbunMarks)
-        s += " kanbun";
     return s;
 }
 
@@ -255,7 +267,13 @@ TEST(AnnotationBody, ClassifiesFormsWithTheirParameters)
         {"ここから中見出し", "Heading 2"},
         {"ここから２字下げ、「レ」は返り点", "Indent 2 2 note kanbun"},
         {"ここから１字下げ、行頭の空白はママ", "Indent 1 1 note"},
-        {"ここから横組み、表", "None"},
+        {"ここから横組み、表", "InlineStyle Sideways note"},
+        // Combined directives: every part the reader knows.
+        {"ここから４字下げ、横書き、中央揃え、罫囲み",
+         "Indent 4 4 + InlineStyle Sideways + Centre + Box"},
+        {"１１字下げて、地より３字上げて", "Indent 11 11 + EndAlign 3"},
+        {"ここから４字下げ、文字のポイント下げる", "Indent 4 4 note"},
+        {"２字下げ、何か", "None"},
         {"「レ一二」は返り点", "None kanbun"},
         {"一レ", "KanbunMark 一レ"},
         {"（ラシメバ）", "Okurigana ラシメバ"},

@@ -146,8 +146,10 @@ TEST_F(NotationLineTest, TableOfForms)
         {"日本［＃「日本」の左に傍点］", "日本", "日:" + sleft + " 本:" + sleft},
         {"ドグラ・マグラ［＃「ドグラ・マグラ」は太字］", "ドグラ・マグラ",
          "ド:" + b + " グ:" + b + " ラ:" + b + " ・:" + b + " マ:" + b + " グ:" + b + " ラ:" + b},
-        // Forms it cannot apply stay as written; an unpaired range start too.
-        {"［＃１１字下げて、地より３字上げて］本", "［＃１１字下げて、地より３字上げて］本", ""},
+        // A combined point: every part applied. Forms it cannot apply stay
+        // as written; an unpaired range start too.
+        {"［＃１１字下げて、地より３字上げて］本", "本", ""},
+        {"［＃１１字下げて、何とかして］本", "［＃１１字下げて、何とかして］本", ""},
         {"［＃傍点］始まりだけ", "［＃傍点］始まりだけ", ""},
         {"ここ［＃「よそ」に傍点］", "ここ［＃「よそ」に傍点］", ""},
     };
@@ -209,7 +211,10 @@ TEST_F(NotationLineTest, BlocksOpenAndCloseForTheLinesThatFollow)
         {"［＃ここから地付き］", "", 0, 0, 0},
         // A directive with a note: applied, the note stays on its line; one
         // naming kanbun marks typed as text goes.
-        {"［＃ここから２字下げ、中央揃え］", "［＃ここから２字下げ、中央揃え］", 2, 2, -1},
+        {"［＃ここから２字下げ、文字のポイント下げる］",
+         "［＃ここから２字下げ、文字のポイント下げる］", 2, 2, -1},
+        // Combined, every part known: the line shows nothing.
+        {"［＃ここから２字下げ、中央揃え］", "", 2, 2, -1},
         {"［＃ここから２字下げ、「レ」は返り点］", "", 2, 2, -1},
         // One the reader does not know opens nothing and stays.
         {"［＃ここから横書き］", "［＃ここから横書き］", 0, 0, -1},
@@ -232,6 +237,21 @@ TEST_F(NotationLineTest, BlocksOpenAndCloseForTheLinesThatFollow)
         EXPECT_EQ(after.indentFirst + after.indentRest, 0);
         EXPECT_EQ(after.endAlign, TLineBlock::kNoEndAlign);
     }
+    // The blocks a combined start opens close together, at the end of any.
+    TNotationLineBuilder fresh(SharedUnitClasses(classes));
+    fresh.Build(u"［＃ここから４字下げ、横書き、中央揃え、罫囲み］", TLinePart::Body, out);
+    TLineBlock in = fresh.Build(u"山猫軒", TLinePart::Body, out);
+    EXPECT_EQ(in.indentFirst, 4);
+    EXPECT_TRUE(in.centred);
+    EXPECT_TRUE(in.boxed);
+    EXPECT_EQ(DescribeStyles(out),
+              "山:" + Hex(kSideways) + " 猫:" + Hex(kSideways) + " 軒:" + Hex(kSideways));
+    EXPECT_TRUE(fresh.Build(u"［＃ここで字下げ終わり］", TLinePart::Body, out).annotationsOnly);
+    in = fresh.Build(u"という札", TLinePart::Body, out);
+    EXPECT_EQ(in.indentFirst, 0);
+    EXPECT_FALSE(in.centred);
+    EXPECT_FALSE(in.boxed);
+    EXPECT_EQ(DescribeStyles(out), "");
 }
 
 TEST_F(NotationLineTest, LineDirectivesHeadingsAndBreaks)
