@@ -291,23 +291,6 @@ TUnitStyle WithInlineStyle(TUnitStyle style, const TInlineStyle& on)
     return (style & ~on.mask) | on.bits;
 }
 
-// Text with its ruby readings left out (｜ and 《…》 go, the bases stay):
-// what a caption quoted inside an annotation shows.
-std::u16string WithoutRuby(std::u16string_view s)
-{
-    std::u16string out;
-    int depth = 0;
-    for (const char16_t c : s) {
-        if (c == u'《')
-            ++depth;
-        else if (c == u'》' && depth > 0)
-            --depth;
-        else if (depth == 0 && c != u'｜')
-            out.push_back(c);
-    }
-    return out;
-}
-
 // The blocks open across lines, and the break waiting for the next line.
 struct TBlocks : TBlockState {
     // Takes a block start or end, a break or a line directive standing on a
@@ -674,7 +657,6 @@ struct TNotationLineBuilder::TState {
         int height = 0;
         bool figure = false;
         std::u16string ruby;
-        std::u16string caption;
     };
 
     struct THeadingRun {
@@ -1105,8 +1087,16 @@ void TNotationLineBuilder::TState::FindPictures(TLineWork& w)
         p.file.assign(note.file.begin(), note.file.end()); // ASCII
         p.width = note.width;
         p.height = note.height;
-        p.caption = WithoutRuby(InlineNotationText(note.caption));
-        p.description = note.caption.empty() ? InlineNotationText(note.text) : p.caption;
+        // A captioned figure names its caption, which the text then gives
+        // as a caption of its own: the figure shows it once, there. Missing,
+        // it is described by what it is (図).
+        std::u16string_view what = note.text;
+        constexpr std::u16string_view kCaptioned = u"のキャプション付きの";
+        if (const std::size_t k = what.rfind(kCaptioned); !note.caption.empty() &&
+                                                          k != std::u16string_view::npos &&
+                                                          k + kCaptioned.size() < what.size())
+            what.remove_prefix(k + kCaptioned.size());
+        p.description = InlineNotationText(what);
         p.figure = units.empty();
         std::optional<TPictureSize> size = probe ? probe(p.file) : std::nullopt;
         if (size && (size->width <= 0 || size->height <= 0) && p.width > 0)
@@ -1613,8 +1603,6 @@ void TNotationLineBuilder::TState::WritePicture(TLineWork& w, TRunWriter& run, c
         AppendEntry(out, *classes, out.Ruby, p.ruby, styles.data(), nullptr,
                     TRubyInfo{baseIndex, -1});
     }
-    if (!p.caption.empty() && p.width > 0)
-        run.Add(p.caption, WithInlineStyle(blocks.style, kSmallType), 0, false, r.begin);
 }
 
 // A piece shown as something else, or as written: annotations left in the

@@ -394,6 +394,8 @@ TEST_F(NotationLineTest, PicturesThatAreThere)
             return TPictureSize{40, 30};
         if (file == "fig_broken.png")
             return TPictureSize{}; // there, size unknown
+        if (file == "fig_gone.png")
+            return std::nullopt;
         return TPictureSize{500, 300};
     });
     // Alone on its line: a figure at the size the note gives.
@@ -418,12 +420,14 @@ TEST_F(NotationLineTest, PicturesThatAreThere)
     Build("［＃壊れた図（fig_broken.png）入る］");
     EXPECT_EQ(DescribeText(out), "〔壊れた図〕");
     EXPECT_TRUE(out.pictures.empty());
-    // A captioned figure: its caption follows in small type, without ruby.
+    // A captioned figure: the caption it names is the one the text gives
+    // after it, shown there once. Missing, it is described as a figure.
     Build("［＃「縮図《しゆくづ》の図」のキャプション付きの図（fig_c.png、横113×縦620）入る］");
-    EXPECT_EQ(DescribeText(out), "\uFFFC縮図の図");
-    EXPECT_EQ(out.style[1], WithSizeStep(0, -2));
+    EXPECT_EQ(DescribeText(out), "\uFFFC");
+    Build("［＃「縮図」のキャプション付きの図（fig_gone.png、横113×縦620）入る］");
+    EXPECT_EQ(DescribeText(out), "〔図〕");
     EXPECT_EQ(asked, (std::vector<std::string>{"fig_a.png", "fig_old.png", "fig_broken.png",
-                                               "fig_c.png"}));
+                                               "fig_c.png", "fig_gone.png"}));
 }
 
 TEST_F(NotationLineTest, HostileLinesBuildInLinearTime)
