@@ -152,8 +152,11 @@ void TPageRenderer::DrawPage(std::int32_t idx, std::int32_t line)
             continue; // a line of annotations alone: nothing to draw
         DrawDisplayLine(page, planned);
     }
-    if (page.box.open)
+    // A box the page foot cuts is closed there with a rule.
+    if (page.box.open) {
+        page.box.closedFar = true;
         DrawBox(page.box);
+    }
     DrawMarks();
 }
 
@@ -413,7 +416,8 @@ void TPageRenderer::TrackBoxRun(TPageState& page, const TLineState& s)
     if (!box.open) {
         box = TBoxRun();
         box.open = true;
-        box.closedNear = s.line <= 0 && (s.idx == 0 || !list[s.idx - 1].block.boxed);
+        // A box cut by the page before opens again with a rule.
+        box.closedNear = true;
         box.near = s.near;
         box.head = frame.head;
         box.end = frame.end;

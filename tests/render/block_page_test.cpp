@@ -166,7 +166,7 @@ TEST_F(BlockPage, HeadingTypeIsLargerAndTakesTheFeedsItNeeds)
     }
 }
 
-TEST_F(BlockPage, BoxedRunIsRuledAndOpenWhereItGoesOnFromAnotherPage)
+TEST_F(BlockPage, BoxedRunIsRuledAndRuledAgainWhereItGoesOnFromAnotherPage)
 {
     // A rule of the box: a line of ink across or along the page that runs
     // the box's whole length.
@@ -195,9 +195,15 @@ TEST_F(BlockPage, BoxedRunIsRuledAndOpenWhereItGoesOnFromAnotherPage)
         EXPECT_EQ(rules(true), 2);
         EXPECT_EQ(rules(false), 2);
 
-        // From い on, the box comes from the page before: no edge before い.
+        // From い on, the box comes from the page before: it opens again with
+        // an edge before い.
         Draw(lines, vertical, 3, 0);
-        EXPECT_EQ(rules(false), 1);
+        EXPECT_EQ(rules(false), 2);
+        // A box longer than the page: the page foot closes it with an edge.
+        Draw({"［＃ここから罫囲み］", "あ", "あ", "あ", "あ", "あ", "あ", "あ", "あ", "あ", "あ",
+              "あ", "あ", "あ", "あ", "あ", "［＃ここで罫囲み終わり］"},
+             vertical);
+        EXPECT_EQ(rules(false), 2);
     }
 }
 
