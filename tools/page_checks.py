@@ -10,6 +10,9 @@ For each file, page size and direction it counts
   empty    a page with no text on it
   centre   a ページの左右中央 run that shares its page with other text, or
            is spread over more than one page
+  lone     a page before a break, or the last, that holds one short line of
+           text (ten characters or fewer) carried over from the page before
+           (not one the text sets apart with breaks of its own)
   raw      a line of the body or footer that shows an annotation (［＃ not
            after ※, which stands for a character known by its description)
 and prints one row per setting and the totals.
@@ -74,6 +77,15 @@ def check(lines, pages):
                 k += 1
             if not (k < len(lines) and lines[k].get("break")):
                 found["heading"].append(where)
+        text_lines = [k for k in on if not lines[k].get("heading")]
+        before_break = n + 1 == len(pages) or any(
+            lines[k].get("break") for k in lines_on(lines, starts, pages[n + 1])
+            if lines[k]["position"] >= pages[n + 1]["first"])
+        starts_broken = any(lines[k].get("break") for k in lines_on(lines, starts, page)
+                            if lines[k]["position"] >= page["first"] and k <= on[0])
+        if (n > 0 and before_break and not starts_broken and len(text_lines) == 1
+                and page["last"] - page["first"] < 10 and not lines[on[0]].get("page_centre")):
+            found["lone"].append(where)
         runs = {run_of[k] for k in on if k in run_of}
         for r in runs:
             centre_pages[r].add(n)
@@ -99,7 +111,7 @@ def main():
     ap.add_argument("--notation", default="full")
     args = ap.parse_args()
     directions = ["vertical", "horizontal"] if args.direction == "both" else [args.direction]
-    kinds = ["heading", "empty", "centre", "raw"]
+    kinds = ["heading", "empty", "centre", "lone", "raw"]
     totals = collections.Counter()
     for path in args.files:
         doc = inspect(args.build, "load", path, "--notation", args.notation)

@@ -212,8 +212,10 @@ TPagePlan TPositionModel::PlanPage(std::int32_t idx, std::int32_t line, int feed
     const auto blockOf = [&](const TPageLine& l) -> const TLineBlock& {
         return lineOf(l.idx).block;
     };
-    if (!plan.last && !broken)
+    if (!plan.last && !broken) {
         KeepHeadingWithText(plan, used);
+        CarryLineToShortEnd(plan);
+    }
     // The centred run, whole on the page: set in the middle of it.
     if ((plan.last || broken) && !plan.lines.empty() && used < feeds &&
         std::all_of(plan.lines.begin(), plan.lines.end(), [&](const TPageLine& l) {
@@ -264,6 +266,56 @@ void TPositionModel::KeepHeadingWithText(TPagePlan& plan, int& used)
     used = plan.lines[first].feed;
     plan.lines.resize(first);
     plan.content = std::any_of(plan.lines.begin(), plan.lines.end(), shows);
+}
+
+void TPositionModel::CarryLineToShortEnd(TPagePlan& plan)
+{
+    if (!engine_.Config().typeset || plan.lines.size() < 3)
+        return;
+    const auto shows = [this](std::int32_t idx) {
+        const TLogicalLineInfo& info = (*list_)[static_cast<std::size_t>(idx)];
+        return info.atoms != nullptr && !info.block.annotationsOnly;
+    };
+    // What is left before the next break or the end: one display line of
+    // text, and a short one?
+    std::int32_t idx = plan.nextIdx;
+    std::int32_t line = plan.nextLine;
+    int shown = 0;
+    int width = 0;
+    for (int seen = 0; shown < 2 && seen < 64; ++seen) {
+        const TLineLayout& lay = EnsureLaidOut(static_cast<std::size_t>(idx));
+        if (seen > 0 && line == 0 &&
+            (*list_)[static_cast<std::size_t>(idx)].block.breakBefore != TPageBreak::None)
+            break;
+        if (shows(idx) && lay.lineCount > 0) {
+            ++shown;
+            const int first = lay.lineStarts[line];
+            const int end = line + 1 < lay.lineCount ? lay.lineStarts[line + 1] : lay.cellCount;
+            width = 0; // its text, wherever the line sets it
+            for (int k = first; k < end; ++k)
+                width += TLayoutEngine::GetCharSize(&lay.cells[k]);
+        }
+        if (line + 1 < lay.lineCount) {
+            ++line;
+        } else if (static_cast<std::size_t>(idx) + 1 < list_->size()) {
+            ++idx;
+            line = 0;
+        } else {
+            break;
+        }
+    }
+    if (shown != 1 || width * 3 > engine_.Config().LineLength())
+        return;
+    // Its page takes the last display line of text of this one along, with
+    // the blank lines after it.
+    std::size_t last = plan.lines.size();
+    while (last > 0 && !shows(plan.lines[last - 1].idx))
+        --last;
+    if (last < 3 || (*list_)[static_cast<std::size_t>(plan.lines[last - 1].idx)].block.heading)
+        return;
+    plan.nextIdx = plan.lines[last - 1].idx;
+    plan.nextLine = plan.lines[last - 1].line;
+    plan.lines.resize(last - 1);
 }
 
 void TPositionModel::Centre(TPagePlan& plan, int used)

@@ -98,6 +98,10 @@ private:
     // lines of text after it, goes over to the next page; used is the feeds
     // the page then holds.
     void KeepHeadingWithText(TPagePlan& plan, int& used);
+    // A page followed by a single short display line of text before a break
+    // or the end gives that page its own last display line, so that the
+    // line does not stand alone.
+    void CarryLineToShortEnd(TPagePlan& plan);
     // Moves the lines of a centred page, used feeds, so that their base
     // bands are in the middle of the page and their ink in the middle of the
     // line.

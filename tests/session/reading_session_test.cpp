@@ -431,6 +431,17 @@ TEST_F(Session, PagesKeepToBreaksHeadingsAndCentredRuns)
     EXPECT_FALSE(plan.last);
     EXPECT_EQ(plan.nextIdx, 9);
 
+    // A short line alone before a break takes the last line of the page
+    // before along.
+    text.clear();
+    for (int i = 0; i < 10; ++i)
+        text += "本文\r\n";
+    text += "終\r\n［＃改ページ］\r\n次\r\n";
+    ASSERT_TRUE(Open(dir_.Write("ending.txt", Sjis(text))).ok);
+    plan = session_.Position().PlanPage(0, 0, session_.PageLines());
+    EXPECT_EQ(plan.lines.size(), 9u);
+    EXPECT_EQ(plan.nextIdx, 9);
+
     // A centred title page: its lines, blank ones too, in the middle.
     ASSERT_TRUE(Open(dir_.Write("title.txt", Sjis("［＃ページの左右中央］\r\n\r\n題\r\n\r\n"
                                                   "［＃改ページ］\r\n本文\r\n")))
