@@ -214,6 +214,7 @@ TPagePlan TPositionModel::PlanPage(std::int32_t idx, std::int32_t line, int feed
     };
     if (!plan.last && !broken) {
         KeepHeadingWithText(plan, used);
+        KeepBoxParts(plan);
         CarryLineToShortEnd(plan);
     }
     // The centred run, whole on the page: set in the middle of it.
@@ -266,6 +267,48 @@ void TPositionModel::KeepHeadingWithText(TPagePlan& plan, int& used)
     used = plan.lines[first].feed;
     plan.lines.resize(first);
     plan.content = std::any_of(plan.lines.begin(), plan.lines.end(), shows);
+}
+
+void TPositionModel::KeepBoxParts(TPagePlan& plan)
+{
+    const auto boxed = [this](std::int32_t idx) {
+        return (*list_)[static_cast<std::size_t>(idx)].block.boxed;
+    };
+    if (plan.lines.empty() || !boxed(plan.lines.back().idx) || !boxed(plan.nextIdx))
+        return;
+    // The box goes on over the page: the part on it, and what is left.
+    std::size_t start = plan.lines.size();
+    while (start > 0 && boxed(plan.lines[start - 1].idx))
+        --start;
+    const std::size_t here = plan.lines.size() - start;
+    if (here < 2) {
+        if (start == 0)
+            return; // a box as long as pages: it goes on as it must
+        plan.nextIdx = plan.lines[start].idx;
+        plan.nextLine = plan.lines[start].line;
+        plan.lines.resize(start);
+        return;
+    }
+    std::int32_t idx = plan.nextIdx;
+    std::int32_t line = plan.nextLine;
+    int left = 0;
+    while (left < 2 && boxed(idx)) {
+        ++left;
+        if (line + 1 < EnsureLaidOut(static_cast<std::size_t>(idx)).lineCount) {
+            ++line;
+        } else if (static_cast<std::size_t>(idx) + 1 < list_->size()) {
+            ++idx;
+            line = 0;
+        } else {
+            break;
+        }
+    }
+    // One line left over: it takes one of this part along.
+    if (left == 1 && here >= 3) {
+        plan.nextIdx = plan.lines.back().idx;
+        plan.nextLine = plan.lines.back().line;
+        plan.lines.pop_back();
+    }
 }
 
 void TPositionModel::CarryLineToShortEnd(TPagePlan& plan)

@@ -98,6 +98,9 @@ private:
     // lines of text after it, goes over to the next page; used is the feeds
     // the page then holds.
     void KeepHeadingWithText(TPagePlan& plan, int& used);
+    // A ruled box the page foot cuts keeps two display lines or more on
+    // each side of the cut, or moves to the next page whole.
+    void KeepBoxParts(TPagePlan& plan);
     // A page followed by a single short display line of text before a break
     // or the end gives that page its own last display line, so that the
     // line does not stand alone.

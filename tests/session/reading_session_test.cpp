@@ -442,6 +442,21 @@ TEST_F(Session, PagesKeepToBreaksHeadingsAndCentredRuns)
     EXPECT_EQ(plan.lines.size(), 9u);
     EXPECT_EQ(plan.nextIdx, 9);
 
+    // A box the page foot would cut after its first line moves on whole.
+    text.clear();
+    for (int i = 0; i < 9; ++i)
+        text += "本文\r\n";
+    text += "［＃ここから罫囲み］\r\n";
+    for (int i = 0; i < 11; ++i)
+        text += "箱\r\n";
+    text += "［＃ここで罫囲み終わり］\r\n後\r\n";
+    ASSERT_TRUE(Open(dir_.Write("boxed.txt", Sjis(text))).ok);
+    plan = session_.Position().PlanPage(0, 0, session_.PageLines());
+    EXPECT_EQ(plan.nextIdx, 10);
+    // One that would leave one line over for the next page keeps two there.
+    plan = session_.Position().PlanPage(10, 0, session_.PageLines());
+    EXPECT_EQ(plan.nextIdx, 19); // 箱 at 10-20: nine here, two on the next
+
     // A centred title page: its lines, blank ones too, in the middle.
     ASSERT_TRUE(Open(dir_.Write("title.txt", Sjis("［＃ページの左右中央］\r\n\r\n題\r\n\r\n"
                                                   "［＃改ページ］\r\n本文\r\n")))
