@@ -487,9 +487,12 @@ void TLayoutEngine::FindForms(const TLineAtoms& t)
                     latinRun.Take(u, false);
             } else {
                 runLast = -1;
+                // Typeset 横組み text is set as the Latin rule sets any text:
+                // its words turned, no Japanese glyph on its side.
+                const bool sideways = (s & kSideways) && !config_.typeset;
                 const bool latinUnit = (latinAuto ? JoinsLatinRun(c) : IsTurnedLatin(c)) &&
-                                       !(s & kSideways) && !neverTurned(s);
-                if ((s & kSideways) || (latinUnit && turnAll))
+                                       !sideways && !neverTurned(s);
+                if (sideways || (latinUnit && turnAll))
                     form_[u] = kFormTurned;
                 if (latinAuto)
                     latinRun.Take(u, latinUnit);
