@@ -59,6 +59,11 @@ struct TLineLayout {
 
     // Where display line l starts along the line, and the line feeds it takes.
     std::int32_t StartOf(std::int32_t l) const { return places ? places[l].start : 0; }
+    // The cell after display line l's last.
+    std::int32_t CellEndOf(std::int32_t l) const
+    {
+        return l + 1 < lineCount ? lineStarts[l + 1] : cellCount;
+    }
     std::int32_t FeedsOf(std::int32_t l) const { return places ? places[l].feeds : 1; }
 
     // Frees the cells; the line will be laid out again when next needed.

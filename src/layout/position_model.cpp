@@ -148,6 +148,19 @@ int TPositionModel::FeedsOf(std::int32_t idx, std::int32_t line)
     return line >= 0 && line < lay.lineCount ? std::max(lay.FeedsOf(line), 1) : 1;
 }
 
+bool TPositionModel::NextDisplayLine(std::int32_t& idx, std::int32_t& line)
+{
+    if (line + 1 < EnsureLaidOut(static_cast<std::size_t>(idx)).lineCount) {
+        ++line;
+    } else if (static_cast<std::size_t>(idx) + 1 < list_->size()) {
+        ++idx;
+        line = 0;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 TPagePlan TPositionModel::PlanPage(std::int32_t idx, std::int32_t line, int feeds)
 {
     TPagePlan plan;
@@ -164,17 +177,11 @@ TPagePlan TPositionModel::PlanPage(std::int32_t idx, std::int32_t line, int feed
         ++idx;
         line = 0;
     }
-    const auto lineOf = [this](std::int32_t i) -> const TLogicalLineInfo& {
-        return (*list_)[static_cast<std::size_t>(i)];
-    };
-    const auto shows = [&](std::int32_t i) {
-        return lineOf(i).atoms != nullptr && !lineOf(i).block.annotationsOnly;
-    };
     bool inCentre = false; // the last line planned that shows anything is of a centred run
     for (;;) {
         const TLineLayout& lay = EnsureLaidOut(static_cast<std::size_t>(idx));
         line = std::clamp(line, 0, std::max(lay.lineCount - 1, 0));
-        const TLineBlock& block = lineOf(idx).block;
+        const TLineBlock& block = BlockOf(idx);
         const int take = FeedsOf(idx, line);
         if (!plan.lines.empty()) {
             // A centred run starts a page of its own and ends it.
@@ -199,19 +206,10 @@ TPagePlan TPositionModel::PlanPage(std::int32_t idx, std::int32_t line, int feed
         used += take;
         if (!block.annotationsOnly)
             inCentre = block.pageCentre;
-        plan.content = plan.content || shows(idx);
-        if (line + 1 < lay.lineCount) {
-            ++line;
-        } else if (static_cast<std::size_t>(idx) + 1 < list_->size()) {
-            ++idx;
-            line = 0;
-        } else {
+        plan.content = plan.content || Shows(idx);
+        if (!NextDisplayLine(idx, line))
             break; // the end of the document
-        }
     }
-    const auto blockOf = [&](const TPageLine& l) -> const TLineBlock& {
-        return lineOf(l.idx).block;
-    };
     if (!plan.last && !broken) {
         KeepHeadingWithText(plan, used);
         KeepBoxParts(plan);
@@ -220,7 +218,7 @@ TPagePlan TPositionModel::PlanPage(std::int32_t idx, std::int32_t line, int feed
     // The centred run, whole on the page: set in the middle of it.
     if ((plan.last || broken) && !plan.lines.empty() && used < feeds &&
         std::all_of(plan.lines.begin(), plan.lines.end(), [&](const TPageLine& l) {
-            return blockOf(l).pageCentre || blockOf(l).annotationsOnly;
+            return BlockOf(l.idx).pageCentre || BlockOf(l.idx).annotationsOnly;
         })) {
         Centre(plan, used);
     }
@@ -229,18 +227,12 @@ TPagePlan TPositionModel::PlanPage(std::int32_t idx, std::int32_t line, int feed
 
 void TPositionModel::KeepHeadingWithText(TPagePlan& plan, int& used)
 {
-    const auto blockOf = [this](const TPageLine& l) -> const TLineBlock& {
-        return (*list_)[static_cast<std::size_t>(l.idx)].block;
-    };
-    const auto shows = [this](const TPageLine& l) {
-        const TLogicalLineInfo& info = (*list_)[static_cast<std::size_t>(l.idx)];
-        return info.atoms != nullptr && !info.block.annotationsOnly;
-    };
+    const auto shows = [this](const TPageLine& l) { return Shows(l.idx); };
     // The last heading of the page, and the display lines of text after it.
     std::size_t head = plan.lines.size();
     int after = 0;
     for (std::size_t k = plan.lines.size(); k-- > 0;) {
-        if (blockOf(plan.lines[k]).heading) {
+        if (BlockOf(plan.lines[k].idx).heading) {
             head = k;
             break;
         }
@@ -253,7 +245,7 @@ void TPositionModel::KeepHeadingWithText(TPagePlan& plan, int& used)
     // between) go with it.
     std::size_t first = head;
     for (std::size_t k = head; k-- > 0;) {
-        if (blockOf(plan.lines[k]).heading)
+        if (BlockOf(plan.lines[k].idx).heading)
             first = k;
         else if (shows(plan.lines[k]))
             break;
@@ -271,9 +263,7 @@ void TPositionModel::KeepHeadingWithText(TPagePlan& plan, int& used)
 
 void TPositionModel::KeepBoxParts(TPagePlan& plan)
 {
-    const auto boxed = [this](std::int32_t idx) {
-        return (*list_)[static_cast<std::size_t>(idx)].block.boxed;
-    };
+    const auto boxed = [this](std::int32_t idx) { return BlockOf(idx).boxed; };
     if (plan.lines.empty() || !boxed(plan.lines.back().idx) || !boxed(plan.nextIdx))
         return;
     // The box goes on over the page: the part on it, and what is left.
@@ -294,14 +284,8 @@ void TPositionModel::KeepBoxParts(TPagePlan& plan)
     int left = 0;
     while (left < 2 && boxed(idx)) {
         ++left;
-        if (line + 1 < EnsureLaidOut(static_cast<std::size_t>(idx)).lineCount) {
-            ++line;
-        } else if (static_cast<std::size_t>(idx) + 1 < list_->size()) {
-            ++idx;
-            line = 0;
-        } else {
+        if (!NextDisplayLine(idx, line))
             break;
-        }
     }
     // One line left over: it takes one of this part along.
     if (left == 1 && here >= 3) {
@@ -315,10 +299,6 @@ void TPositionModel::CarryLineToShortEnd(TPagePlan& plan)
 {
     if (!engine_.Config().typeset || plan.lines.size() < 3)
         return;
-    const auto shows = [this](std::int32_t idx) {
-        const TLogicalLineInfo& info = (*list_)[static_cast<std::size_t>(idx)];
-        return info.atoms != nullptr && !info.block.annotationsOnly;
-    };
     // What is left before the next break or the end: one display line of
     // text, and a short one?
     std::int32_t idx = plan.nextIdx;
@@ -327,34 +307,25 @@ void TPositionModel::CarryLineToShortEnd(TPagePlan& plan)
     int width = 0;
     for (int seen = 0; shown < 2 && seen < 64; ++seen) {
         const TLineLayout& lay = EnsureLaidOut(static_cast<std::size_t>(idx));
-        if (seen > 0 && line == 0 &&
-            (*list_)[static_cast<std::size_t>(idx)].block.breakBefore != TPageBreak::None)
+        if (seen > 0 && line == 0 && BlockOf(idx).breakBefore != TPageBreak::None)
             break;
-        if (shows(idx) && lay.lineCount > 0) {
+        if (Shows(idx) && lay.lineCount > 0) {
             ++shown;
-            const int first = lay.lineStarts[line];
-            const int end = line + 1 < lay.lineCount ? lay.lineStarts[line + 1] : lay.cellCount;
             width = 0; // its text, wherever the line sets it
-            for (int k = first; k < end; ++k)
+            for (int k = lay.lineStarts[line]; k < lay.CellEndOf(line); ++k)
                 width += TLayoutEngine::GetCharSize(&lay.cells[k]);
         }
-        if (line + 1 < lay.lineCount) {
-            ++line;
-        } else if (static_cast<std::size_t>(idx) + 1 < list_->size()) {
-            ++idx;
-            line = 0;
-        } else {
+        if (!NextDisplayLine(idx, line))
             break;
-        }
     }
     if (shown != 1 || width * 3 > engine_.Config().LineLength())
         return;
     // Its page takes the last display line of text of this one along, with
     // the blank lines after it.
     std::size_t last = plan.lines.size();
-    while (last > 0 && !shows(plan.lines[last - 1].idx))
+    while (last > 0 && !Shows(plan.lines[last - 1].idx))
         --last;
-    if (last < 3 || (*list_)[static_cast<std::size_t>(plan.lines[last - 1].idx)].block.heading)
+    if (last < 3 || BlockOf(plan.lines[last - 1].idx).heading)
         return;
     plan.nextIdx = plan.lines[last - 1].idx;
     plan.nextLine = plan.lines[last - 1].line;
@@ -384,11 +355,9 @@ void TPositionModel::Centre(TPagePlan& plan, int used)
         const TLineLayout& lay = EnsureLaidOut(static_cast<std::size_t>(l.idx));
         if (lay.lineCount == 0 || (*list_)[static_cast<std::size_t>(l.idx)].atoms == nullptr)
             continue;
-        const int first = lay.lineStarts[l.line];
-        const int end = l.line + 1 < lay.lineCount ? lay.lineStarts[l.line + 1] : lay.cellCount;
         std::int64_t x = lay.StartOf(l.line);
         std::int64_t ink = -1;
-        for (int k = first; k < end; ++k) {
+        for (int k = lay.lineStarts[l.line]; k < lay.CellEndOf(l.line); ++k) {
             const TCell& c = lay.cells[k];
             const int advance = TLayoutEngine::GetCharSize(&c);
             if (ink < 0 && advance > 0 && !IsSpaceChar(static_cast<char16_t>(c.code)))

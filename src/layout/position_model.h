@@ -94,6 +94,19 @@ public:
 
 private:
     TLineLayout& EnsureLaidOut(std::size_t idx);
+    const TLineBlock& BlockOf(std::int32_t idx) const
+    {
+        return (*list_)[static_cast<std::size_t>(idx)].block;
+    }
+    // Logical line idx shows text: it has some, and is not annotations alone.
+    bool Shows(std::int32_t idx) const
+    {
+        const TLogicalLineInfo& info = (*list_)[static_cast<std::size_t>(idx)];
+        return info.atoms != nullptr && !info.block.annotationsOnly;
+    }
+    // Steps (idx, line) to the next display line; false at the document's
+    // last, which it stays on.
+    bool NextDisplayLine(std::int32_t& idx, std::int32_t& line);
     // A heading at the foot of a planned page, with fewer than two display
     // lines of text after it, goes over to the next page; used is the feeds
     // the page then holds.

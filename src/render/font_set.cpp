@@ -348,11 +348,15 @@ int TFontSet::GetHeadingWidth(std::u16string_view s, std::uint16_t attr, int lev
     return AdvanceIn(mode, s, attr);
 }
 
+int TFontSet::RubyPercent(int percent) const
+{
+    return static_cast<int>(std::int64_t{std::clamp(percent, 10, 1000)} * rubyRatio_ / 100);
+}
+
 TFontMode TFontSet::ScaledRubyMode(std::uint16_t attr, int percent) const
 {
     const auto body = static_cast<std::uint16_t>(attr & ~ATTR_RUBY);
-    const std::int64_t size = std::int64_t{std::clamp(percent, 10, 1000)} * rubyRatio_ / 100;
-    return ScaledMode(SelectFontMode(body, vertical_), static_cast<int>(size));
+    return ScaledMode(SelectFontMode(body, vertical_), RubyPercent(percent));
 }
 
 int TFontSet::GetScaledRubyWidth(std::u16string_view s, std::uint16_t attr, int percent)
@@ -366,8 +370,7 @@ int TFontSet::GetScaledRubyPixels(int percent) const
 {
     if (percent == 100)
         return rubyPitch_;
-    const std::int64_t size = std::int64_t{std::clamp(percent, 10, 1000)} * rubyRatio_ / 100;
-    return GetScaledBasePixels(static_cast<int>(size));
+    return GetScaledBasePixels(RubyPercent(percent));
 }
 
 int TFontSet::GetScaledWidth(std::u16string_view s, std::uint16_t attr, int percent)

@@ -163,6 +163,8 @@ public:
     // Ruby (attr) beside a base at percent of the body size: the body face at
     // the ruby ratio of that size.
     TFontMode ScaledRubyMode(std::uint16_t attr, int percent) const;
+    // Percent of the body size of ruby beside type at percent of it.
+    int RubyPercent(int percent) const;
     // The upright font of a mode, and its vertical-form variant.
     static TFontMode UprightMode(TFontMode mode);
     static TFontMode ColumnMode(TFontMode mode);
