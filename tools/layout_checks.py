@@ -13,7 +13,8 @@ and counts, on the display lines it prints:
   start      a display line that is not a logical line's first starting with a
              closing bracket, 、。，．, ・ or ？！
   upright    (vertical) runs of two or more lowercase letters set upright one
-             per cell
+             per cell (a full cell each: the proportional letters of a
+             horizontal row in a 横組み block are not counted)
 With --show N, the first N places of each kind are printed with their text.
 """
 import argparse
@@ -88,7 +89,7 @@ def check(lines, vertical):
                     ch = chr(c[2]) if c[2] < 0xD800 or c[2] > 0xDFFF else ""
                     # Full-width letters are the text's own upright cells.
                     lower = ch and ch < "\uff00" and unicodedata.category(ch) == "Ll"
-                    if lower and not (c[3] & (TURNED | COMBINED)):
+                    if lower and not (c[3] & (TURNED | COMBINED)) and c[0] * 20 >= em * 19:
                         run += 1
                         if run == 2:
                             found["upright"].append(where)

@@ -133,6 +133,14 @@ struct TLineBlock {
     bool boxed = false;      // inside a ruled box
     bool centred = false;    // each display line centred along the line
     bool pageCentre = false; // set in the middle of its page across the lines
+    // Inside a 横組み block: in vertical writing its display lines are
+    // horizontal rows inside the page (typeset lines only).
+    bool sidewaysRows = false;
+    // The line sets a picture as a figure of its own (or the description of
+    // a missing one in its place); the line gives a caption (［＃キャプション］
+    // …, 「…」はキャプション). A figure keeps to the page of the caption after it.
+    bool figure = false;
+    bool caption = false;
     TPageBreak breakBefore = TPageBreak::None;
 };
 

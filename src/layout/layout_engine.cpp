@@ -187,6 +187,54 @@ void CopyStyles(TCell* cells, const TUnitStyle* styles, std::size_t n, TUnitStyl
         cells[k].style = styles[k] | extra;
 }
 
+// The metrics of a vertical page as a horizontal row set inside it sees
+// them: every glyph measured by its horizontal advance, as a glyph turned on
+// its side is; bands and feeds those of the page.
+class TRowMetrics final : public TPageMetrics {
+public:
+    explicit TRowMetrics(TPageMetrics& page)
+        : page_(page), cell_(page.GetFontWidth(u"あ", ATTR_TURNED))
+    {
+    }
+    int GetFontWidth(std::u16string_view s, std::uint16_t attr) override
+    {
+        return page_.GetFontWidth(s, Turned(attr));
+    }
+    int GetHeadingWidth(std::u16string_view s, std::uint16_t attr, int level) override
+    {
+        return page_.GetHeadingWidth(s, Turned(attr), level);
+    }
+    int GetScaledWidth(std::u16string_view s, std::uint16_t attr, int percent) override
+    {
+        return page_.GetScaledWidth(s, Turned(attr), percent);
+    }
+    int GetScaledRubyWidth(std::u16string_view s, std::uint16_t attr, int percent) override
+    {
+        return page_.GetScaledRubyWidth(s, Turned(attr), percent);
+    }
+    int GetScaledRubyPixels(int percent) const override
+    {
+        return page_.GetScaledRubyPixels(percent);
+    }
+    int GetScaledBasePixels(int percent) const override
+    {
+        return page_.GetScaledBasePixels(percent);
+    }
+    int CellPixels() const override { return cell_; }
+    int GetBasePixels(int level) const override { return page_.GetBasePixels(level); }
+    void Configure(const TViewSettings&, bool) override {}
+    int GetFeedPixels() const override { return page_.GetFeedPixels(); }
+    int GetRubyFeedPixels() const override { return page_.GetRubyFeedPixels(); }
+
+private:
+    static std::uint16_t Turned(std::uint16_t attr)
+    {
+        return static_cast<std::uint16_t>((attr & ~ATTR_VERTFORM) | ATTR_TURNED);
+    }
+    TPageMetrics& page_;
+    int cell_;
+};
+
 } // namespace
 
 std::uint16_t TLayoutEngine::CellAttr(std::u16string_view s, std::uint8_t rattr) const
@@ -217,6 +265,34 @@ int TLayoutEngine::GetCharSize(const TCell* pva)
     if ((pva->attr & ATTR_RUBY_BASE) && (pva->attr & ATTR_OFS))
         return pva->advance + pva->offset;
     return pva->advance;
+}
+
+int TLayoutEngine::DisplayLineExtent(const TLineLayout& li, int l, int lineLength)
+{
+    if (li.places && li.places[l].split >= 0)
+        return lineLength;
+    int x = li.StartOf(l);
+    for (int k = li.lineStarts[l]; k < li.CellEndOf(l); ++k)
+        x += GetCharSize(&li.cells[k]);
+    return x;
+}
+
+int TLayoutEngine::RowsPerRegion() const
+{
+    const int feed = metrics_->GetFeedPixels();
+    return feed > 0 ? std::max(1, config_.LineLength() / feed) : 1;
+}
+
+int TLayoutEngine::RowMeasure(int lw) const
+{
+    // As long as a column and no wider than the page, less the ruby band
+    // that keeps the rows off the column before them and a cell.
+    const int extent = config_.PageExtent();
+    const int across = extent > 0 ? metrics_->GetYLines(extent) * metrics_->GetFeedPixels() -
+                                        metrics_->GetRubyFeedPixels()
+                                  : lw; // a page of unknown width
+    const int cell = metrics_->CellPixels();
+    return std::max(4 * cell, std::min(lw, across) - cell);
 }
 
 int TLayoutEngine::GetStringSize(bool isruby, int& strcnt, std::u16string_view s,
@@ -1079,8 +1155,55 @@ void TLayoutEngine::PlaceDisplayLines(TLineLayout& li, const TLineBlock& block, 
         li.places = std::move(places);
 }
 
+void TLayoutEngine::LayOutRows(int lw, const TLogicalLineInfo& line, TLineLayout& li)
+{
+    const int measure = RowMeasure(lw);
+    {
+        // Laid out as horizontal writing lays a line out, glyphs measured
+        // upright; the page's own configuration and metrics come back
+        // whatever happens.
+        struct TRestore {
+            TLayoutEngine& engine;
+            TPageMetrics* metrics;
+            bool vertical;
+            ~TRestore()
+            {
+                engine.metrics_ = metrics;
+                engine.config_.vertical = vertical;
+            }
+        } restore{*this, metrics_, config_.vertical};
+        TRowMetrics rows(*metrics_);
+        metrics_ = &rows;
+        config_.vertical = false;
+        LayOutLine(measure, line, li, true);
+    }
+    // Each row is as wide across the page as its text reaches, kept from
+    // the columns before it by a ruby band as a column's base band is.
+    const int feed = std::max(metrics_->GetFeedPixels(), 1);
+    const int ruby = metrics_->GetRubyFeedPixels();
+    auto places = std::make_unique<TDisplayLinePlace[]>(static_cast<std::size_t>(li.lineCount));
+    int feeds = 0;
+    for (int l = 0; l < li.lineCount; ++l) {
+        TDisplayLinePlace& p = places[static_cast<std::size_t>(l)];
+        if (li.places)
+            p = li.places[l];
+        p.feeds = std::max(1, (DisplayLineExtent(li, l, measure) + ruby + feed - 1) / feed);
+        feeds += p.feeds;
+    }
+    li.places = std::move(places);
+    li.feedCount = feeds;
+    li.drawWidth = lw;
+    li.rowMeasure = measure;
+}
+
 void TLayoutEngine::LayOutLine(int lw, const TLogicalLineInfo& line, TLineLayout& li, bool isforce)
 {
+    if (config_.vertical && config_.typeset && line.block.sidewaysRows) {
+        if (isforce || !li.cells || !li.lineStarts || li.drawWidth != lw)
+            LayOutRows(lw, line, li);
+        return;
+    }
+    li.rowMeasure = 0;
     if (!line.atoms) {
         li.ownedCells.reset();
         li.ownedStarts.reset();

@@ -72,6 +72,15 @@ public:
 
     std::uint16_t CellAttr(std::u16string_view s, std::uint8_t rattr) const;
     static int GetCharSize(const TCell* pva);
+    // Pixels display line l of li reaches along the line from the line head:
+    // to its last cell's end, or to lineLength when it sets text flush to
+    // the line end.
+    static int DisplayLineExtent(const TLineLayout& li, int l, int lineLength);
+    // Horizontal rows of a 横組み block in a vertical page: how many one
+    // region of rows holds down the page (each a line feed apart), and the
+    // measure of a row in a page whose line length is lw.
+    int RowsPerRegion() const;
+    int RowMeasure(int lw) const;
     // Lays the logical line li out into lay for the line length lw, unless
     // lay already holds its layout for lw (or isforce).
     void LayOutLine(int lw, const TLogicalLineInfo& li, TLineLayout& lay, bool isforce);
@@ -225,6 +234,9 @@ private:
     // display line would sit at the head and take one feed.
     void PlaceDisplayLines(TLineLayout& li, const TLineBlock& block, int lw, bool framed,
                            bool measured, int alignCell, int splitLine, int splitStart);
+    // A line of a 横組み block in a vertical page, laid out into horizontal
+    // rows (TLineLayout::rowMeasure); lw is the page's line length.
+    void LayOutRows(int lw, const TLogicalLineInfo& line, TLineLayout& li);
     // Line feeds the display line of cells [first, end) takes for its type.
     int DisplayLineFeeds(const TCell* cells, int first, int end) const;
     void WriteRubyCells(int firstOfs, const TRubyText& ruby, TCell* cells, int& nextCell);

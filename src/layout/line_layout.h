@@ -56,6 +56,11 @@ struct TLineLayout {
     // holds GetYLines feeds, not display lines; a display line is never split
     // between pages.
     std::int32_t feedCount = 0;
+    // The full notation in vertical writing, a line of a 横組み block: its
+    // display lines are horizontal rows of this measure (pixels), laid out
+    // as horizontal writing lays them out; each place's feeds is the row's
+    // width across the page. 0 for a line of columns.
+    std::int32_t rowMeasure = 0;
 
     // Where display line l starts along the line, and the line feeds it takes.
     std::int32_t StartOf(std::int32_t l) const { return places ? places[l].start : 0; }

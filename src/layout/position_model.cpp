@@ -178,11 +178,29 @@ TPagePlan TPositionModel::PlanPage(std::int32_t idx, std::int32_t line, int feed
         line = 0;
     }
     bool inCentre = false; // the last line planned that shows anything is of a centred run
+    // Horizontal rows of a 横組み block stand in regions down the page: the
+    // region being filled, its first feed, its width in feeds and its rows.
+    struct {
+        bool open = false;
+        int feed = 0;
+        int feeds = 0;
+        int rows = 0;
+    } region;
+    const int rowsPerRegion = engine_.RowsPerRegion();
+    const int rowPitch = engine_.Metrics().GetFeedPixels();
     for (;;) {
         const TLineLayout& lay = EnsureLaidOut(static_cast<std::size_t>(idx));
         line = std::clamp(line, 0, std::max(lay.lineCount - 1, 0));
         const TLineBlock& block = BlockOf(idx);
-        const int take = FeedsOf(idx, line);
+        int take = FeedsOf(idx, line);
+        // A row joins the region before it while that has room down the
+        // page, widening it as far as the row needs.
+        const bool row = lay.rowMeasure > 0 && !block.annotationsOnly;
+        bool joins = row && region.open && region.rows < rowsPerRegion;
+        if (joins)
+            take = std::max(0, take - region.feeds);
+        else if (!block.annotationsOnly)
+            region.open = false;
         if (!plan.lines.empty()) {
             // A centred run starts a page of its own and ends it.
             const bool centreEdge =
@@ -194,6 +212,10 @@ TPagePlan TPositionModel::PlanPage(std::int32_t idx, std::int32_t line, int feed
                 if (used > 0)
                     plan.lines.clear();
                 used = 0;
+                if (joins)
+                    take = FeedsOf(idx, line);
+                joins = false;
+                region.open = false;
             } else if (breaks || used + take > feeds) {
                 broken = breaks;
                 plan.last = false;
@@ -202,7 +224,15 @@ TPagePlan TPositionModel::PlanPage(std::int32_t idx, std::int32_t line, int feed
                 break;
             }
         }
-        plan.lines.push_back({idx, line, used, 0});
+        if (joins) {
+            plan.lines.push_back({idx, line, region.feed, region.rows * rowPitch, 0});
+            region.feeds += take;
+            ++region.rows;
+        } else {
+            plan.lines.push_back({idx, line, used, 0, 0});
+            if (row)
+                region = {true, used, take, 1};
+        }
         used += take;
         if (!block.annotationsOnly)
             inCentre = block.pageCentre;
@@ -213,6 +243,7 @@ TPagePlan TPositionModel::PlanPage(std::int32_t idx, std::int32_t line, int feed
     if (!plan.last && !broken) {
         KeepHeadingWithText(plan, used);
         KeepBoxParts(plan);
+        KeepPictureWithCaption(plan);
         CarryLineToShortEnd(plan);
     }
     // The centred run, whole on the page: set in the middle of it.
@@ -293,6 +324,31 @@ void TPositionModel::KeepBoxParts(TPagePlan& plan)
         plan.nextLine = plan.lines.back().line;
         plan.lines.pop_back();
     }
+}
+
+void TPositionModel::KeepPictureWithCaption(TPagePlan& plan)
+{
+    if (plan.last || plan.nextLine != 0 || !BlockOf(plan.nextIdx).caption)
+        return;
+    // The page's last line that shows anything, and the figure it may be.
+    std::size_t last = plan.lines.size();
+    while (last > 0 && !Shows(plan.lines[last - 1].idx))
+        --last;
+    if (last == 0)
+        return;
+    const std::int32_t idx = plan.lines[last - 1].idx;
+    if (!BlockOf(idx).figure)
+        return;
+    std::size_t first = last - 1;
+    while (first > 0 && plan.lines[first - 1].idx == idx)
+        --first;
+    if (first == 0)
+        return; // a figure the page starts with stays
+    plan.nextIdx = idx;
+    plan.nextLine = 0;
+    plan.lines.resize(first);
+    plan.content = std::any_of(plan.lines.begin(), plan.lines.end(),
+                               [this](const TPageLine& l) { return Shows(l.idx); });
 }
 
 void TPositionModel::CarryLineToShortEnd(TPagePlan& plan)
@@ -400,6 +456,10 @@ std::int32_t TPositionModel::PreviousPageStart(std::int32_t idx, std::int32_t li
 std::int32_t TPositionModel::WalkBack(std::int32_t idx, std::int32_t line, int feeds, int used,
                                       std::int32_t& ridx)
 {
+    // Rows of a 横組み block passed in a row: a region of them takes the
+    // feeds of one.
+    const int rowsPerRegion = engine_.RowsPerRegion();
+    int rows = used > 0 && EnsureLaidOut(static_cast<std::size_t>(idx)).rowMeasure > 0 ? 1 : 0;
     for (;;) {
         // A page never reaches back over the break its next page starts with.
         if (line == 0 &&
@@ -415,7 +475,16 @@ std::int32_t TPositionModel::WalkBack(std::int32_t idx, std::int32_t line, int f
         } else {
             break; // the top of the document
         }
-        const int take = FeedsOf(pidx, pline);
+        int take = FeedsOf(pidx, pline);
+        if (!BlockOf(pidx).annotationsOnly) {
+            if (EnsureLaidOut(static_cast<std::size_t>(pidx)).rowMeasure > 0) {
+                if (rows % rowsPerRegion != 0)
+                    take = 0;
+                ++rows;
+            } else {
+                rows = 0;
+            }
+        }
         if (used + take > feeds)
             break;
         used += take;

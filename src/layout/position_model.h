@@ -114,6 +114,9 @@ private:
     // A ruled box the page foot cuts keeps two display lines or more on
     // each side of the cut, or moves to the next page whole.
     void KeepBoxParts(TPagePlan& plan);
+    // A figure at the foot of a page whose caption would start the next
+    // goes over with it.
+    void KeepPictureWithCaption(TPagePlan& plan);
     // A page followed by a single short display line of text before a break
     // or the end gives that page its own last display line, so that the
     // line does not stand alone.

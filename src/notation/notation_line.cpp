@@ -853,6 +853,7 @@ void TNotationLineBuilder::TState::TakeCarriedBlock(TLineWork& w)
     block.boxed = b.box;
     block.centred = b.centre;
     block.pageCentre = b.pageCentre;
+    block.sidewaysRows = (b.style & unit_style::kSideways) != 0;
     block.breakBefore = b.pendingBreak;
     b.pendingBreak = TPageBreak::None;
 }
@@ -1294,6 +1295,8 @@ bool TNotationLineBuilder::TState::ApplyInline(TLineWork& w, std::size_t i, bool
     const TAnnotationBody& body = a.body;
     const TToken& t = tokens[a.token];
     const bool inlineStyle = body.form.kind == TFormKind::InlineStyle;
+    if (inlineStyle && body.form.style == TInlineForm::Caption)
+        w.block.caption = true;
     if (body.shape == TAnnotationShape::Reference && found) {
         if (!inlineStyle || !InlineStyleOf(body.form).bits)
             return false;
@@ -1579,6 +1582,7 @@ void TNotationLineBuilder::TState::WritePicture(TLineWork& w, TRunWriter& run, c
 {
     TLineText& out = w.out;
     const TPictureShown& p = pictures[static_cast<std::size_t>(r.picture)];
+    w.block.figure = w.block.figure || p.figure;
     if (!p.ruby.empty())
         run.FlushPlain();
     if (p.width > 0) {

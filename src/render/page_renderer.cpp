@@ -147,10 +147,16 @@ void TPageRenderer::DrawPage(std::int32_t idx, std::int32_t line)
     // middle (the position model plans it; no display line is split).
     const TPagePlan plan = first && n > 0 ? position_.PlanPage(idx, line, n) : TPagePlan{};
     markRects_.clear();
-    for (const TPageLine& planned : plan.lines) {
-        if (position_.FeedsOf(planned.idx, planned.line) == 0)
-            continue; // a line of annotations alone: nothing to draw
-        DrawDisplayLine(page, planned);
+    for (std::size_t k = 0; k < plan.lines.size();) {
+        const TPageLine& planned = plan.lines[k];
+        if (position_.FeedsOf(planned.idx, planned.line) == 0) {
+            ++k; // a line of annotations alone: nothing to draw
+        } else if (position_.LayoutOf(planned.idx).rowMeasure > 0 && IsVert()) {
+            k = DrawRowRegion(page, plan.lines, k);
+        } else {
+            DrawDisplayLine(page, planned);
+            ++k;
+        }
     }
     // A box the page foot cuts is closed there with a rule.
     if (page.box.open) {
@@ -168,7 +174,8 @@ void TPageRenderer::DrawDisplayLine(TPageState& page, const TPageLine& planned)
     s.layout = &position_.LayoutOf(s.idx);
     s.near = planned.feed * page.feed + planned.across;
     s.place = s.layout->places && s.line >= 0 ? &s.layout->places[s.line] : nullptr;
-    s.feeds = s.place ? std::max(1, s.place->feeds) : 1;
+    // A row's feeds are its width across the page, not its own height.
+    s.feeds = s.place && !drawingRow_ ? std::max(1, s.place->feeds) : 1;
     // Across the line: the mark gap, the ruby band, the base band and the
     // left band (the first and last only when the document needs them).
     // A display line of several feeds has them on its far side; heading
@@ -196,7 +203,47 @@ void TPageRenderer::DrawDisplayLine(TPageState& page, const TPageLine& planned)
     if (!extras_.empty())
         DrawLineExtras(s.bands);
     DrawInlineBoxes();
-    TrackBoxRun(page, s);
+    if (!drawingRow_)
+        TrackBoxRun(page, s);
+}
+
+std::size_t TPageRenderer::DrawRowRegion(TPageState& page, const std::vector<TPageLine>& lines,
+                                         std::size_t first)
+{
+    // The rows of the region: those planned at its first feed.
+    const int feed = lines[first].feed;
+    std::size_t end = first;
+    int feeds = 1;
+    int width = 0;
+    for (; end < lines.size() && lines[end].feed == feed; ++end) {
+        const TPageLine& l = lines[end];
+        const TLineLayout& lay = position_.LayoutOf(l.idx);
+        if (lay.rowMeasure == 0)
+            break;
+        if (position_.FeedsOf(l.idx, l.line) == 0)
+            continue;
+        feeds = std::max(feeds, lay.FeedsOf(l.line));
+        width = std::max(width, TLayoutEngine::DisplayLineExtent(lay, l.line, lay.rowMeasure));
+    }
+    // Across the page the region runs leftwards from its first feed, its
+    // rows ending a ruby band inside it (where a column's base band starts),
+    // their heads flush with each other.
+    const int right = Config().pageWidth - lines[first].feed * page.feed - lines[first].across -
+                      page.markGap - page.bands.ruby;
+    const int left = right - std::min(width, feeds * page.feed);
+    drawingRow_ = true;
+    for (std::size_t k = first; k < end; ++k) {
+        const TPageLine& l = lines[k];
+        if (position_.FeedsOf(l.idx, l.line) == 0)
+            continue;
+        rowOrigin_ = QPoint(left, l.along);
+        painter_->save();
+        painter_->translate(rowOrigin_);
+        DrawDisplayLine(page, TPageLine{l.idx, l.line, 0, 0, 0});
+        painter_->restore();
+    }
+    drawingRow_ = false;
+    return end;
 }
 
 void TPageRenderer::DrawLineCells(TPageState& page, TLineState& s)
@@ -432,8 +479,18 @@ void TPageRenderer::TrackBoxRun(TPageState& page, const TLineState& s)
 void TPageRenderer::MarkCell(std::int32_t offset, bool ruby, int along, int across, int alongSize,
                              int acrossSize)
 {
-    if (const std::int32_t k = MarkedAt(offset, ruby); k >= 0)
-        markRects_.push_back({along, across, alongSize, acrossSize, k == currentMark_});
+    const std::int32_t k = MarkedAt(offset, ruby);
+    if (k < 0)
+        return;
+    if (drawingRow_) {
+        // The marks are laid over the page in its own direction: a row's
+        // rectangle turned into a column's terms.
+        const int x = rowOrigin_.x() + along;
+        markRects_.push_back({rowOrigin_.y() + across, Config().pageWidth - x - alongSize,
+                              acrossSize, alongSize, k == currentMark_});
+        return;
+    }
+    markRects_.push_back({along, across, alongSize, acrossSize, k == currentMark_});
 }
 
 std::int32_t TPageRenderer::MarkedAt(std::int32_t offset, bool ruby) const

@@ -208,6 +208,11 @@ private:
     };
     // The steps of DrawPage: a display line, its cells, the ruled box it is in.
     void DrawDisplayLine(TPageState& page, const TPageLine& planned);
+    // The region of horizontal rows of a 横組み block in a vertical page that
+    // starts at lines[first]: its rows drawn as horizontal lines, centred
+    // across the region's feeds. Returns the index after its last row.
+    std::size_t DrawRowRegion(TPageState& page, const std::vector<TPageLine>& lines,
+                              std::size_t first);
     void DrawLineCells(TPageState& page, TLineState& line);
     void DrawRubyCell(TPageState& page, const TLineState& line, const TCell& cell,
                       const TCellText& at);
@@ -225,7 +230,7 @@ private:
 
     // The page area, the direction and the options of the engine's layouts.
     const TLayoutConfig& Config() const { return position_.Engine().Config(); }
-    bool IsVert() const { return Config().vertical; }
+    bool IsVert() const { return Config().vertical && !drawingRow_; }
     void ConvAxisIn(std::u16string_view s, int& x, int& y, std::uint16_t attr, TFontMode mode);
     QPoint EmphasisCentreIn(int x, int y, std::u16string_view s, std::uint16_t attr,
                             TFontMode mode);
@@ -309,6 +314,10 @@ private:
 
     TFontSet& fonts_;
     TPositionModel& position_;
+    // A horizontal row of a vertical page being drawn: the page position of
+    // its line head's top, where the painter's origin is moved to.
+    bool drawingRow_ = false;
+    QPoint rowOrigin_;
     const TViewSettings& view_; // the page colour: glyph cells are drawn opaque in it
     // The font the page bitmap's canvas holds, for fonts of generation
     // fontGeneration_ (TFontSet::Generation).

@@ -207,4 +207,28 @@ TEST_F(BlockPage, BoxedRunIsRuledAndRuledAgainWhereItGoesOnFromAnotherPage)
     }
 }
 
+TEST_F(BlockPage, SidewaysBlockIsSetAsHorizontalRowsInAVerticalPage)
+{
+    SetLayoutOption(engine_, &TLayoutConfig::typeset, true);
+    Draw({"前", "［＃ここから横組み］", "あいうえお", "かきくけこ", "［＃ここで横組み終わり］",
+          "後"},
+         true);
+    ASSERT_GT(position_.LayoutOf(2).rowMeasure, 0);
+    // 前 stands in the first column; the two rows, one region, follow it:
+    // each a line of five upright glyphs across the page, one below the
+    // other down it, and 後 in the column after the region.
+    const int regionFeeds = position_.LayoutOf(2).FeedsOf(0);
+    ASSERT_GE(regionFeeds, 3);
+    const auto [along, across] = InkOfFeeds(1, regionFeeds);
+    EXPECT_GT(across.Size(), 4 * Cell()) << "a row runs across the page";
+    EXPECT_LT(along.Size(), 3 * Feed()) << "two rows down the page";
+    EXPECT_GT(along.Size(), Feed()) << "two rows down the page";
+    const auto [afterAlong, afterAcross] = InkOfFeeds(1 + regionFeeds);
+    EXPECT_LT(afterAlong.Size(), 3 * Cell() / 2) << "後 alone in its column";
+    EXPECT_FALSE(afterAlong.Empty());
+    // Horizontal writing sets the block as any text, in columns of its own.
+    Draw({"前", "［＃ここから横組み］", "あいうえお", "［＃ここで横組み終わり］"}, false);
+    EXPECT_EQ(position_.LayoutOf(2).rowMeasure, 0);
+}
+
 } // namespace
