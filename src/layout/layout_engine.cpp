@@ -277,6 +277,12 @@ int TLayoutEngine::DisplayLineExtent(const TLineLayout& li, int l, int lineLengt
     return x;
 }
 
+int TLayoutEngine::RowExtent(const TLineLayout& li, int l, const TLineBlock& block)
+{
+    // A boxed row reaches to the box's side at the line end.
+    return block.boxed ? li.rowMeasure : DisplayLineExtent(li, l, li.rowMeasure);
+}
+
 int TLayoutEngine::RowsPerRegion() const
 {
     const int feed = metrics_->GetFeedPixels();
@@ -1177,6 +1183,7 @@ void TLayoutEngine::LayOutRows(int lw, const TLogicalLineInfo& line, TLineLayout
         config_.vertical = false;
         LayOutLine(measure, line, li, true);
     }
+    li.rowMeasure = measure;
     // Each row is as wide across the page as its text reaches, kept from
     // the columns before it by a ruby band as a column's base band is.
     const int feed = std::max(metrics_->GetFeedPixels(), 1);
@@ -1187,13 +1194,12 @@ void TLayoutEngine::LayOutRows(int lw, const TLogicalLineInfo& line, TLineLayout
         TDisplayLinePlace& p = places[static_cast<std::size_t>(l)];
         if (li.places)
             p = li.places[l];
-        p.feeds = std::max(1, (DisplayLineExtent(li, l, measure) + ruby + feed - 1) / feed);
+        p.feeds = std::max(1, (RowExtent(li, l, line.block) + ruby + feed - 1) / feed);
         feeds += p.feeds;
     }
     li.places = std::move(places);
     li.feedCount = feeds;
     li.drawWidth = lw;
-    li.rowMeasure = measure;
 }
 
 void TLayoutEngine::LayOutLine(int lw, const TLogicalLineInfo& line, TLineLayout& li, bool isforce)

@@ -80,6 +80,8 @@ public:
     // region of rows holds down the page (each a line feed apart), and the
     // measure of a row in a page whose line length is lw.
     int RowsPerRegion() const;
+    // Pixels row l of li (a line of block) reaches across the page.
+    static int RowExtent(const TLineLayout& li, int l, const TLineBlock& block);
     int RowMeasure(int lw) const;
     // Lays the logical line li out into lay for the line length lw, unless
     // lay already holds its layout for lw (or isforce).

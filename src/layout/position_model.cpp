@@ -450,16 +450,51 @@ std::int32_t TPositionModel::PreviousPageStart(std::int32_t idx, std::int32_t li
     ridx = idx;
     if (!list_ || list_->empty() || idx < 0 || static_cast<std::size_t>(idx) >= list_->size())
         return line;
-    return WalkBack(idx, line, std::max(feeds, 1), 0, ridx);
+    std::int32_t i = idx;
+    std::int32_t l = line;
+    for (;;) {
+        std::int32_t pi = i;
+        const std::int32_t pl = WalkBack(i, l, std::max(feeds, 1), 0, pi);
+        // Lines that show nothing before a break make no page: the page
+        // before lies before the break.
+        bool shows = false;
+        for (std::int32_t si = pi, sl = pl; !shows && (si != idx || sl != line);) {
+            shows = Shows(si);
+            if (!NextDisplayLine(si, sl))
+                break;
+        }
+        if (shows || (pi == i && pl == l)) {
+            // Lines of annotations alone do not start a page that has text.
+            std::int32_t ri = pi;
+            std::int32_t rl = pl;
+            while (shows && BlockOf(ri).annotationsOnly && (ri != idx || rl != line) &&
+                   NextDisplayLine(ri, rl)) {
+            }
+            ridx = ri;
+            return rl;
+        }
+        i = pi;
+        l = pl;
+    }
 }
 
 std::int32_t TPositionModel::WalkBack(std::int32_t idx, std::int32_t line, int feeds, int used,
                                       std::int32_t& ridx)
 {
     // Rows of a 横組み block passed in a row: a region of them takes the
-    // feeds of one.
+    // feeds of its widest.
     const int rowsPerRegion = engine_.RowsPerRegion();
-    int rows = used > 0 && EnsureLaidOut(static_cast<std::size_t>(idx)).rowMeasure > 0 ? 1 : 0;
+    int rows = 0;
+    int regionFeeds = 0;
+    if (used > 0 && EnsureLaidOut(static_cast<std::size_t>(idx)).rowMeasure > 0) {
+        rows = 1;
+        regionFeeds = used;
+    }
+    // Whether the lines taken so far are of a centred run (none taken yet:
+    // unknown), which starts and ends a page of its own.
+    int centre = -1;
+    if (used > 0 && !BlockOf(idx).annotationsOnly)
+        centre = BlockOf(idx).pageCentre;
     for (;;) {
         // A page never reaches back over the break its next page starts with.
         if (line == 0 &&
@@ -477,9 +512,14 @@ std::int32_t TPositionModel::WalkBack(std::int32_t idx, std::int32_t line, int f
         }
         int take = FeedsOf(pidx, pline);
         if (!BlockOf(pidx).annotationsOnly) {
+            if (centre >= 0 && BlockOf(pidx).pageCentre != (centre != 0))
+                break; // the edge of a centred run
+            centre = BlockOf(pidx).pageCentre;
             if (EnsureLaidOut(static_cast<std::size_t>(pidx)).rowMeasure > 0) {
-                if (rows % rowsPerRegion != 0)
-                    take = 0;
+                if (rows % rowsPerRegion == 0)
+                    regionFeeds = 0;
+                take = std::max(0, take - regionFeeds);
+                regionFeeds += take;
                 ++rows;
             } else {
                 rows = 0;

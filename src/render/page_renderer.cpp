@@ -223,7 +223,9 @@ std::size_t TPageRenderer::DrawRowRegion(TPageState& page, const std::vector<TPa
         if (position_.FeedsOf(l.idx, l.line) == 0)
             continue;
         feeds = std::max(feeds, lay.FeedsOf(l.line));
-        width = std::max(width, TLayoutEngine::DisplayLineExtent(lay, l.line, lay.rowMeasure));
+        width =
+            std::max(width, TLayoutEngine::RowExtent(
+                                lay, l.line, (*page.list)[static_cast<std::size_t>(l.idx)].block));
     }
     // Across the page the region runs leftwards from its first feed, its
     // rows ending a ruby band inside it (where a column's base band starts),
@@ -231,6 +233,15 @@ std::size_t TPageRenderer::DrawRowRegion(TPageState& page, const std::vector<TPa
     const int right = Config().pageWidth - lines[first].feed * page.feed - lines[first].across -
                       page.markGap - page.bands.ruby;
     const int left = right - std::min(width, feeds * page.feed);
+    // A box of columns before the region ends there.
+    if (page.box.open) {
+        DrawBox(page.box);
+        page.box.open = false;
+    }
+    // Boxed rows are ruled round as a whole, each part of the region
+    // closed on all sides.
+    TBoxRun box;
+    const int top = lines[first].along;
     drawingRow_ = true;
     for (std::size_t k = first; k < end; ++k) {
         const TPageLine& l = lines[k];
@@ -240,6 +251,26 @@ std::size_t TPageRenderer::DrawRowRegion(TPageState& page, const std::vector<TPa
         painter_->save();
         painter_->translate(rowOrigin_);
         DrawDisplayLine(page, TPageLine{l.idx, l.line, 0, 0, 0});
+        painter_->restore();
+        const TLineBlock& block = (*page.list)[static_cast<std::size_t>(l.idx)].block;
+        if (!block.boxed)
+            continue;
+        const TLayoutEngine::TLineFrame frame =
+            position_.Engine().LineFrame(block, position_.LayoutOf(l.idx).rowMeasure, l.line <= 0);
+        if (!box.open) {
+            box.open = box.closedNear = box.closedFar = true;
+            box.near = l.along - top;
+            box.head = frame.head;
+            box.end = frame.end;
+        }
+        box.head = std::min(box.head, frame.head);
+        box.end = std::max(box.end, frame.end);
+        box.far = l.along - top + page.feed;
+    }
+    if (box.open) {
+        painter_->save();
+        painter_->translate(left, top);
+        DrawBox(box);
         painter_->restore();
     }
     drawingRow_ = false;

@@ -520,6 +520,23 @@ std::int32_t TReadingSession::LastPageOffset()
     return position_.GetCharOffset(idx, line);
 }
 
+std::int32_t TReadingSession::CountedPageBefore()
+{
+    const std::vector<std::int32_t>& starts = paginator_.PageStarts();
+    if (notationMode_ != TNotationMode::Full || starts.empty())
+        return -1;
+    const std::int32_t here =
+        position_.GetCharOffset(position_.PageStartLine(), position_.PageStartDisplayLine());
+    if (!paginator_.Done() && starts.back() < here)
+        return -1;
+    // From a page scrolled to between the counted ones, the walk back by a
+    // page's lines shows what comes just before it.
+    const auto at = std::lower_bound(starts.begin(), starts.end(), here);
+    if (at == starts.end() || *at != here)
+        return -1;
+    return at == starts.begin() ? 0 : *(at - 1);
+}
+
 int TReadingSession::PageLines() const
 {
     return metrics_.GetYLines(engine_.Config().PageExtent());
@@ -578,6 +595,12 @@ std::int32_t TReadingSession::ResolveScroll(TScrollBarKind bar, TScrollRequest r
         pos = offsetAfter(1);
         break;
     case TScrollRequest::PageUp: {
+        // The full notation goes back to the page before as the pages are
+        // counted, once the count has got this far.
+        if (const std::int32_t before = CountedPageBefore(); before >= 0) {
+            pos = before;
+            break;
+        }
         // Back to the page before, which never reaches over a page break.
         std::int32_t idx = 0;
         const std::int32_t line = position_.PreviousPageStart(

@@ -233,6 +233,11 @@ public:
     int PageLines() const;
     // The first character offset of the document's last page.
     std::int32_t LastPageOffset();
+    // The full notation, on a page that starts where a counted page does:
+    // the start of the counted page before it (0 on the first); -1 on any
+    // other page, when the pages are not counted this far, or in the
+    // as-written mode.
+    std::int32_t CountedPageBefore();
     // The character offset just after the page: where the next page starts,
     // the end of the text on the last page.
     std::int32_t PageEndOffset() const;

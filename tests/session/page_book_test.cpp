@@ -52,7 +52,10 @@ std::vector<PageCase> ReadPageCases()
 // display line that takes room as idx[.line]/feed, then @start when its text
 // starts away from the line head, vN for a horizontal row N pixels down the
 // page, ~N when a centred page moves it N pixels across, and b when boxed;
-// "|" between pages, and "end=K" the page End shows.
+// "|" between pages, "end=K" the page End shows, and "up=" the page Page Up
+// goes to from each page after the first and "walk=" where the walk back
+// that stands in for it before the pages are counted goes ("?" a start
+// between pages).
 std::string DescribePages(TReadingSession& session)
 {
     TPositionModel& position = session.Position();
@@ -89,13 +92,31 @@ std::string DescribePages(TReadingSession& session)
         idx = plan.nextIdx;
         line = plan.nextLine;
     }
+    const auto pageAt = [&](std::int32_t i, std::int32_t l) {
+        for (std::size_t k = 0; k < starts.size(); ++k)
+            if (starts[k].first == i && starts[k].second == l)
+                return std::to_string(k);
+        return std::string("?");
+    };
     session.JumpTo(session.ResolveScroll(TScrollBarKind::Vertical, TScrollRequest::Bottom, 0));
-    const TPageStart end = session.PageStart();
-    int endPage = -1;
-    for (std::size_t k = 0; k < starts.size(); ++k)
-        if (starts[k].first == end.line && starts[k].second == end.displayLine)
-            endPage = static_cast<int>(k);
-    out += " end=" + std::to_string(endPage);
+    out += " end=" + pageAt(session.PageStart().line, session.PageStart().displayLine);
+    // Where Page Up from each page after the first lands, before the pages
+    // are counted and after.
+    // Where Page Up from each page after the first lands: the page before
+    // as counted, and the walk back by a page's feeds that stands in for it
+    // until the pages are counted.
+    for (std::size_t k = 1; k < starts.size(); ++k) {
+        session.JumpTo(position.GetCharOffset(starts[k].first, starts[k].second));
+        session.JumpTo(session.ResolveScroll(TScrollBarKind::Vertical, TScrollRequest::PageUp, 0));
+        out += (k == 1 ? " up=" : ",") +
+               pageAt(session.PageStart().line, session.PageStart().displayLine);
+    }
+    for (std::size_t k = 1; k < starts.size(); ++k) {
+        std::int32_t i = 0;
+        const std::int32_t l =
+            position.PreviousPageStart(starts[k].first, starts[k].second, session.PageLines(), i);
+        out += (k == 1 ? " walk=" : ",") + pageAt(i, l);
+    }
     return out.substr(1);
 }
 
