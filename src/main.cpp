@@ -22,8 +22,9 @@
 namespace {
 
 // A signal asking the program to end (a logout, a shutdown, kill) closes the
-// window the ordinary way, so the reading place and the settings are saved.
-// The handler only writes a byte; the event loop does the closing.
+// window the ordinary way, so the reading place and the settings are saved,
+// but with nobody to answer a box: what fails goes to standard error. The
+// handler only writes a byte; the event loop does the closing.
 int signalPipe[2] = {-1, -1};
 
 void OnTerminationSignal(int)
@@ -42,7 +43,7 @@ void CloseOnTerminationSignals(ReaderWindow& window)
         char byte = 0;
         [[maybe_unused]] const ssize_t n = ::read(signalPipe[0], &byte, 1);
         notifier->setEnabled(false);
-        window.close();
+        window.closeUnattended();
     });
     struct sigaction action {};
     action.sa_handler = OnTerminationSignal;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -20,13 +21,18 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <cstdio>
 
 #include "dialogs/search_bar.h"
+#include "platform/ini_file.h"
 #include "shell/settings_dialogs.h"
 #include "shell/status_panels.h"
+#include "storage/bookmarks.h"
 #include "storage/config_dir.h"
+#include "storage/reading_positions.h"
 
 // A resource file compiled into a static library needs an explicit start.
 static void InitOrvelResources()
@@ -316,6 +322,10 @@ ReaderWindow::ReaderWindow(const QString& configDir, QWidget* parent)
     setAcceptDrops(true);
     // Keys and the wheel move the page wherever they arrive in the window.
     qApp->installEventFilter(this);
+    // Files too large to be read are said once, when the window is up and
+    // the document it starts with is open.
+    QTimer::singleShot(
+        0, this, [this] { QTimer::singleShot(0, this, &ReaderWindow::reportOversizedFiles); });
 }
 
 ReaderWindow::~ReaderWindow()
@@ -371,9 +381,8 @@ void ReaderWindow::connectWidgets()
     connect(ui_.zoomOutAction, &QAction::triggered, this, [this] { session_.ZoomOut(); });
     connect(ui_.contentsMenu, &QMenu::aboutToShow, this, &ReaderWindow::refreshContentsMenu);
     connect(ui_.generalSettingsAction, &QAction::triggered, this, [this] {
-        ShowGeneralSettings(this, session_, documentFolder_, [this](const QString& text) {
-            showMessageBox(QMessageBox::Critical, text);
-        });
+        ShowGeneralSettings(this, session_, documentFolder_,
+                            [this](const QString& text) { report(QMessageBox::Critical, text); });
     });
     connect(ui_.fontSettingsAction, &QAction::triggered, this,
             [this] { ShowFontSettings(this, session_); });
@@ -437,6 +446,53 @@ void ReaderWindow::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+void ReaderWindow::closeUnattended()
+{
+    unattended_ = true;
+    // A dialog or box waiting for an answer goes; the window closes once
+    // whatever showed it has carried on.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible())
+            dialog->reject();
+    QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void ReaderWindow::report(QMessageBox::Icon icon, const QString& text, const QString& file)
+{
+    const bool known = !file.isEmpty() && oversizedFiles_.contains(file);
+    if (!unattended_ && !known) {
+        showMessageBox(icon, text);
+        return;
+    }
+    QString line = text;
+    line.replace(u'\n', QStringLiteral(": "));
+    std::fprintf(stderr, "orvelview: %s\n", line.toUtf8().constData());
+}
+
+void ReaderWindow::reportOversizedFiles()
+{
+    const struct {
+        QString path;
+        qint64 cap;
+    } files[] = {
+        {settingsPath(), static_cast<qint64>(TIniFile::kMaxFileSize)},
+        {readingPositionsPath(), static_cast<qint64>(ORVEL_FILEINFO_LIST_MAX_BYTES)},
+        {bookmarksPath(), static_cast<qint64>(ORVEL_BOOKMARKS_MAX_BYTES)},
+    };
+    for (const auto& f : files) {
+        const QFileInfo info(f.path);
+        if (!info.isFile() || info.size() <= f.cap || oversizedFiles_.contains(f.path))
+            continue;
+        report(QMessageBox::Warning,
+               QStringLiteral("%1 は大きすぎるため読み込めません（%2 バイト、上限 %3 バイト）。\n"
+                              "このファイルへの保存は行われません。")
+                   .arg(QDir::toNativeSeparators(f.path))
+                   .arg(info.size())
+                   .arg(f.cap));
+        oversizedFiles_.push_back(f.path);
+    }
+}
+
 void ReaderWindow::showMessageBox(QMessageBox::Icon icon, const QString& text)
 {
     QMessageBox box(icon, QString::fromUtf8(ORVEL_TITLE), text, QMessageBox::Ok, this);
@@ -487,7 +543,7 @@ bool ReaderWindow::openDocument(const QString& path)
         session_.Open(LocalPath(path), path.toStdU16String());
     if (!result.ok) {
         qCDebug(lcDocuments) << "cannot open" << path << result.error.c_str();
-        showMessageBox(QMessageBox::Critical, OpenFailureText(path, result.error));
+        report(QMessageBox::Critical, OpenFailureText(path, result.error));
         return false;
     }
     qCDebug(lcDocuments) << "opened" << path;
@@ -561,8 +617,8 @@ void ReaderWindow::chooseEncoding(TTextEncoding encoding)
     std::string error;
     if (!session_.HasDocument() || session_.SetEncoding(encoding, &error))
         return;
-    showMessageBox(QMessageBox::Critical,
-                   OpenFailureText(QFile::decodeName(session_.DocumentPath().c_str()), error));
+    report(QMessageBox::Critical,
+           OpenFailureText(QFile::decodeName(session_.DocumentPath().c_str()), error));
 }
 
 void ReaderWindow::StatusChanged(const TSessionStatus& status)
@@ -596,10 +652,11 @@ void ReaderWindow::fitStatusPanels()
 void ReaderWindow::RecordNotStored(const std::string& listPath, const std::string& error)
 {
     // The previous list stays as it was; the reader carries on.
-    showMessageBox(QMessageBox::Warning,
-                   QStringLiteral("読了位置の記録を保存できませんでした。\n%1\n%2")
-                       .arg(QDir::toNativeSeparators(QFile::decodeName(listPath.c_str())),
-                            QString::fromStdString(error)));
+    const QString path = QFile::decodeName(listPath.c_str());
+    report(QMessageBox::Warning,
+           QStringLiteral("読了位置の記録を保存できませんでした。\n%1\n%2")
+               .arg(QDir::toNativeSeparators(path), QString::fromStdString(error)),
+           path);
 }
 
 // --- what the session reports ---

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <cstdint>
 #include <memory>
@@ -64,9 +65,18 @@ public:
     int marginSetting() const { return session_.View().margin; }
     void setMarginSetting(int pixels);
 
+    // Closes the window for a signal (a logout, a shutdown, kill), with
+    // nobody to answer a box: an open dialog is dismissed, every file that
+    // can be kept is kept, and what fails goes to standard error.
+    void closeUnattended();
+
 protected:
     // Every message box of the window goes through here (tests record them).
     virtual void showMessageBox(QMessageBox::Icon icon, const QString& text);
+    // A failure or warning: a box, or a line on standard error once the
+    // window closes unattended. A file reported as too large at the start
+    // is not reported again when it cannot be saved.
+    void report(QMessageBox::Icon icon, const QString& text, const QString& file = QString());
 
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -120,9 +130,14 @@ private:
     void addBookmarkHere();
     void showBookmarks();
 
+    // Reports the settings, list and bookmark files too large to be read.
+    void reportOversizedFiles();
+
     QString configDir_;
     bool closed_ = false;
-    QString documentFolder_; // where the open dialog starts
+    bool unattended_ = false;    // closing for a signal
+    QStringList oversizedFiles_; // reported at the start
+    QString documentFolder_;     // where the open dialog starts
     // The outer size the settings stored, until the window frame is known and
     // the window can be given exactly that size; empty once done.
     QSize storedFrameSize_;

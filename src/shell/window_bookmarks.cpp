@@ -26,7 +26,7 @@ void ReaderWindow::addBookmarkHere()
     TBookmark mark;
     std::string error;
     if (!session_.AddBookmark(std::u16string(), &mark, &error)) {
-        showMessageBox(QMessageBox::Warning, BookmarkFailureText(bookmarksPath(), error));
+        report(QMessageBox::Warning, BookmarkFailureText(bookmarksPath(), error), bookmarksPath());
         return;
     }
     statusBar()->showMessage(
@@ -43,10 +43,11 @@ void ReaderWindow::showBookmarks()
     const auto refresh = [this, &dlg, &marks](std::uint64_t select) {
         std::string error;
         if (!session_.Bookmarks(marks, &error))
-            showMessageBox(
+            report(
                 QMessageBox::Warning,
                 QStringLiteral("しおりを読み込めませんでした。\n%1\n%2")
-                    .arg(QDir::toNativeSeparators(bookmarksPath()), QString::fromStdString(error)));
+                    .arg(QDir::toNativeSeparators(bookmarksPath()), QString::fromStdString(error)),
+                bookmarksPath());
         const TPaginator& pages = session_.Pages();
         const std::int32_t all = std::max(session_.FileAllChars(), 1);
         std::vector<BookmarksDialog::Entry> entries;
@@ -65,7 +66,7 @@ void ReaderWindow::showBookmarks()
         return nullptr;
     };
     const auto failed = [this](const std::string& error) {
-        showMessageBox(QMessageBox::Warning, BookmarkFailureText(bookmarksPath(), error));
+        report(QMessageBox::Warning, BookmarkFailureText(bookmarksPath(), error), bookmarksPath());
     };
     connect(&dlg, &BookmarksDialog::addRequested, &dlg, [&] {
         TBookmark mark;

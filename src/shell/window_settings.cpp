@@ -107,8 +107,9 @@ bool ReaderWindow::saveSettings()
     std::string error;
     if (SaveSettings(QFile::encodeName(settingsPath()).toStdString(), now, &error))
         return true;
-    showMessageBox(QMessageBox::Warning, QStringLiteral("設定を保存できませんでした。\n%1\n%2")
-                                             .arg(QDir::toNativeSeparators(settingsPath()),
-                                                  QString::fromStdString(error)));
+    report(QMessageBox::Warning,
+           QStringLiteral("設定を保存できませんでした。\n%1\n%2")
+               .arg(QDir::toNativeSeparators(settingsPath()), QString::fromStdString(error)),
+           settingsPath());
     return false;
 }

@@ -979,6 +979,41 @@ TEST_F(ReaderWindowTest, ListThatCannotBeWrittenIsReportedOnceAndTheWindowStillC
     EXPECT_TRUE(QFileInfo(QString::fromStdString(ListPath())).isDir());
 }
 
+// A list too large to be read is said once, at the start, and not again
+// when the record cannot be kept at the close; a close for a signal shows no
+// box at all.
+TEST_F(ReaderWindowTest, OversizedListIsReportedAtTheStartAndASignalCloseShowsNoBox)
+{
+    std::filesystem::resize_file(WriteBytes(ListPath(), "x"), 65LL * 1024 * 1024);
+    {
+        RecordingWindow window(config_.qPath());
+        WindowDriver driver(window);
+        driver.show();
+        ASSERT_TRUE(driver.open(Doc("doc.txt")));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(window.messages.size(), 1u);
+        EXPECT_TRUE(window.messages[0].text.contains(
+            QDir::toNativeSeparators(window.readingPositionsPath())));
+        EXPECT_TRUE(window.close());
+        EXPECT_EQ(window.messages.size(), 1u) << "said again at the close";
+    }
+    // Grown too large after the start, and the window closed for a signal.
+    std::filesystem::resize_file(ListPath(), 10);
+    RecordingWindow window(config_.qPath());
+    WindowDriver driver(window);
+    driver.show();
+    ASSERT_TRUE(driver.open(Doc("doc.txt")));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window.messages.empty());
+    std::filesystem::resize_file(ListPath(), 65LL * 1024 * 1024);
+    window.closeUnattended();
+    for (int i = 0; i < 20 && window.isVisible(); ++i)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_FALSE(window.session().HasDocument());
+}
+
 TEST_F(ReaderWindowTest, OpenCommandStartsInTheDocumentFolderAndOpensTheChoice)
 {
     TSettings settings;
