@@ -79,10 +79,14 @@ bool ParseLine(std::string_view line, TBookmark& b)
             break;
         start = tab + 1;
     }
-    return count == 6 && fields[0].size() == 8 && ParseNumber(fields[0], b.filecrc, 16) &&
-           fields[1].size() == 16 && ParseNumber(fields[1], b.id, 16) && b.id != 0 &&
-           ParseNumber(fields[2], b.offset, 10) && ParseNumber(fields[3], b.created, 10) &&
-           ParseText(fields[4], b.excerpt) && ParseText(fields[5], b.note);
+    if (!(count == 6 && fields[0].size() == 8 && ParseNumber(fields[0], b.filecrc, 16) &&
+          fields[1].size() == 16 && ParseNumber(fields[1], b.id, 16) && b.id != 0 &&
+          ParseNumber(fields[2], b.offset, 10) && ParseNumber(fields[3], b.created, 10) &&
+          ParseText(fields[4], b.excerpt) && ParseText(fields[5], b.note)))
+        return false;
+    b.excerpt = BoundedBookmarkText(b.excerpt, ORVEL_BOOKMARK_EXCERPT_MAX);
+    b.note = BoundedBookmarkText(b.note, ORVEL_BOOKMARK_NOTE_MAX);
+    return true;
 }
 
 void AppendText(std::string& out, std::u16string_view text)
@@ -117,9 +121,9 @@ std::string FormatLine(const TBookmark& b)
                   static_cast<unsigned long long>(b.id), static_cast<long>(b.offset),
                   static_cast<long long>(b.created));
     std::string line = head;
-    AppendText(line, b.excerpt);
+    AppendText(line, BoundedBookmarkText(b.excerpt, ORVEL_BOOKMARK_EXCERPT_MAX));
     line += '\t';
-    AppendText(line, b.note);
+    AppendText(line, BoundedBookmarkText(b.note, ORVEL_BOOKMARK_NOTE_MAX));
     return line;
 }
 
@@ -177,6 +181,19 @@ bool ChangeBookmark(const std::string& path, std::uint32_t crc, std::uint64_t id
 }
 
 } // namespace
+
+std::u16string BoundedBookmarkText(std::u16string_view text, std::size_t max)
+{
+    if (text.size() <= max || max == 0)
+        return std::u16string(text);
+    std::size_t keep = max - 1;
+    // A pair is never parted.
+    if (keep > 0 && text[keep - 1] >= 0xD800 && text[keep - 1] <= 0xDBFF)
+        --keep;
+    std::u16string out(text.substr(0, keep));
+    out += u'…';
+    return out;
+}
 
 bool LoadBookmarks(const std::string& path, std::uint32_t crc, std::vector<TBookmark>& out,
                    std::string* error)

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "storage/config_dir.h" // ORVEL_BOOKMARKS_FILE_NAME
@@ -20,6 +21,15 @@
 // A bookmark file beyond this size is not read (as if unreadable), and a
 // change that would make one is refused.
 inline constexpr std::size_t ORVEL_BOOKMARKS_MAX_BYTES = 16 * 1024 * 1024;
+
+// An excerpt and a note hold at most this many characters (UTF-16 units,
+// a pair never parted): longer ones, written by hand or by another program,
+// are cut when read and when written, ending in "…".
+inline constexpr std::size_t ORVEL_BOOKMARK_EXCERPT_MAX = 200;
+inline constexpr std::size_t ORVEL_BOOKMARK_NOTE_MAX = 1000;
+
+// text cut to at most max units, the last of them "…", when longer.
+std::u16string BoundedBookmarkText(std::u16string_view text, std::size_t max);
 
 struct TBookmark {
     std::uint32_t filecrc = 0; // the document checksum (as in its reading record)

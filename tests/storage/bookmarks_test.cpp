@@ -86,6 +86,10 @@ TEST_F(BookmarksTest, TextsComeBackAsAddedAndControlCharactersAreLeftOut)
         {"other control characters", u"a\x01\x1F b\x7F", u"\x0B\x0C", u"a b\x7F", u""},
         {"unpaired surrogate", std::u16string(1, u'\xD800') + u"x", u"", u"\xFFFDx", u""},
         {"empty", u"", u"", u"", u""},
+        {"too long: cut", std::u16string(300, u'あ'), std::u16string(1200, u'い'),
+         std::u16string(199, u'あ') + u"…", std::u16string(999, u'い') + u"…"},
+        {"cut before a pair", std::u16string(198, u'a') + u"𠮷b", u"",
+         std::u16string(198, u'a') + u"…", u""},
     };
     std::int32_t offset = 0;
     for (const auto& c : cases) {
@@ -108,6 +112,18 @@ TEST_F(BookmarksTest, TextsComeBackAsAddedAndControlCharactersAreLeftOut)
         EXPECT_EQ(bytes.find('\r'), std::string::npos);
         EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 1);
     }
+}
+
+// An excerpt of megabytes written by another program is cut when read, so
+// that no list of bookmarks has to show it.
+TEST_F(BookmarksTest, HandWrittenLongTextsAreCutWhenRead)
+{
+    Write("023F1DE2\t00000000000000A1\t30\t200\t" + std::string(3 << 20, 'x') + "\tnote\n");
+    const auto marks = Load();
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks[0].excerpt.size(), ORVEL_BOOKMARK_EXCERPT_MAX);
+    EXPECT_EQ(marks[0].excerpt.back(), u'…');
+    EXPECT_EQ(marks[0].note, u"note");
 }
 
 TEST_F(BookmarksTest, LineFormatIsReadWithAnyLineEndInOffsetThenCreationOrder)
