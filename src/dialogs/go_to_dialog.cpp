@@ -51,6 +51,18 @@ GoToDialog::GoToDialog(QWidget* parent) : QDialog(parent)
     connect(pageBox, &QSpinBox::valueChanged, this, [this] { pageButton->setChecked(true); });
     connect(percentBox, &QSpinBox::valueChanged, this, [this] { percentButton->setChecked(true); });
     connect(headingBox, &QComboBox::activated, this, [this] { headingButton->setChecked(true); });
+    // Choosing a kind of target moves into its field, its value selected, so
+    // that what is typed next goes there.
+    const auto into = [this](QRadioButton* button, QWidget* field) {
+        connect(button, &QRadioButton::clicked, this, [field] {
+            field->setFocus(Qt::OtherFocusReason);
+            if (auto* box = qobject_cast<QSpinBox*>(field))
+                box->selectAll();
+        });
+    };
+    into(pageButton, pageBox);
+    into(percentButton, percentBox);
+    into(headingButton, headingBox);
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }

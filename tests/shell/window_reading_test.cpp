@@ -398,6 +398,20 @@ TEST_F(Reading, GoToTakesAPercentageAPageOrAHeading)
     const std::int32_t half = window.session().FileAllChars() / 2;
     EXPECT_LE(D().offset(), half);
     EXPECT_GT(window.session().PageEndOffset(), half);
+    // Choosing 割合 moves into its field: digits typed go there, Return goes.
+    WhenModal<GoToDialog>([](GoToDialog& dlg) {
+        QTest::mouseClick(dlg.percentButton, Qt::LeftButton);
+        QWidget* focus = dlg.focusWidget();
+        EXPECT_TRUE(focus && (focus == dlg.percentBox || dlg.percentBox->isAncestorOf(focus)));
+        if (!focus)
+            focus = &dlg;
+        QTest::keyClicks(focus, "25");
+        QTest::keyClick(focus, Qt::Key_Return);
+    });
+    window.widgets().goToAction->trigger();
+    const std::int32_t quarter = window.session().FileAllChars() / 4;
+    EXPECT_LE(D().offset(), quarter);
+    EXPECT_GT(window.session().PageEndOffset(), quarter);
     // A click on the status bar's page panel opens it too.
     bool opened = false;
     WhenModal<GoToDialog>([&opened](GoToDialog& dlg) {
