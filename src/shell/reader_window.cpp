@@ -381,8 +381,14 @@ void ReaderWindow::connectWidgets()
     connect(ui_.zoomOutAction, &QAction::triggered, this, [this] { session_.ZoomOut(); });
     connect(ui_.contentsMenu, &QMenu::aboutToShow, this, &ReaderWindow::refreshContentsMenu);
     connect(ui_.generalSettingsAction, &QAction::triggered, this, [this] {
-        ShowGeneralSettings(this, session_, documentFolder_,
+        // Unset, the field shows where the open dialog starts; left so, it
+        // stays unset.
+        const QString shown = openDialogFolder();
+        QString folder = documentFolder_.isEmpty() ? shown : documentFolder_;
+        ShowGeneralSettings(this, session_, folder,
                             [this](const QString& text) { report(QMessageBox::Critical, text); });
+        if (!(documentFolder_.isEmpty() && folder == shown))
+            documentFolder_ = folder;
     });
     connect(ui_.fontSettingsAction, &QAction::triggered, this,
             [this] { ShowFontSettings(this, session_); });
@@ -550,13 +556,30 @@ bool ReaderWindow::openDocument(const QString& path)
     return true;
 }
 
+QString ReaderWindow::openDialogFolder() const
+{
+    if (!documentFolder_.isEmpty() && QFileInfo(documentFolder_).isDir())
+        return documentFolder_;
+    QStringList candidates;
+    if (session_.HasDocument())
+        candidates.push_back(QFile::decodeName(session_.DocumentPath().c_str()));
+    for (const std::u16string& f : session_.RecentFiles().Entries())
+        candidates.push_back(QString::fromStdU16String(f));
+    for (const QString& path : candidates) {
+        const QString folder = QFileInfo(path).absolutePath();
+        if (!path.isEmpty() && QFileInfo(folder).isDir())
+            return folder;
+    }
+    return QDir::homePath();
+}
+
 void ReaderWindow::openDocumentFromDialog()
 {
     // Made when first asked for: a file dialog takes long to build, and the
     // first page should not wait for it.
     if (!ui_.openDialog)
         BuildOpenDialog(this, ui_);
-    ui_.openDialog->setDirectory(documentFolder_);
+    ui_.openDialog->setDirectory(openDialogFolder());
     if (ui_.openDialog->exec() != QDialog::Accepted)
         return;
     const QStringList chosen = ui_.openDialog->selectedFiles();

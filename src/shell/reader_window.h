@@ -47,8 +47,11 @@ public:
     TPageView& page() { return pageArea_->page(); }
     const ReaderWidgets& widgets() const { return ui_; }
     SearchController& search() { return *search_; }
-    // Where the open dialog starts.
+    // The 文書フォルダ setting: empty when unset.
     QString documentFolder() const { return documentFolder_; }
+    // Where the open dialog starts: the 文書フォルダ setting, else the folder of
+    // the document open or read last, else the home folder.
+    QString openDialogFolder() const;
 
     // Opens the document at the full path; true on success. A failure shows
     // the open failure and leaves everything as it was.

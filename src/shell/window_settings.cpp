@@ -47,9 +47,9 @@ std::vector<TScreenRect> AvailableScreens()
 
 void ReaderWindow::loadSettings()
 {
-    const QString exeDir = QCoreApplication::applicationDirPath();
-    const TSettings s =
-        LoadSettings(QFile::encodeName(settingsPath()).toStdString(), exeDir.toStdU16String());
+    // 文書フォルダ unset (or gone) stays unset: the open dialog then starts
+    // where the last document was.
+    const TSettings s = LoadSettings(QFile::encodeName(settingsPath()).toStdString(), u"");
     session_.ApplySettings(s);
     documentFolder_ = FromU16(s.CurrentFolder);
 

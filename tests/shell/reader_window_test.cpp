@@ -1014,6 +1014,25 @@ TEST_F(ReaderWindowTest, OversizedListIsReportedAtTheStartAndASignalCloseShowsNo
     EXPECT_FALSE(window.session().HasDocument());
 }
 
+// Without a 文書フォルダ setting the open dialog starts where the last
+// document was, else in the home folder, never in the program's folder.
+TEST_F(ReaderWindowTest, OpenDialogStartsBesideTheLastDocumentOrAtHome)
+{
+    {
+        RecordingWindow window(config_.qPath());
+        EXPECT_TRUE(window.documentFolder().isEmpty());
+        EXPECT_EQ(window.openDialogFolder(), QDir::homePath());
+        WindowDriver driver(window);
+        ASSERT_TRUE(driver.open(Doc("read.txt")));
+        EXPECT_EQ(window.openDialogFolder(), QFileInfo(Doc("read.txt")).absolutePath());
+        EXPECT_TRUE(window.close());
+    }
+    // At the next start, from the recent files; the setting is still unset.
+    RecordingWindow window(config_.qPath());
+    EXPECT_TRUE(window.documentFolder().isEmpty());
+    EXPECT_EQ(window.openDialogFolder(), QFileInfo(Doc("read.txt")).absolutePath());
+}
+
 TEST_F(ReaderWindowTest, OpenCommandStartsInTheDocumentFolderAndOpensTheChoice)
 {
     TSettings settings;
