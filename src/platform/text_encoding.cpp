@@ -1,5 +1,7 @@
 #include "platform/text_encoding.h"
 
+#include <algorithm>
+
 #include "platform/utf.h"
 
 namespace {
@@ -70,6 +72,35 @@ TTextEncoding SniffEncoding(std::span<const std::uint8_t> head, bool complete)
         i += n;
     }
     return multiByte ? TTextEncoding::Utf8 : TTextEncoding::Cp932;
+}
+
+bool LooksLikeText(std::span<const std::uint8_t> head, bool complete)
+{
+    if (StartsWith(head, {0xFF, 0xFE}) || StartsWith(head, {0xFE, 0xFF}))
+        return true;
+    if (std::find(head.begin(), head.end(), std::uint8_t{0}) != head.end())
+        return false;
+    if (SniffEncoding(head, complete) == TTextEncoding::Utf8)
+        return true;
+    // Code page 932: a lead byte and its trail, single bytes up to 0x80 and
+    // the half-width kana; anything else cannot be read.
+    std::size_t bad = 0;
+    for (std::size_t i = 0; i < head.size(); ++i) {
+        const std::uint8_t b = head[i];
+        const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+        if (lead) {
+            if (i + 1 == head.size())
+                break; // cut off by the end of the head
+            const std::uint8_t t = head[i + 1];
+            if ((t >= 0x40 && t <= 0x7E) || (t >= 0x80 && t <= 0xFC))
+                ++i;
+            else
+                ++bad;
+        } else if (b >= 0xFD || b == 0xA0) {
+            ++bad;
+        }
+    }
+    return bad * 100 <= head.size();
 }
 
 TTextEncoding ResolveEncoding(TTextEncoding choice, std::span<const std::uint8_t> head,

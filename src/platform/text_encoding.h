@@ -25,6 +25,11 @@ inline constexpr std::size_t kSniffBytes = 64 * 1024;
 // an incomplete head counts as valid); anything else is code page 932.
 TTextEncoding SniffEncoding(std::span<const std::uint8_t> head, bool complete);
 
+// Whether a file starting with head (as for SniffEncoding) reads as text: it
+// has a UTF-16 byte-order mark, or holds no NUL byte and reads as UTF-8 or
+// as code page 932 with at most one byte in a hundred that cannot be read.
+bool LooksLikeText(std::span<const std::uint8_t> head, bool complete);
+
 // The encoding a text starting with head is read in when choice was made for
 // it: Auto is guessed (SniffEncoding); a UTF-16 choice takes the byte order
 // its byte-order mark names, if it has one; any other choice stands.

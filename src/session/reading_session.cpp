@@ -2,6 +2,8 @@
 
 #include "document/document_text.h"
 #include "platform/archive_reader.h"
+#include "platform/byte_stream.h"
+#include "platform/text_encoding.h"
 
 #include <algorithm>
 #include <atomic>
@@ -122,13 +124,13 @@ void TReadingSession::Install(TLoadedDocument&& loaded, std::string path, std::u
     position_.SetPageStartAtOffset(offset);
 }
 
-TReadingSession::OpenResult TReadingSession::Open(const std::string& path,
-                                                  const std::u16string& display)
+TReadingSession::OpenResult
+TReadingSession::Open(const std::string& path, const std::u16string& display, TTextEncoding choice)
 {
     OpenResult result;
     TLoadedDocument loaded;
     bool complete = true;
-    result.ok = LoadFirstStep(path, loaded, result.error, complete);
+    result.ok = LoadFirstStep(path, loaded, result.error, complete, choice);
     if (!result.ok)
         return result;
     backgroundLoad_.Cancel();
@@ -145,8 +147,9 @@ TReadingSession::OpenResult TReadingSession::Open(const std::string& path,
     // A record kept in the other notation mode, or of a file since cut short,
     // may point past the end: the page then opens at the end, inside the text.
     const std::int32_t readpos = std::clamp(record_.readpos, 0, std::max(loaded.FileAllChars, 0));
-    // A new document is read in the encoding it is guessed to have.
-    Install(std::move(loaded), path, FileNameOf(display), readpos, TTextEncoding::Auto);
+    // A new document is read in the encoding it is guessed to have, or the
+    // one chosen for it.
+    Install(std::move(loaded), path, FileNameOf(display), readpos, choice);
     if (listener_) {
         listener_->WritingDirectionChanged(record_.is_vertmode);
         listener_->ScrollRangeChanged(document_->FileAllChars);
@@ -159,13 +162,24 @@ TReadingSession::OpenResult TReadingSession::Open(const std::string& path,
 }
 
 bool TReadingSession::LoadFirstStep(const std::string& path, TLoadedDocument& loaded,
-                                    std::string& error, bool& complete)
+                                    std::string& error, bool& complete, TTextEncoding choice)
 {
     complete = true;
+    if (choice == TTextEncoding::Auto && !IsArchivePath(path)) {
+        // Only text is guessed at: its first bytes must read as text.
+        if (std::unique_ptr<TFileStream> head = TFileStream::Open(path, nullptr)) {
+            const std::vector<std::uint8_t> bytes = ReadUpTo(*head, kSniffBytes);
+            if (!LooksLikeText(bytes, bytes.size() < kSniffBytes)) {
+                error = "not a text file";
+                return false;
+            }
+        }
+    }
     std::error_code ec;
     const std::uintmax_t bytes = std::filesystem::file_size(path, ec);
-    if (ec || bytes < loadSteps_.backgroundBytes || IsArchivePath(path))
-        return Load(path, loaded, error);
+    if (ec || bytes < loadSteps_.backgroundBytes || IsArchivePath(path) ||
+        choice != TTextEncoding::Auto)
+        return Load(path, loaded, error, choice);
     // As far as the place the document will open at, and a stretch after it:
     // the place its record keeps, or the page shown when it is open already.
     const auto wanted = [this](std::uint32_t checksum) {

@@ -125,8 +125,12 @@ public:
     // Opens the document at path (as the file system names it), shown by the
     // name display: the record of the document left is stored first; the new
     // document opens at its record's place and direction and goes to the top
-    // of the recent files. On failure nothing changes.
-    OpenResult Open(const std::string& path, const std::u16string& display);
+    // of the recent files. On failure nothing changes. A document opened
+    // with its encoding guessed (choice Auto) must read as text
+    // (LooksLikeText): a program or a picture is refused as "not a text
+    // file"; opened in an encoding chosen for it, any file opens.
+    OpenResult Open(const std::string& path, const std::u16string& display,
+                    TTextEncoding choice = TTextEncoding::Auto);
     // Stores the open document's reading record in the list file.
     void StoreRecord();
 
@@ -394,7 +398,7 @@ private:
     // Loads path for opening: a large text only as far as its page needs
     // (*complete false), the rest left to LoadInBackground.
     bool LoadFirstStep(const std::string& path, TLoadedDocument& loaded, std::string& error,
-                       bool& complete);
+                       bool& complete, TTextEncoding choice);
 
     TNotationMode notationMode_ = TNotationMode::Full;
     bool autoTcy_ = true; // the option, whatever the mode

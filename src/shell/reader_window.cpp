@@ -522,6 +522,7 @@ QString OpenFailureText(const QString& path, const std::string& error)
         {"Permission denied", u"読み取りが許可されていません"},
         {"not a regular file", u"通常のファイルではありません"},
         {"too large to load", u"大きすぎて読み込めません"},
+        {"not a text file", u"テキストファイルではありません"},
         {"not enough memory", u"メモリが足りません"},
         {"holds no text", u"書庫にテキストがありません"},
         {"encrypted", u"書庫のテキストが暗号化されています"},
@@ -549,9 +550,13 @@ bool ReaderWindow::openDocument(const QString& path)
         session_.Open(LocalPath(path), path.toStdU16String());
     if (!result.ok) {
         qCDebug(lcDocuments) << "cannot open" << path << result.error.c_str();
+        // A file refused as not text can still be opened by choosing its
+        // encoding in 文字コード.
+        refusedPath_ = result.error == "not a text file" ? path : QString();
         report(QMessageBox::Critical, OpenFailureText(path, result.error));
         return false;
     }
+    refusedPath_.clear();
     qCDebug(lcDocuments) << "opened" << path;
     return true;
 }
@@ -637,6 +642,16 @@ void ReaderWindow::openDroppedFiles(const QList<QUrl>& urls)
 
 void ReaderWindow::chooseEncoding(TTextEncoding encoding)
 {
+    if (!refusedPath_.isEmpty() && encoding != TTextEncoding::Auto) {
+        // The file just refused as not text, opened as the reader says.
+        const QString path = refusedPath_;
+        refusedPath_.clear();
+        const TReadingSession::OpenResult result =
+            session_.Open(LocalPath(path), path.toStdU16String(), encoding);
+        if (!result.ok)
+            report(QMessageBox::Critical, OpenFailureText(path, result.error));
+        return;
+    }
     std::string error;
     if (!session_.HasDocument() || session_.SetEncoding(encoding, &error))
         return;

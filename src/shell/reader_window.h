@@ -140,7 +140,8 @@ private:
     bool closed_ = false;
     bool unattended_ = false;    // closing for a signal
     QStringList oversizedFiles_; // reported at the start
-    QString documentFolder_;     // where the open dialog starts
+    QString documentFolder_;     // the 文書フォルダ setting
+    QString refusedPath_;        // the file last refused as not text
     // The outer size the settings stored, until the window frame is known and
     // the window can be given exactly that size; empty once done.
     QSize storedFrameSize_;

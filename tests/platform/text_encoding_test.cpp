@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "../support/document_writer.h"
+
 namespace {
 
 std::vector<std::uint8_t> Bytes(std::string_view s)
@@ -105,3 +107,32 @@ TEST(TextEncoding, TextsBecomeUtf8WithoutTheirMark)
 }
 
 } // namespace
+
+TEST(TextEncoding, OnlyTextIsGuessedAt)
+{
+    std::string sjisWithStray = SjisBytes("本文です。") + std::string(200, 'a');
+    sjisWithStray[4] = '\xFD'; // one byte that cannot be read among two hundred
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool text;
+    } cases[] = {
+        {"Shift_JIS", SjisBytes("吾輩は猫である。\r\n名前はまだ無い。\r\n"), true},
+        {"UTF-8", "吾輩は猫である。\n", true},
+        {"UTF-16 with its mark", std::string("\xFF\xFE\x42\x30\x00\x00", 6), true},
+        {"empty", "", true},
+        {"a stray byte", sjisWithStray, true},
+        {"a program",
+         std::string("\x7F"
+                     "ELF\x02\x01\x01\x00\x00\x00",
+                     10),
+         false},
+        {"no NUL, nothing readable", std::string(64, '\xFF'), false},
+        {"UTF-16 without its mark", std::string("A\0B\0", 4), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto* p = reinterpret_cast<const std::uint8_t*>(c.bytes.data());
+        EXPECT_EQ(LooksLikeText({p, c.bytes.size()}, true), c.text);
+    }
+}

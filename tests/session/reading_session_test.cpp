@@ -320,6 +320,24 @@ TEST_F(Session, AFailedOpenChangesNothing)
     EXPECT_FALSE(std::filesystem::exists(list_)) << "no record is stored for a failed open";
 }
 
+// A program renamed .txt is refused rather than shown as garbage, and does
+// not enter the recent files; opened in an encoding chosen for it, it opens.
+TEST_F(Session, AFileThatIsNotTextIsRefusedUnlessItsEncodingIsChosen)
+{
+    std::string program("\x7F"
+                        "ELF\x02\x01\x01",
+                        7);
+    program += std::string(4096, '\0') + "\x48\x89\xE5\xC3";
+    const std::string path = dir_.Write("ls.txt", program);
+    const TReadingSession::OpenResult r = Open(path);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "not a text file");
+    EXPECT_FALSE(session_.HasDocument());
+    EXPECT_EQ(session_.RecentFiles().size(), 0u);
+    EXPECT_TRUE(session_.Open(path, Utf8ToUtf16(path), TTextEncoding::Cp932).ok);
+    EXPECT_TRUE(session_.HasDocument());
+}
+
 TEST_F(Session, ARecordThatCannotBeStoredIsReportedAndReadingGoesOn)
 {
     std::filesystem::create_directory(list_); // a folder where the list file should be
