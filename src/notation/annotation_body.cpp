@@ -7,6 +7,7 @@
 
 #include "document/annotation_numbers.h"
 #include "notation/picture_probe.h"
+#include "platform/utf.h"
 
 namespace {
 
@@ -463,13 +464,7 @@ std::optional<TAnnotationForm> PictureForm(u16string_view name)
     f.text = head.substr(0, open);
     const std::size_t comma = inside.find(u'、');
     f.file = inside.substr(0, comma);
-    std::string file;
-    for (const char16_t c : f.file) {
-        if (c >= 0x80)
-            return std::nullopt;
-        file.push_back(static_cast<char>(c));
-    }
-    if (!IsPictureFileName(file))
+    if (!IsPictureFileName(Utf16ToUtf8(f.file)))
         return std::nullopt;
     if (comma != u16string_view::npos) {
         u16string_view size = inside.substr(comma + 1);

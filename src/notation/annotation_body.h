@@ -128,7 +128,7 @@ struct TAnnotationForm {
     std::u16string_view text;    // KanbunMark: the mark; Okurigana: the kana inside the brackets;
                                  // Picture: the description before the brackets
     std::u16string_view caption; // Picture: the quoted caption of the captioned form
-    std::u16string_view file;    // Picture: the file name, ASCII
+    std::u16string_view file;    // Picture: the file name
     int width = 0;               // Picture: the size given, or 0
     int height = 0;
 };

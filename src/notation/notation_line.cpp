@@ -1085,7 +1085,7 @@ void TNotationLineBuilder::TState::FindPictures(TLineWork& w)
         if (note.kind != TFormKind::Picture)
             continue;
         TPictureShown p;
-        p.file.assign(note.file.begin(), note.file.end()); // ASCII
+        p.file = Utf16ToUtf8(note.file);
         p.width = note.width;
         p.height = note.height;
         // A captioned figure names its caption, which the text then gives

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/archive_reader.h"
+#include "platform/folder_file.h"
 
 namespace {
 
@@ -50,27 +51,12 @@ bool EndsWithNoCase(std::string_view s, std::string_view tail)
                       SameLetterNoCase);
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), SameLetterNoCase);
-}
-
 } // namespace
 
 bool IsPictureFileName(std::string_view file)
 {
-    if (file.empty() || file.size() > 255 || file[0] == '.')
-        return false;
-    for (const char c : file) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                        (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
-        if (!ok)
-            return false;
-    }
-    if (file.find("..") != std::string_view::npos)
-        return false;
-    return EndsWithNoCase(file, ".png") || EndsWithNoCase(file, ".jpg") ||
-           EndsWithNoCase(file, ".jpeg") || EndsWithNoCase(file, ".gif");
+    return IsBareFileName(file) && (EndsWithNoCase(file, ".png") || EndsWithNoCase(file, ".jpg") ||
+                                    EndsWithNoCase(file, ".jpeg") || EndsWithNoCase(file, ".gif"));
 }
 
 std::optional<TPictureSize> PictureSizeFromHeader(std::string_view b)
@@ -116,40 +102,13 @@ std::optional<TPictureSize> PictureSizeFromHeader(std::string_view b)
 
 TPictureProbe FolderPictureProbe(std::string folder)
 {
-    // The folder's names, listed once, the first time a name is not there
-    // as the text writes it; the probe may be asked from several threads.
-    struct TListing {
-        std::once_flag once;
-        std::vector<std::string> names;
-    };
-    auto listing = std::make_shared<TListing>();
-    return [folder = std::move(folder),
-            listing](std::string_view file) -> std::optional<TPictureSize> {
+    return [folder = std::move(folder)](std::string_view file) -> std::optional<TPictureSize> {
         if (!IsPictureFileName(file))
             return std::nullopt;
-        std::filesystem::path path = std::filesystem::path(folder) / std::string(file);
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(path, ec)) {
-            // A text written where names ignore case may name the file in
-            // another case than the file system holds it, as the page's
-            // pictures are found.
-            std::call_once(listing->once, [&] {
-                std::error_code listError;
-                for (auto it = std::filesystem::directory_iterator(folder, listError);
-                     !listError && it != std::filesystem::directory_iterator();
-                     it.increment(listError))
-                    listing->names.push_back(it->path().filename().string());
-            });
-            const auto found =
-                std::find_if(listing->names.begin(), listing->names.end(),
-                             [&](const std::string& name) { return EqualsNoCase(name, file); });
-            if (found == listing->names.end())
-                return std::nullopt;
-            path = std::filesystem::path(folder) / *found;
-            if (!std::filesystem::is_regular_file(path, ec))
-                return std::nullopt;
-        }
-        std::ifstream in(path, std::ios::binary);
+        const std::optional<std::string> path = FindFileInFolder(folder, file);
+        if (!path)
+            return std::nullopt;
+        std::ifstream in(*path, std::ios::binary);
         if (!in)
             return std::nullopt;
         std::string head(256 * 1024, '\0');

@@ -17,10 +17,10 @@ struct TPictureSize {
 // not there or not a picture. A size of 0 × 0 means there but of unknown size.
 using TPictureProbe = std::function<std::optional<TPictureSize>(std::string_view file)>;
 
-// A file name a text may name for a picture beside it: a bare name of
-// letters, digits, '_', '-' and '.', not starting with '.', with a picture
-// extension (.png, .jpg, .jpeg, .gif, any case). Anything else — folders,
-// "..", absolute paths — is refused, so a text cannot point the reader at
+// A file name (UTF-8) a text may name for a picture beside it: a bare name
+// in any script (IsBareFileName: no separator, no leading dot) with
+// a picture extension (.png, .jpg, .jpeg, .gif, any case). Anything else —
+// folders, absolute paths — is refused, so a text cannot point the reader at
 // files outside its folder.
 bool IsPictureFileName(std::string_view file);
 
@@ -29,8 +29,9 @@ bool IsPictureFileName(std::string_view file);
 std::optional<TPictureSize> PictureSizeFromHeader(std::string_view bytes);
 
 // A probe looking in folder (the text's own): only names IsPictureFileName
-// accepts, regular files only, at most the first 256 KiB read. A name not
-// there as written is matched in any letter case against the folder's names.
+// accepts, found as FindFileInFolder finds them (in UTF-8 or code page 932,
+// any letter case, a link only to the same folder), at most the first 256
+// KiB read.
 TPictureProbe FolderPictureProbe(std::string folder);
 
 // A probe looking in an archive (the one the text came from): the same names

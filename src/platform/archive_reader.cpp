@@ -177,11 +177,6 @@ bool IsMacintoshLeftover(std::string_view name)
     return false;
 }
 
-bool IsValidUtf8(std::string_view s)
-{
-    return Utf16ToUtf8(Utf8ToUtf16(s)) == s;
-}
-
 // A zip entry's name as its local header stores it, and whether the header
 // marks it as UTF-8 (general-purpose flag bit 11). libarchive turns names
 // into the current locale's encoding, which loses them in the C locale, so

@@ -10,6 +10,11 @@
 std::u16string Utf8ToUtf16(std::string_view s);
 // Unpaired surrogates become U+FFFD; pairs become one 4-byte sequence.
 std::string Utf16ToUtf8(std::u16string_view s);
+// Whether s is valid UTF-8 (it comes back from UTF-16 as it is).
+inline bool IsValidUtf8(std::string_view s)
+{
+    return Utf16ToUtf8(Utf8ToUtf16(s)) == s;
+}
 
 constexpr bool IsHighSurrogate(char32_t c)
 {

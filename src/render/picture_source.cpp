@@ -4,49 +4,41 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <filesystem>
+#include <fstream>
+
 #include "platform/archive_reader.h"
+#include "platform/folder_file.h"
 
 bool IsBarePictureName(std::string_view name)
 {
-    if (name.empty() || name.size() > 255 || name.front() == '.')
-        return false;
-    for (const char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F || c == '/' || c == '\\')
-            return false;
-    }
-    return true;
+    return IsBareFileName(name);
 }
 
 std::optional<QByteArray> TFolderPictureSource::Read(std::string_view name, qint64 maxBytes)
 {
     if (!IsBarePictureName(name) || folder_.isEmpty())
         return std::nullopt;
-    const QDir folder(folder_);
-    const QString wanted = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-    // Only regular files: a pipe or a device named like a picture would
-    // block or never end.
-    QFileInfo info(folder.filePath(wanted));
-    if (!info.isFile()) {
-        const QStringList names = folder.entryList(QDir::Files | QDir::Readable);
-        const auto it = std::find_if(names.begin(), names.end(), [&](const QString& n) {
-            return n.compare(wanted, Qt::CaseInsensitive) == 0;
-        });
-        if (it == names.end())
-            return std::nullopt;
-        info = QFileInfo(folder.filePath(*it));
-        if (!info.isFile())
-            return std::nullopt;
-    }
-    if (info.size() > maxBytes)
+    // Only regular files (a pipe or a device named like a picture would
+    // block or never end), and links only to the same folder.
+    const std::optional<std::string> path =
+        FindFileInFolder(QFile::encodeName(folder_).toStdString(), name);
+    if (!path)
         return std::nullopt;
-    QFile file(info.filePath());
-    if (!file.open(QIODevice::ReadOnly))
+    // Read by its bytes: a name stored in code page 932 is no QString.
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(*path, ec);
+    std::ifstream in(*path, std::ios::binary);
+    if (ec || !in || maxBytes < 0 || size > static_cast<std::uintmax_t>(maxBytes))
         return std::nullopt;
-    // The file may have grown since it was looked at.
-    QByteArray bytes = file.read(maxBytes + 1);
-    if (bytes.size() > maxBytes || file.error() != QFileDevice::NoError)
+    // One byte more than it had: a file that has grown since it was looked
+    // at is refused.
+    QByteArray bytes(static_cast<qsizetype>(size) + 1, '\0');
+    in.read(bytes.data(), bytes.size());
+    const auto got = static_cast<qsizetype>(in.gcount());
+    if (got > static_cast<qsizetype>(size) || in.bad())
         return std::nullopt;
+    bytes.resize(got);
     return bytes;
 }
 

@@ -81,3 +81,38 @@ TEST(ArchivePictures, FullNotationTakesPicturesFromTheTextsArchive)
 }
 
 } // namespace
+
+namespace {
+
+// A picture named in any script is shown from the text's folder and from
+// its archive, the archive's name stored in UTF-8 or in code page 932.
+TEST(ArchivePictures, PicturesNamedInAnyScriptAreFound)
+{
+    TempFolder dir;
+    const std::string text = SjisBytes("［＃挿絵（図.png、横320×縦240）入る］\r\n"
+                                       "［＃挿絵（挿絵.png）入る］\r\n");
+    const std::string plain = WriteBytes(dir.file("plain/book.txt"), text);
+    WriteBytes(dir.file("plain/図.png"), PngHeader(320, 240));
+    WriteBytes(dir.file("plain/挿絵.png"), PngHeader(30, 20));
+    const std::string zip =
+        WriteBytes(dir.file("book.zip"), MakeZip({{"book.txt", text},
+                                                  {"図.png", PngHeader(320, 240), true, true},
+                                                  {EncodeCp932(u"挿絵.png"), PngHeader(30, 20)}}));
+    const TCharClasses classes;
+    for (const std::string& path : {plain, zip}) {
+        SCOPED_TRACE(path);
+        TLoadedDocument doc;
+        std::string error;
+        ASSERT_TRUE(LoadDocumentInMode(path, classes, TNotationMode::Full, doc, &error)) << error;
+        ASSERT_EQ(doc.lines.size(), 2u);
+        for (std::size_t k = 0; k < 2; ++k) {
+            ASSERT_TRUE(doc.lines[k].atoms);
+            ASSERT_EQ(doc.lines[k].atoms->pictures.size(), 1u) << k;
+        }
+        EXPECT_EQ(doc.lines[1].atoms->pictures[0].width, 30);
+        ASSERT_EQ(doc.lines.pictures.size(), 2u);
+        EXPECT_EQ(doc.lines.pictures[0].file, "図.png");
+    }
+}
+
+} // namespace

@@ -6,7 +6,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <fstream>
 #include <sys/stat.h>
+
+#include "platform/cp932.h"
 
 #include "../support/temp_folder.h"
 #include "../support/zip_builder.h"
@@ -33,6 +36,20 @@ TEST(FolderPictures, OnlyBareNamesInTheFolderAreRead)
     WriteFile(folder + QStringLiteral("/big.png"), QByteArray(1001, 'x'));
     ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("folder.png")));
     ASSERT_EQ(mkfifo(QFile::encodeName(folder + QStringLiteral("/pipe.png")).constData(), 0600), 0);
+    // Links: to a picture in the same folder, followed; to one elsewhere, not.
+    ASSERT_TRUE(
+        QFile::link(folder + QStringLiteral("/fig1_01.png"), folder + QStringLiteral("/same.png")));
+    ASSERT_TRUE(QFile::link(root.qPath() + QStringLiteral("/secret.png"),
+                            folder + QStringLiteral("/outside.png")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../secret.png"), folder + QStringLiteral("/up.png")));
+    // Names in any script: stored in UTF-8, or in code page 932 as archives
+    // unpacked on Windows leave them.
+    WriteFile(folder + QStringLiteral("/図.png"), "utf8 name");
+    {
+        std::ofstream out(QFile::encodeName(folder).toStdString() + "/" + EncodeCp932(u"挿絵.png"),
+                          std::ios::binary);
+        out << "cp932 name";
+    }
 
     TFolderPictureSource source(folder);
     const struct {
@@ -54,6 +71,11 @@ TEST(FolderPictures, OnlyBareNamesInTheFolderAreRead)
         {"big.png", nullptr}, // over the limit
         {"folder.png", nullptr},
         {"pipe.png", nullptr}, // never opened: it would block
+        {"same.png", "picture"},
+        {"outside.png", nullptr},
+        {"up.png", nullptr},
+        {"図.png", "utf8 name"},
+        {"挿絵.png", "cp932 name"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
