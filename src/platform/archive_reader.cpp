@@ -266,7 +266,10 @@ TFound FindAndRead(TArchiveBytes& bytes, const std::function<bool(std::string_vi
         // A warning is a name that did not fit the locale; the raw name is
         // read by EntryName.
         if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
-            error = damaged;
+            // A 7z archive with its list of names encrypted cannot be walked:
+            // it says so rather than looking damaged.
+            error = archive_read_has_encrypted_entries(a.get()) == 1 ? "the archive is encrypted"
+                                                                     : damaged;
             return TFound::Failed;
         }
         if (archive_entry_filetype(entry) != AE_IFREG)

@@ -525,6 +525,7 @@ QString OpenFailureText(const QString& path, const std::string& error)
         {"not a text file", u"テキストファイルではありません"},
         {"not enough memory", u"メモリが足りません"},
         {"holds no text", u"書庫にテキストがありません"},
+        {"archive is encrypted", u"書庫が暗号化されています"},
         {"encrypted", u"書庫のテキストが暗号化されています"},
         {"1000:1", u"書庫のテキストの圧縮率が大きすぎます"},
         {"too many entries", u"書庫の項目が多すぎます"},

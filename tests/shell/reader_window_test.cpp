@@ -706,6 +706,8 @@ TEST(OpenFailure, TheBoxSaysWhichFileAndWhy)
         {"the archive holds no text", "書庫にテキストがありません"},
         {"the archive is damaged", "書庫が壊れています"},
         {"the archive's text is encrypted", "書庫のテキストが暗号化されています"},
+        {"the archive is encrypted", "書庫が暗号化されています"},
+        {"not a text file", "テキストファイルではありません"},
         {"the archive's text is too large", "書庫のテキストが大きすぎます"},
         {"the text inflates more than 1000:1", "書庫のテキストの圧縮率が大きすぎます"},
         {"the archive holds too many entries", "書庫の項目が多すぎます"},
