@@ -28,6 +28,7 @@ void TLineUnits::Read(const TLogicalLineInfo& line)
     base_ = {};
     runs_.clear();
     ruby_.clear();
+    groups_.clear();
     runs_.push_back({0, line.Position});
     if (!line.atoms)
         return;
@@ -85,9 +86,29 @@ void TLineUnits::Read(const TLogicalLineInfo& line)
             ruby_.push_back({t.Text(ruby), line.Position + cell, static_cast<std::int32_t>(p)});
             cell += static_cast<std::int32_t>(ruby.length);
         }
-        if (cell != before)
+        if (cell != before) {
             runs_.push_back({baseIndex, line.Position + cell});
+            groups_.push_back({baseIndex - length,
+                               line.Position + before - static_cast<std::int32_t>(length),
+                               line.Position + cell});
+        }
     }
+}
+
+std::size_t TLineUnits::WordStartAt(std::int32_t offset) const
+{
+    for (const TGroup& g : groups_)
+        if (g.from <= offset && offset < g.to)
+            return g.baseStart;
+    std::size_t i = BaseIndexAt(offset);
+    const auto letter = [](char16_t c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+               (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7);
+    };
+    if (i < base_.size() && letter(base_[i]))
+        while (i > 0 && letter(base_[i - 1]))
+            --i;
+    return i;
 }
 
 std::int32_t TLineUnits::BaseOffset(std::size_t i) const
@@ -118,7 +139,8 @@ std::u16string ExcerptAt(const TDocumentLines& doc, std::int32_t offset, std::si
     std::size_t l = LineAt(doc, offset);
     TLineUnits units;
     units.Read(doc[l]);
-    std::size_t from = units.BaseIndexAt(offset);
+    // From the start of the word the offset is in.
+    std::size_t from = units.WordStartAt(offset);
     const std::u16string_view first = units.Base();
     if (from > 0 && from < first.size() && IsLowSurrogate(first[from]) &&
         IsHighSurrogate(first[from - 1]))

@@ -43,6 +43,10 @@ public:
     std::size_t BaseIndexAt(std::int32_t offset) const;
     // The ruby strings with cells, in cell order (their offsets increase).
     std::span<const TRubyRun> Ruby() const { return ruby_; }
+    // The base unit the word holding offset starts with: the first unit of
+    // a ruby group's base when offset is in the group (its base or its
+    // ruby), the first letter of a Latin word, else BaseIndexAt(offset).
+    std::size_t WordStartAt(std::int32_t offset) const;
 
 private:
     // A stretch of base units with consecutive offsets: from base unit
@@ -57,6 +61,14 @@ private:
     std::u16string baseCopy_; // when the atoms do not lie end to end in the line's text
     std::vector<TBaseRun> runs_;
     std::vector<TRubyRun> ruby_;
+    // Each ruby group: its base's first unit, and the offsets it covers
+    // (its base and its strings), [from, to).
+    struct TGroup {
+        std::uint32_t baseStart = 0;
+        std::int32_t from = 0;
+        std::int32_t to = 0;
+    };
+    std::vector<TGroup> groups_;
     // First right and first left string of each atom, or -1.
     std::vector<std::int32_t> right_;
     std::vector<std::int32_t> left_;

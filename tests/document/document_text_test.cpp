@@ -141,25 +141,28 @@ TEST(LineUnits, BaseIndexAtFindsTheNextBaseUnit)
 TEST(Excerpt, ShowsBaseTextFromAnOffsetOn)
 {
     // 　0 吾1 輩2 [わがはい 3-6] は7 猫8 で9 あ10 る11 。12 | empty 13 |
-    // 名14 前15 は16 … | 𠮷22-23 野24 家25
+    // 名14 前15 は16 … | 𠮷22-23 野24 家25 | s26 e27 e28 29 A30 l31 i32 c33 e34
     const TDocumentLines doc =
-        Notated({"　吾輩《わがはい》は猫である。", "", "名前はまだ無い。", "𠮷野家"});
+        Notated({"　吾輩《わがはい》は猫である。", "", "名前はまだ無い。", "𠮷野家", "see Alice"});
     ASSERT_EQ(doc[3].Position, 22);
     struct Case {
         std::int32_t offset;
         std::size_t maxChars;
         std::string_view expected;
     } cases[] = {
-        {0, 5, "吾輩は猫で"},                                   // leading space skipped
-        {4, 3, "は猫で"},                                       // inside ruby: the next base unit
-        {1, 100, "吾輩は猫である。　名前はまだ無い。　𠮷野家"}, // over lines, empty one skipped
-        {13, 3, "名前は"},                                      // an empty line: the next line
-        {12, 4, "。　名前"},                                    // lines set apart by a space
-        {21, 3, "。　𠮷"},                                      // a pair is one character
-        {23, 1, "𠮷"},                                          // the low half starts at the pair
-        {0, 0, ""},                                             //
-        {26, 5, ""},                                            // past the end
-        {-5, 2, "吾輩"},                                        //
+        {0, 5, "吾輩は猫で"}, // leading space skipped
+        {4, 3, "吾輩は"},     // inside ruby: from the start of its base
+        {2, 3, "吾輩は"},     // inside a base: the same
+        {32, 5, "Alice"},     // inside a word: from its start
+        {1, 100,
+         "吾輩は猫である。　名前はまだ無い。　𠮷野家　see Alice"}, // over lines, empty one skipped
+        {13, 3, "名前は"},                                         // an empty line: the next line
+        {12, 4, "。　名前"},                                       // lines set apart by a space
+        {21, 3, "。　𠮷"},                                         // a pair is one character
+        {23, 1, "𠮷"},   // the low half starts at the pair
+        {0, 0, ""},      //
+        {40, 5, ""},     // past the end
+        {-5, 2, "吾輩"}, //
     };
     for (const Case& c : cases)
         EXPECT_EQ(U8(ExcerptAt(doc, c.offset, c.maxChars)), c.expected)
