@@ -4,6 +4,7 @@
 #include "platform/archive_reader.h"
 #include "platform/byte_stream.h"
 #include "platform/text_encoding.h"
+#include "storage/document_encodings.h"
 
 #include <algorithm>
 #include <atomic>
@@ -133,6 +134,21 @@ TReadingSession::Open(const std::string& path, const std::u16string& display, TT
     result.ok = LoadFirstStep(path, loaded, result.error, complete, choice);
     if (!result.ok)
         return result;
+    if (!encodingPath_.empty()) {
+        if (choice != TTextEncoding::Auto) {
+            StoreDocumentEncoding(encodingPath_, loaded.checksum, choice);
+        } else if (const TTextEncoding kept = FindDocumentEncoding(encodingPath_, loaded.checksum);
+                   kept != TTextEncoding::Auto) {
+            // Read again, whole, in the encoding chosen for it before.
+            TLoadedDocument again;
+            std::string why;
+            if (Load(path, again, why, kept)) {
+                loaded = std::move(again);
+                complete = true;
+                choice = kept;
+            }
+        }
+    }
     backgroundLoad_.Cancel();
 
     // The document left keeps its place before the new one is looked up, so
@@ -264,8 +280,12 @@ bool TReadingSession::SetEncoding(TTextEncoding choice, std::string* error)
         return true;
     const TTextEncoding old = document_->choice;
     document_->choice = choice;
-    if (Reload(error))
+    if (Reload(error)) {
+        // Kept for the next time the document is opened.
+        if (!encodingPath_.empty())
+            StoreDocumentEncoding(encodingPath_, record_.filecrc, choice);
         return true;
+    }
     document_->choice = old;
     return false;
 }

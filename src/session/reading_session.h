@@ -110,6 +110,9 @@ public:
     const std::string& RecordList() const { return listPath_; }
     // The bookmark file; empty keeps no bookmarks.
     void SetBookmarkList(std::string path) { bookmarkPath_ = std::move(path); }
+    // The file of the encodings chosen for documents by hand (empty: none
+    // are kept): a document reopens in the one it was last read in.
+    void SetEncodingList(std::string path) { encodingPath_ = std::move(path); }
 
     // --- settings ---
     // Takes what the settings file holds for the session.
@@ -365,6 +368,7 @@ private:
     TLoadSteps loadSteps_;
     std::string listPath_;
     std::string bookmarkPath_;
+    std::string encodingPath_;
 
     // Loads path in the session's mode and kinsoku table.
     bool Load(const std::string& path, TLoadedDocument& loaded, std::string& error,

@@ -32,6 +32,7 @@
 #include "shell/status_panels.h"
 #include "storage/bookmarks.h"
 #include "storage/config_dir.h"
+#include "storage/document_encodings.h"
 #include "storage/reading_positions.h"
 
 // A resource file compiled into a static library needs an explicit start.
@@ -315,6 +316,8 @@ ReaderWindow::ReaderWindow(const QString& configDir, QWidget* parent)
     });
     session_.SetRecordList(LocalPath(readingPositionsPath()));
     session_.SetBookmarkList(LocalPath(bookmarksPath()));
+    session_.SetEncodingList(
+        LocalPath(QDir(configDir_).filePath(QString::fromLatin1(ORVEL_ENCODINGS_FILE_NAME))));
     // Saves killed half-way (a crash, a power cut) leave temporary files.
     RemoveStaleSaveFiles(LocalPath(configDir_));
     loadSettings();

@@ -114,8 +114,8 @@ TFileLock LockConfigFolderOf(const std::string& path, std::chrono::milliseconds 
 std::size_t RemoveStaleSaveFiles(const std::string& dir)
 {
     std::size_t removed = 0;
-    for (const char* name :
-         {ORVEL_INI_FILE_NAME, ORVEL_FILEINFO_LIST_NAME, ORVEL_BOOKMARKS_FILE_NAME})
+    for (const char* name : {ORVEL_INI_FILE_NAME, ORVEL_FILEINFO_LIST_NAME,
+                             ORVEL_BOOKMARKS_FILE_NAME, ORVEL_ENCODINGS_FILE_NAME})
         removed += RemoveStaleTemporaryFiles(dir + "/" + name);
     return removed;
 }

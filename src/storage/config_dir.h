@@ -10,6 +10,7 @@
 inline constexpr char ORVEL_INI_FILE_NAME[] = "orvelview.ini";
 inline constexpr char ORVEL_FILEINFO_LIST_NAME[] = "orvelflist.cfg";
 inline constexpr char ORVEL_BOOKMARKS_FILE_NAME[] = "orvelmarks.cfg";
+inline constexpr char ORVEL_ENCODINGS_FILE_NAME[] = "orvelencodings.cfg";
 // Beside both files; running copies of the reader take turns through it.
 inline constexpr char ORVEL_LOCK_FILE_NAME[] = "orvelview.lock";
 // How long a save waits for the saves of other running copies.

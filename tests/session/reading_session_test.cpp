@@ -338,6 +338,24 @@ TEST_F(Session, AFileThatIsNotTextIsRefusedUnlessItsEncodingIsChosen)
     EXPECT_TRUE(session_.HasDocument());
 }
 
+// An encoding chosen by hand is the one the document reopens in.
+TEST_F(Session, AnEncodingChosenByHandIsKeptForTheDocument)
+{
+    session_.SetEncodingList((dir_ / "orvelencodings.cfg").string());
+    const std::string book = Document("book.txt", 2);
+    ASSERT_TRUE(Open(book).ok);
+    EXPECT_EQ(session_.Status().encoding, "Shift_JIS");
+    ASSERT_TRUE(session_.SetEncoding(TTextEncoding::Utf16LE));
+    ASSERT_TRUE(Open(Document("other.txt", 1)).ok);
+    EXPECT_EQ(session_.Status().encoding, "Shift_JIS");
+    ASSERT_TRUE(Open(book).ok);
+    EXPECT_EQ(session_.Status().encoding, "UTF-16LE");
+    // Back to the guess: forgotten.
+    ASSERT_TRUE(session_.SetEncoding(TTextEncoding::Auto));
+    ASSERT_TRUE(Open(book).ok);
+    EXPECT_EQ(session_.Status().encoding, "Shift_JIS");
+}
+
 TEST_F(Session, ARecordThatCannotBeStoredIsReportedAndReadingGoesOn)
 {
     std::filesystem::create_directory(list_); // a folder where the list file should be
