@@ -87,6 +87,7 @@ void TReadingSession::CollectSettings(TSettings& s) const
     s.Proh_LineTop = GetProhibitString(true, classes_.kinsoku);
     s.Proh_LineEnd = GetProhibitString(false, classes_.kinsoku);
     s.FileHist = recent_.Entries();
+    s.FileHistOpened = recent_.Opened();
     s.ChrColor = static_cast<std::int32_t>(view_.textColour);
     s.BackColor = static_cast<std::int32_t>(view_.pageColour);
     s.FontName = view_.face;

@@ -11,6 +11,9 @@ public:
 
     const std::vector<std::u16string>& Entries() const { return entries_; }
     std::size_t size() const { return entries_.size(); }
+    // How many entries at the top were opened since the list was assigned:
+    // when the list is saved beside another copy's, these go before its.
+    std::size_t Opened() const { return opened_; }
 
     // Puts path at the top. An entry naming the same path (letters compared
     // without case) moves up instead of being repeated; a new path pushes the
@@ -26,4 +29,5 @@ public:
 
 private:
     std::vector<std::u16string> entries_;
+    std::size_t opened_ = 0;
 };

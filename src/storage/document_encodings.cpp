@@ -74,7 +74,8 @@ bool StoreDocumentEncoding(const std::string& path, std::uint32_t crc, TTextEnco
         std::snprintf(head, sizeof head, "%08X\t", static_cast<unsigned>(crc));
         kept.push_back(head + std::string(EncodingName(encoding)));
     }
-    const std::size_t drop = kept.size() > ORVEL_ENCODINGS_MAX ? kept.size() - ORVEL_ENCODINGS_MAX : 0;
+    const std::size_t drop =
+        kept.size() > ORVEL_ENCODINGS_MAX ? kept.size() - ORVEL_ENCODINGS_MAX : 0;
     std::string out;
     for (std::size_t i = drop; i < kept.size(); ++i) {
         out += kept[i];

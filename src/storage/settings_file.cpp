@@ -73,10 +73,14 @@ bool FitsOnOneLine(std::u16string_view path)
 } // namespace
 
 std::vector<std::u16string> MergeRecentFiles(const std::vector<std::u16string>& ours,
-                                             const std::vector<std::u16string>& stored)
+                                             const std::vector<std::u16string>& stored,
+                                             std::size_t opened)
 {
     std::vector<std::u16string> merged;
-    for (const auto* list : {&ours, &stored}) {
+    const auto split = static_cast<std::ptrdiff_t>(std::min(opened, ours.size()));
+    const std::vector<std::u16string> fresh(ours.begin(), ours.begin() + split);
+    const std::vector<std::u16string> older(ours.begin() + split, ours.end());
+    for (const auto* list : {&fresh, &stored, &older}) {
         for (const std::u16string& path : *list) {
             if (merged.size() == ORVEL_FILEHIST_MAX)
                 return merged;
@@ -187,7 +191,8 @@ bool SaveSettings(const std::string& path, const TSettings& now, std::string* er
     ini.WriteString(kGeneric, u"Proh_LineTop", now.Proh_LineTop);
     ini.WriteString(kGeneric, u"Proh_LineEnd", now.Proh_LineEnd);
 
-    const std::vector<std::u16string> recent = MergeRecentFiles(now.FileHist, ReadRecentFiles(ini));
+    const std::vector<std::u16string> recent =
+        MergeRecentFiles(now.FileHist, ReadRecentFiles(ini), now.FileHistOpened);
     for (std::size_t k = 0; k < ORVEL_FILEHIST_MAX; ++k) {
         if (k < recent.size())
             ini.WriteString(kHistory, HistoryKey(k), recent[k]);

@@ -57,6 +57,10 @@ struct TSettings {
 
     // [History]: full paths, most recent first, at most ORVEL_FILEHIST_MAX.
     std::vector<std::u16string> FileHist;
+    // Not stored: how many of FileHist's first entries were opened since the
+    // settings were read (MergeRecentFiles puts them first); all of them
+    // unless told.
+    std::size_t FileHistOpened = static_cast<std::size_t>(-1);
 
     bool operator==(const TSettings&) const = default;
 };
@@ -69,19 +73,22 @@ TSettings LoadSettings(const std::string& path, std::u16string_view fallbackFold
 
 // The recent files to store when this copy's list is ours and the settings
 // file holds stored (another running copy may have saved its own since this
-// one started): ours first, then the entries of stored that ours lacks, each
-// in its order (most recent first); no two entries equal as the window
-// compares paths (letter case ignored, see EqualsIgnoringCase); at most
-// ORVEL_FILEHIST_MAX. A path holding a line break cannot be kept in the file
-// and is left out.
+// one started): the first opened entries of ours (those this copy opened),
+// then stored, then the rest of ours, each in its order (most recent first);
+// no two entries equal as the window compares paths (letter case ignored,
+// see EqualsIgnoringCase); at most ORVEL_FILEHIST_MAX. So the files two
+// copies opened both stay when they close together. A path holding a line
+// break cannot be kept in the file and is left out.
 std::vector<std::u16string> MergeRecentFiles(const std::vector<std::u16string>& ours,
-                                             const std::vector<std::u16string>& stored);
+                                             const std::vector<std::u16string>& stored,
+                                             std::size_t opened);
 
 // Writes now into the settings file at path: the existing file is read first
 // so that unknown sections and keys, comments and the values not written at
 // this exit stay. Top, Left, Width and Height are written only for a normal
 // window, so a minimised or maximised close keeps the stored normal geometry.
-// The History section gets MergeRecentFiles(now.FileHist, the file's list) as
+// The History section gets MergeRecentFiles(now.FileHist, the file's list,
+// now.FileHistOpened) as
 // FILE1..FILEn; FILE keys beyond n that the file holds are emptied (they held
 // entries the merge dropped as duplicates). The file is read and replaced
 // under the config folder's lock (LockConfigFolderOf), so that copies closing

@@ -31,7 +31,11 @@ TEST(TwoCopies, ClosingAtTheSameInstantKeepsEveryRecordAndBothRecentFiles)
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(round);
         std::filesystem::remove(dir / "config" / "orvelflist.cfg");
-        std::filesystem::remove(dir / "config" / "orvelview.ini");
+        // A list of recent files already full but for one: the files both
+        // copies open must still both be kept.
+        WriteBytes((dir / "config" / "orvelview.ini").string(),
+                   "[History]\r\nFILE1=/old/1.txt\r\nFILE2=/old/2.txt\r\nFILE3=/old/3.txt\r\n"
+                   "FILE4=/old/4.txt\r\n");
         RunningCopy a(config, first);
         RunningCopy b(config, second);
         ASSERT_TRUE(a.WaitUntilOpened(std::chrono::seconds(30))) << a.Output();

@@ -808,6 +808,15 @@ TEST(RecentFiles, NewestFirstFiveKeptSameNameMovesUp)
     EXPECT_EQ(r.size(), 5u);
     EXPECT_TRUE(TRecentFiles::SamePath(u"/Ｂｏｏｋ/Ωmega/ДОМ", u"/ｂｏｏｋ/ωmega/дом"));
     EXPECT_FALSE(TRecentFiles::SamePath(u"/a", u"/a/"));
+
+    // The entries opened since the list was read are counted at the top.
+    r.Assign({u"/a", u"/b", u"/c"});
+    EXPECT_EQ(r.Opened(), 0u);
+    r.Add(u"/b"); // read before: now opened
+    r.Add(u"/x");
+    r.Add(u"/b"); // opened again: moves up among the opened
+    EXPECT_EQ(r.Entries(), (std::vector<std::u16string>{u"/b", u"/x", u"/a", u"/c"}));
+    EXPECT_EQ(r.Opened(), 2u);
 }
 
 TEST(PageInput, WheelNotchesAddUpFromSmallSteps)

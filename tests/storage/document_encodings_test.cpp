@@ -22,7 +22,8 @@ std::string ReadAll(const std::string& path)
 TEST(DocumentEncodings, ChoicesAreKeptPerDocumentAndForgotten)
 {
     TempFolder dir;
-    const std::string file = (std::filesystem::path(dir.path()) / ORVEL_ENCODINGS_FILE_NAME).string();
+    const std::string file =
+        (std::filesystem::path(dir.path()) / ORVEL_ENCODINGS_FILE_NAME).string();
     EXPECT_EQ(FindDocumentEncoding(file, 0x12345678), TTextEncoding::Auto); // no file yet
     std::ofstream(file, std::ios::binary) << "broken line\r\n0000000A\tKOI8-R\n";
     ASSERT_TRUE(StoreDocumentEncoding(file, 0x12345678, TTextEncoding::Utf8));
@@ -46,7 +47,8 @@ TEST(DocumentEncodings, ChoicesAreKeptPerDocumentAndForgotten)
 TEST(DocumentEncodings, OnlyTheNewestChoicesAreKept)
 {
     TempFolder dir;
-    const std::string file = (std::filesystem::path(dir.path()) / ORVEL_ENCODINGS_FILE_NAME).string();
+    const std::string file =
+        (std::filesystem::path(dir.path()) / ORVEL_ENCODINGS_FILE_NAME).string();
     for (std::uint32_t crc = 1; crc <= ORVEL_ENCODINGS_MAX + 5; ++crc)
         ASSERT_TRUE(StoreDocumentEncoding(file, crc, TTextEncoding::Utf8));
     EXPECT_EQ(FindDocumentEncoding(file, 5), TTextEncoding::Auto);

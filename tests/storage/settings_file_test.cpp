@@ -321,6 +321,23 @@ TEST_F(SettingsFileTest, UnknownKeysSectionsAndCommentsSurviveTheRewrite)
 
 // Another running copy may have stored its recent files since this one
 // started: the saving copy's list comes first, then what the file holds.
+// Two copies that each opened a file and close one after the other: the
+// second keeps the file the first opened before the older entries.
+TEST(RecentFilesMerge, FilesOpenedByEachCopyComeFirst)
+{
+    const std::vector<std::u16string> old = {u"/o1", u"/o2", u"/o3", u"/o4"};
+    std::vector<std::u16string> first = {u"/first"};
+    first.insert(first.end(), old.begin(), old.end());
+    std::vector<std::u16string> second = {u"/second"};
+    second.insert(second.end(), old.begin(), old.end());
+    const auto afterFirst = MergeRecentFiles(first, old, 1);
+    EXPECT_EQ(afterFirst, first);
+    EXPECT_EQ(MergeRecentFiles(second, afterFirst, 1),
+              (std::vector<std::u16string>{u"/second", u"/first", u"/o1", u"/o2", u"/o3"}));
+    // Nothing opened: the list as stored stands.
+    EXPECT_EQ(MergeRecentFiles(old, afterFirst, 0), afterFirst);
+}
+
 TEST_F(SettingsFileTest, SavedRecentFilesMergeWithTheFilesList)
 {
     const struct {
