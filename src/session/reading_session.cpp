@@ -33,6 +33,9 @@ struct TReadingSession::TBackgroundLoad {
     bool ok = false;
     TLoadedDocument doc;
     std::string error;
+    // The file before and after it was read.
+    std::optional<TFileStamp> before;
+    std::optional<TFileStamp> after;
 };
 
 TReadingSession::~TReadingSession() = default;
@@ -132,9 +135,17 @@ TReadingSession::Open(const std::string& path, const std::u16string& display, TT
     OpenResult result;
     TLoadedDocument loaded;
     bool complete = true;
-    result.ok = LoadFirstStep(path, loaded, result.error, complete, choice);
-    if (!result.ok)
-        return result;
+    // A file that changes while it is read is read again, a few times, until
+    // one version of it is read all through.
+    std::optional<TFileStamp> stamp;
+    bool whole = false;
+    for (int attempt = 0; attempt < 3 && !whole; ++attempt) {
+        stamp = FileStampOf(path);
+        result.ok = LoadFirstStep(path, loaded, result.error, complete, choice);
+        if (!result.ok)
+            return result;
+        whole = stamp && FileStampOf(path) == stamp;
+    }
     if (!encodingPath_.empty()) {
         if (choice != TTextEncoding::Auto) {
             StoreDocumentEncoding(encodingPath_, loaded.checksum, choice);
@@ -167,6 +178,8 @@ TReadingSession::Open(const std::string& path, const std::u16string& display, TT
     // A new document is read in the encoding it is guessed to have, or the
     // one chosen for it.
     Install(std::move(loaded), path, FileNameOf(display), readpos, choice);
+    openedStamp_ = stamp;
+    readWhole_ = whole;
     if (listener_) {
         listener_->WritingDirectionChanged(record_.is_vertmode);
         listener_->ScrollRangeChanged(document_->FileAllChars);
@@ -227,11 +240,13 @@ void TReadingSession::LoadInBackground(TTextEncoding encoding)
         [path = document_->path, classes = classes_, mode = notationMode_,
          encoding](const std::atomic<bool>&) {
             TBackgroundLoad load;
+            load.before = FileStampOf(path);
             try {
                 load.ok = LoadDocumentInMode(path, classes, mode, load.doc, &load.error, encoding);
             } catch (const std::exception& e) {
                 load.error = e.what();
             }
+            load.after = FileStampOf(path);
             return load;
         },
         [this](TBackgroundLoad&& load) { FinishBackgroundLoad(std::move(load)); });
@@ -239,9 +254,18 @@ void TReadingSession::LoadInBackground(TTextEncoding encoding)
 
 void TReadingSession::FinishBackgroundLoad(TBackgroundLoad&& load)
 {
-    // A file changed since the first step stays as first read.
-    if (!document_ || !load.ok || load.doc.checksum != record_.filecrc)
+    if (!document_)
         return;
+    // A file changed since the first step stays as first read, and the
+    // reader is told: opening it again reads the new file.
+    const bool same = load.ok && load.doc.checksum == record_.filecrc && openedStamp_ &&
+                      load.before == openedStamp_ && load.after == openedStamp_ &&
+                      FileStampOf(document_->path) == openedStamp_;
+    if (!same) {
+        if (listener_)
+            listener_->DocumentChangedWhileLoading();
+        return;
+    }
     const std::int32_t offset = position_.PageStartOffset();
     Install(std::move(load.doc), document_->path, document_->fileName, offset, document_->choice);
     if (listener_)
@@ -296,11 +320,17 @@ bool TReadingSession::Reload(std::string* error)
     backgroundLoad_.Cancel(); // read whole here
     TLoadedDocument loaded;
     std::string why;
+    const std::optional<TFileStamp> stamp = FileStampOf(document_->path);
     if (!Load(document_->path, loaded, why, document_->choice)) {
         if (error)
             *error = why;
         return false;
     }
+    // Read again from a file that has changed since it was opened, or while
+    // this read went on, the record's checksum names no version read.
+    readWhole_ = readWhole_ && stamp && FileStampOf(document_->path) == stamp &&
+                 loaded.checksum == record_.filecrc;
+    openedStamp_ = stamp;
     // Lines are the file's lines in both modes: the page keeps its line and
     // as much of its place in it as the line still has.
     std::int32_t offset = 0;
@@ -331,7 +361,9 @@ std::string TReadingSession::DocumentFolder() const
 
 void TReadingSession::StoreRecord()
 {
-    if (!document_ || listPath_.empty() || !prefs_.saveFilePos)
+    // A file that changed while it was read has a checksum of no version
+    // of it: nothing is stored under it.
+    if (!document_ || listPath_.empty() || !prefs_.saveFilePos || !readWhole_)
         return;
     std::string error;
     if (!AddFileInfo(listPath_, record_, &error) && listener_)
@@ -490,6 +522,11 @@ bool TReadingSession::AddBookmark(const std::u16string& note, TBookmark* added, 
     if (!document_ || bookmarkPath_.empty()) {
         if (error)
             *error = "no document is open";
+        return false;
+    }
+    if (!readWhole_) {
+        if (error)
+            *error = "the file changed while it was read; open it again to mark it";
         return false;
     }
     TBookmark mark;

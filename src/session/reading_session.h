@@ -17,6 +17,7 @@
 #include "layout/paginator.h"
 #include "layout/position_model.h"
 #include "notation/notation_loader.h"
+#include "platform/file_stamp.h"
 #include "session/background_job.h"
 #include "session/recent_files.h"
 #include "storage/bookmarks.h"
@@ -86,6 +87,9 @@ public:
     // mode), before its first page is drawn: the pictures it names are in
     // its folder (TReadingSession::DocumentFolder).
     virtual void DocumentLoaded() {}
+    // The open document's file changed while it was being read: the part
+    // shown stays, and opening it again reads the new file.
+    virtual void DocumentChangedWhileLoading() {}
     // The view settings changed (TReadingSession::View). A change of type
     // has laid the page out anew already; colours and the margin are the
     // listener's to show.
@@ -369,6 +373,11 @@ private:
     std::string listPath_;
     std::string bookmarkPath_;
     std::string encodingPath_;
+    // The open document's file as it was read when opened; whether that read
+    // saw one version of it all through (if not, its checksum names no
+    // version, and no record or bookmark is stored under it).
+    std::optional<TFileStamp> openedStamp_;
+    bool readWhole_ = true;
 
     // Loads path in the session's mode and kinsoku table.
     bool Load(const std::string& path, TLoadedDocument& loaded, std::string& error,

@@ -726,6 +726,14 @@ void ReaderWindow::syncWritingDirectionMenu()
         ->setChecked(true);
 }
 
+void ReaderWindow::DocumentChangedWhileLoading()
+{
+    statusBar()->showMessage(
+        QStringLiteral("読み込み中にファイルが変更されました。表示中の部分のみ読み込まれています。"
+                       "もう一度開くと新しい内容を読み込みます。"),
+        20000);
+}
+
 void ReaderWindow::DocumentLoaded()
 {
     pageArea_->page().DocumentLoaded();

@@ -97,6 +97,7 @@ private:
     void StatusChanged(const TSessionStatus& status) override;
     void RecordNotStored(const std::string& listPath, const std::string& error) override;
     void DocumentLoaded() override;
+    void DocumentChangedWhileLoading() override;
     void ViewChanged(const TViewChange& change) override;
 
     // Building (reader_window.cpp, window_reading.cpp): what the widgets do.

@@ -73,6 +73,7 @@ struct RecordingListener : TReadingSessionListener {
         events.push_back(e);
     }
     void DocumentLoaded() override { events.push_back("loaded"); }
+    void DocumentChangedWhileLoading() override { events.push_back("changed"); }
 };
 
 std::string ReadFile(const std::filesystem::path& p)
@@ -180,6 +181,44 @@ TEST_F(Session, LargeDocumentsOpenWithTheirPageFirstAndTheRestAfter)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     session_.Results().RunPending();
     EXPECT_FALSE(session_.HasDocument()) << "a result arriving late is dropped";
+}
+
+// A file rewritten while the rest of it loads: the part shown stays, the
+// reader is told, and opening it again reads the new file. Read again after
+// it changed, its checksum names no version: no record or bookmark is kept.
+TEST_F(Session, AFileThatChangesWhileItLoadsKeepsItsPartAndIsNotRecorded)
+{
+    const std::string book = Document("book.txt", 400);
+    SetLoadStep(session_, &TReadingSession::TLoadSteps::backgroundBytes, 0);
+    SetLoadStep(session_, &TReadingSession::TLoadSteps::firstStepLead, 300);
+    session_.SetBookmarkList((dir_ / "orvelmarks.cfg").string());
+    ASSERT_TRUE(Open(book).ok);
+    ASSERT_EQ(session_.FileAllChars(), 300);
+    Document("book.txt", 100); // rewritten, shorter
+    for (int i = 0; i < 2000 && session_.LoadingInBackground(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        session_.Results().RunPending();
+    }
+    EXPECT_NE(std::find(listener_.events.begin(), listener_.events.end(), "changed"),
+              listener_.events.end());
+    EXPECT_EQ(session_.FileAllChars(), 300) << "the part shown stays";
+    ASSERT_TRUE(Open(book).ok);
+    for (int i = 0; i < 2000 && session_.LoadingInBackground(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        session_.Results().RunPending();
+    }
+    EXPECT_EQ(session_.FileAllChars(), 2500) << "opened again: the new file";
+
+    // Changed again, then read again in another encoding: nothing is kept
+    // under the checksum of the version first opened.
+    std::filesystem::remove(list_);
+    Document("book.txt", 50);
+    ASSERT_TRUE(session_.SetEncoding(TTextEncoding::Utf8));
+    session_.StoreRecord();
+    EXPECT_FALSE(std::filesystem::exists(list_));
+    std::string error;
+    EXPECT_FALSE(session_.AddBookmark(u"", nullptr, &error));
+    EXPECT_FALSE(error.empty());
 }
 
 TEST_F(Session, ReadingPlaceAndDirectionComeBackWithTheRecord)
