@@ -289,6 +289,33 @@ void PageArea::paint()
         QRegion(pageWidget_->rect()) - QRegion(QRect(area.topLeft(), page_.PageSize()));
     for (const QRect& r : rest)
         painter.fillRect(r, page_.PageColour());
+    if (!session_.HasDocument())
+        paintStartHint(painter);
+}
+
+void PageArea::paintStartHint(QPainter& painter)
+{
+    // What to do on an empty window, in a colour between the page's and
+    // the text's.
+    const QColor page = page_.PageColour();
+    const QColor text = page.lightness() < 128 ? QColor(Qt::white) : QColor(Qt::black);
+    QColor muted;
+    muted.setRgbF((page.redF() + 2 * text.redF()) / 3, (page.greenF() + 2 * text.greenF()) / 3,
+                  (page.blueF() + 2 * text.blueF()) / 3);
+    QFont font = QApplication::font();
+    font.setPointSizeF(font.pointSizeF() * 1.2);
+    painter.setFont(font);
+    painter.setPen(muted);
+    painter.drawText(pageWidget_->rect().adjusted(24, 24, -24, -24),
+                     Qt::AlignCenter | Qt::TextWordWrap, startHint());
+}
+
+QString PageArea::startHint()
+{
+    return QStringLiteral("文書が開かれていません\n\n"
+                          "「ファイル」>「開く」（Ctrl+O）で文書を開くか、\n"
+                          "テキストファイルや書庫をここへドロップしてください。\n"
+                          "最近開いた文書は「ファイル」メニューにあります。");
 }
 
 // --- moving ---

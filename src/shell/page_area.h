@@ -16,6 +16,7 @@
 #include "shell/gesture_recognizer.h"
 
 class PageArea;
+class QPainter;
 class QKeyEvent;
 class QScrollBar;
 class QWheelEvent;
@@ -43,6 +44,8 @@ class PageArea : public QWidget {
 public:
     // fonts are the metrics session measures with; both stay the caller's.
     PageArea(TFontSet& fonts, TReadingSession& session, QWidget* parent);
+    // The hint an empty window shows: how to open a document.
+    static QString startHint();
 
     QWidget* panel() const { return panel_; }
     PageWidget* pageWidget() const { return pageWidget_; }
@@ -86,6 +89,9 @@ private:
     friend class PageWidget;
 
     void paint();
+    // Shows startHint on an empty window.
+    void paintStartHint(QPainter& painter);
+
     // Draws the session's page into the bitmap, made for the page's size.
     void drawPage();
     void pressed(Qt::MouseButton button, int x, int y);

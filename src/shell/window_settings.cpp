@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -49,14 +50,26 @@ void ReaderWindow::loadSettings()
 {
     // 文書フォルダ unset (or gone) stays unset: the open dialog then starts
     // where the last document was.
+    const bool firstStart = !QFileInfo::exists(settingsPath());
     const TSettings s = LoadSettings(QFile::encodeName(settingsPath()).toStdString(), u"");
     session_.ApplySettings(s);
     documentFolder_ = FromU16(s.CurrentFolder);
 
     // The stored size is the window's outer size; before the window is shown
     // its frame is unknown, so the size is given to the window itself. A
-    // position or size no screen can show is brought onto one.
-    const TScreenRect placed = FitOnScreens({s.Left, s.Top, s.Width, s.Height}, AvailableScreens());
+    // position or size no screen can show is brought onto one. The first
+    // start takes a good part of the screen, in its middle.
+    TScreenRect wanted{s.Left, s.Top, s.Width, s.Height};
+    if (firstStart) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect avail = screen->availableGeometry();
+            const int w = std::min(avail.width(), std::max(960, avail.width() * 55 / 100));
+            const int h = std::min(avail.height(), std::max(720, avail.height() * 80 / 100));
+            wanted = {avail.x() + (avail.width() - w) / 2, avail.y() + (avail.height() - h) / 2, w,
+                      h};
+        }
+    }
+    const TScreenRect placed = FitOnScreens(wanted, AvailableScreens());
     move(placed.x, placed.y);
     resize(placed.width, placed.height);
     storedFrameSize_ = QSize(placed.width, placed.height);

@@ -187,6 +187,26 @@ TEST_F(ReaderWindowTest, PageAreaFillsTheWindowBesideTheVisibleBar)
     EXPECT_EQ(window.widgets().pageView->size(), window.widgets().pagePanel->size());
 }
 
+// The first start: a window of a good size in the middle of the screen, its
+// empty page saying how to open a document.
+TEST_F(ReaderWindowTest, FirstStartIsCentredAndSaysHowToOpenADocument)
+{
+    RecordingWindow window(config_.qPath());
+    WindowDriver driver(window);
+    window.show(); // at the size it gave itself
+    WindowDriver::settle();
+    const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect frame = window.frameGeometry();
+    EXPECT_LE(std::abs(frame.center().x() - avail.center().x()), 8);
+    EXPECT_LE(std::abs(frame.center().y() - avail.center().y()), 8);
+    EXPECT_GE(frame.width(), std::min(avail.width(), 960) - 8);
+    // The hint is drawn on the page, not into the page bitmap.
+    EXPECT_TRUE(HasInk(window.widgets().pageView->grab().toImage()));
+    EXPECT_FALSE(HasInk(window.page().Renderer().Image()));
+    ASSERT_TRUE(driver.open(Doc("doc.txt")));
+    EXPECT_FALSE(PageArea::startHint().isEmpty());
+}
+
 TEST_F(ReaderWindowTest, StartsWithTheDefaultFontAndABlankPageOfThePageViewSize)
 {
     RecordingWindow window(config_.qPath());
