@@ -127,6 +127,8 @@ private:
     void setBarsShown(bool shown);
     // The go-to dialog: a page, a percentage or a heading.
     void showGoTo();
+    // The table of contents as a tree beside the page.
+    void showContents();
     // The page's context menu at the global point.
     void showPageMenu(const QPoint& global);
 

@@ -27,12 +27,28 @@ void ReaderWindow::refreshRecentFilesMenu()
     }
 }
 
+namespace {
+// Headings the 目次 menu lists itself at most.
+constexpr std::size_t kContentsMenuMax = 24;
+} // namespace
+
 void ReaderWindow::refreshContentsMenu()
 {
     ui_.contentsMenu->clear();
+    // The whole table in its own window; the menu lists the headings too
+    // while they are few enough to stand in one short column.
+    ui_.contentsMenu->addAction(ui_.contentsAction);
+    ui_.contentsMenu->addSeparator();
     const std::vector<THeading>& headings = session_.Headings();
     if (headings.empty()) {
         ui_.contentsMenu->addAction(QStringLiteral("（見出しがありません）"))->setEnabled(false);
+        return;
+    }
+    if (headings.size() > kContentsMenuMax) {
+        ui_.contentsMenu
+            ->addAction(
+                QStringLiteral("（見出し %1 件: 目次を開いて選んでください）").arg(headings.size()))
+            ->setEnabled(false);
         return;
     }
     const THeading* current = session_.HeadingAt(session_.PageStart().offset);

@@ -16,8 +16,10 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <QWheelEvent>
 
+#include "dialogs/contents_dialog.h"
 #include "dialogs/go_to_dialog.h"
 #include "dialogs/search_bar.h"
 #include "shell/reader_window.h"
@@ -62,9 +64,8 @@ void ReaderWindow::connectReadingActions()
     connect(ui_.previousPageAction, &QAction::triggered, this,
             [this] { pageArea_->turnPage(false); });
     connect(ui_.goToAction, &QAction::triggered, this, &ReaderWindow::showGoTo);
-    // The table of contents below the top of the page (Ctrl+T).
-    connect(ui_.contentsAction, &QAction::triggered, this,
-            [this] { ui_.contentsMenu->popup(ui_.pageView->mapToGlobal(QPoint(0, 0))); });
+    // The table of contents (Ctrl+T), over the window's side.
+    connect(ui_.contentsAction, &QAction::triggered, this, &ReaderWindow::showContents);
     connect(ui_.findAction, &QAction::triggered, search_.get(), &SearchController::show);
     connect(ui_.findNextAction, &QAction::triggered, search_.get(), &SearchController::findNext);
     connect(ui_.findPreviousAction, &QAction::triggered, search_.get(),
@@ -212,4 +213,35 @@ bool ReaderWindow::eventFilter(QObject* watched, QEvent* event)
     if (inThisWindow && event->type() == QEvent::Wheel)
         return pageArea_->wheelTurned(static_cast<QWheelEvent*>(event));
     return QMainWindow::eventFilter(watched, event);
+}
+
+void ReaderWindow::showContents()
+{
+    const std::vector<THeading>& headings = session_.Headings();
+    if (!session_.HasDocument())
+        return;
+    std::vector<ContentsDialog::Heading> entries;
+    entries.reserve(headings.size());
+    const THeading* current = session_.HeadingAt(session_.PageStart().offset);
+    int chosen = -1;
+    for (const THeading& h : headings) {
+        if (&h == current)
+            chosen = static_cast<int>(entries.size());
+        entries.push_back({h.level, QString::fromStdU16String(h.text), h.offset});
+    }
+    ContentsDialog dlg(this);
+    dlg.setHeadings(entries, chosen);
+    // Anchored to the window: along its side, as tall as its page.
+    const QRect page(ui_.pageView->mapToGlobal(QPoint(0, 0)), ui_.pageView->size());
+    const int width = std::min(std::max(page.width() / 3, 320), std::max(page.width(), 240));
+    dlg.resize(width, std::max(page.height(), 240));
+    dlg.move(page.topLeft() + QPoint(8, 0));
+    dlg.findEdit->setFocus();
+    if (headings.empty())
+        dlg.tree->addTopLevelItem(
+            new QTreeWidgetItem(QStringList{QStringLiteral("（見出しがありません）")}));
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    if (const std::int32_t offset = dlg.chosenOffset(); offset >= 0)
+        session_.JumpTo(offset);
 }

@@ -16,7 +16,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -25,11 +27,13 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "dialogs/contents_dialog.h"
 #include "document/line_reader.h"
 #include "storage/reading_positions.h"
 #include "storage/settings_file.h"
@@ -546,20 +550,66 @@ TEST_F(ReaderWindowTest, ContentsMenuListsTheHeadingsAndJumpsToThem)
                                        "［＃３字下げ］［＃中見出し］一［＃中見出し終わり］\r\n"
                                        "続きの本文\r\n");
     ASSERT_TRUE(driver.open(path));
-    const auto captions = [&] {
+    // The headings, after the command that opens the whole table.
+    const auto headingActions = [&] {
         window.refreshContentsMenu();
-        QStringList items;
+        QList<QAction*> items;
         for (QAction* a : window.widgets().contentsMenu->actions())
+            if (a != window.widgets().contentsAction && !a->isSeparator())
+                items << a;
+        return items;
+    };
+    const auto captions = [&] {
+        QStringList items;
+        for (QAction* a : headingActions())
             items << (a->isChecked() ? "* " : "  ") + a->text();
         return items;
     };
     EXPECT_EQ(captions(), (QStringList{"* 第一部", "  　一"}));
+    EXPECT_EQ(window.widgets().contentsMenu->actions().value(0), window.widgets().contentsAction);
     EXPECT_EQ(driver.status()[5], "第一部");
 
-    window.widgets().contentsMenu->actions()[1]->trigger();
+    headingActions()[1]->trigger();
     EXPECT_EQ(driver.offset(), window.session().Headings()[1].offset);
     EXPECT_EQ(driver.status()[5], "一");
     EXPECT_EQ(captions(), (QStringList{"  第一部", "* 　一"}));
+}
+
+// The table of contents in its own window: a tree by level, the current
+// heading chosen, typing finds, Enter goes.
+TEST_F(ReaderWindowTest, ContentsTreeNestsFindsAndGoes)
+{
+    RecordingWindow window(config_.qPath());
+    WindowDriver driver(window);
+    std::string text;
+    for (int part = 1; part <= 2; ++part) {
+        text +=
+            "部" + std::to_string(part) + "［＃「部" + std::to_string(part) + "」は大見出し］\r\n";
+        for (const char* chapter : {"春", "夏", "秋"})
+            text += std::string(chapter) + std::to_string(part) + "［＃「" + chapter +
+                    std::to_string(part) + "」は中見出し］\r\n本文\r\n";
+    }
+    ASSERT_TRUE(driver.open(WriteDocument(docs_.qFile("parts.txt"), text)));
+    window.session().JumpTo(window.session().Headings()[2].offset); // 夏1
+    bool shown = false;
+    WhenModal<ContentsDialog>([&](ContentsDialog& dlg) {
+        shown = true;
+        ASSERT_EQ(dlg.tree->topLevelItemCount(), 2);
+        EXPECT_EQ(dlg.tree->topLevelItem(1)->childCount(), 3);
+        EXPECT_EQ(dlg.tree->currentItem()->text(0), "夏1");
+        // Typed into the tree, the keys go to the find field.
+        for (const QString& ch : {QStringLiteral("秋"), QStringLiteral("2")}) {
+            QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, ch);
+            QCoreApplication::sendEvent(dlg.tree, &typed);
+        }
+        EXPECT_EQ(dlg.findEdit->text(), "秋2");
+        EXPECT_EQ(dlg.tree->currentItem()->text(0), "秋2");
+        EXPECT_TRUE(dlg.tree->topLevelItem(0)->isHidden());
+        QTest::keyClick(dlg.findEdit, Qt::Key_Return);
+    });
+    window.widgets().contentsAction->trigger(); // Ctrl+T
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(driver.offset(), window.session().Headings()[7].offset);
 }
 
 TEST_F(ReaderWindowTest, OpeningAShiftJisFileLoadsItAsANewDocument)
