@@ -72,8 +72,8 @@ void ContentsDialog::setHeadings(const std::vector<Heading>& headings, int curre
         const Heading& h = headings[k];
         while (!open.empty() && open.back().first >= h.level)
             open.pop_back();
-        auto* item = open.empty() ? new QTreeWidgetItem(tree)
-                                  : new QTreeWidgetItem(open.back().second);
+        auto* item =
+            open.empty() ? new QTreeWidgetItem(tree) : new QTreeWidgetItem(open.back().second);
         item->setText(0, h.text);
         item->setData(0, kOffsetRole, h.offset);
         open.emplace_back(h.level, item);
@@ -121,9 +121,8 @@ bool ContentsDialog::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
-    if (watched == findEdit &&
-        (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down ||
-         key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown)) {
+    if (watched == findEdit && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down ||
+                                key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown)) {
         QCoreApplication::sendEvent(tree, event);
         return true;
     }

@@ -76,6 +76,8 @@ FontSettingsDialog::FontSettingsDialog(QWidget* parent) : QDialog(parent)
     fontTitleLabel = new QLabel(QStringLiteral("描画フォント"), this);
     fontTitleLabel->setFont(bold);
     fontSampleLabel = new QLabel(this);
+    // A name that stands for another face (ＭＳ 明朝) says which one.
+    faceLabel = new QLabel(this);
     changeFontButton = new QPushButton(QStringLiteral("変更"), this);
     separator = new QFrame(this);
     separator->setFrameShape(QFrame::HLine);
@@ -114,6 +116,7 @@ FontSettingsDialog::FontSettingsDialog(QWidget* parent) : QDialog(parent)
                  75, 25);
     // The sample runs up to the change button; its height fits 16 points.
     fontSampleLabel->setGeometry(32, 27, changeFontButton->x() - 40, 28);
+    faceLabel->setGeometry(32, 60, changeFontButton->x() - 40, 20);
     FixDialogSize(this, 377, 177);
 
     connect(changeFontButton, &QPushButton::clicked, this, &FontSettingsDialog::chooseFont);
@@ -155,11 +158,15 @@ void FontSettingsDialog::setFontParams(const TFontDesc& F, int RubyRatio)
     sample.setPointSize(16);
     fontSampleLabel->setFont(sample);
     fontSampleLabel->resize(fontSampleLabel->width(), std::max(28, QFontMetrics(sample).height()));
-    fontSampleLabel->setText(F.Name + QString::asprintf(" %d ", F.Size) +
-                             QStringLiteral("ポイント"));
-    // The chooser lists real faces only: open it on the face actually used.
+    // The chooser lists real faces only: open it on the face actually used,
+    // and name it beside a name that stands for it (ＭＳ 明朝 → IPAmj明朝).
     QFont current = toQFont(selectedFont);
     const QFontInfo used(current);
+    fontSampleLabel->setText(F.Name + QString::asprintf(" %d ", F.Size) +
+                             QStringLiteral("ポイント"));
+    faceLabel->setText(used.family() != F.Name
+                           ? QStringLiteral("実際に使われる書体: %1").arg(used.family())
+                           : QString());
     current.setFamily(used.family());
     // Named, or the chooser may settle on another style of a large family.
     current.setStyleName(used.styleName());

@@ -63,6 +63,7 @@ public:
 
     QLabel* fontTitleLabel = nullptr;
     QLabel* fontSampleLabel = nullptr;
+    QLabel* faceLabel = nullptr;
     QPushButton* changeFontButton = nullptr;
     QFrame* separator = nullptr;
     QLabel* rubyTitleLabel = nullptr;

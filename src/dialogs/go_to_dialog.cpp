@@ -9,6 +9,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "dialogs/dialog_layout.h"
+
 GoToDialog::GoToDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("GoToDialog"));
@@ -46,6 +48,8 @@ GoToDialog::GoToDialog(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(buttons);
+    // Wide enough for its whole title.
+    setMinimumWidth(TitleBarWidth(this));
 
     // Touching a field chooses its kind of target.
     connect(pageBox, &QSpinBox::valueChanged, this, [this] { pageButton->setChecked(true); });

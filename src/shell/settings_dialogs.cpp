@@ -71,6 +71,9 @@ void ShowLineBreakingSettings(QWidget* parent, TReadingSession& session)
     TReadingSession::TLayoutOptions options = session.Options();
     dlg.lineStartEdit->setText(top);
     dlg.lineEndEdit->setText(end);
+    // Shown from the start of the list, not scrolled to its end.
+    dlg.lineStartEdit->setCursorPosition(0);
+    dlg.lineEndEdit->setCursorPosition(0);
     dlg.prohibitBox->setChecked(options.prohibit);
     dlg.prohibitLatinBox->setChecked(options.prohibitLatin);
     dlg.hangBox->setChecked(options.hangPunctuation);

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,8 +22,10 @@
 
 #include "dialogs/about_dialog.h"
 #include "dialogs/colour_settings_dialog.h"
+#include "dialogs/dialog_layout.h"
 #include "dialogs/font_settings_dialog.h"
 #include "dialogs/general_settings_dialog.h"
+#include "dialogs/go_to_dialog.h"
 #include "dialogs/line_breaking_dialog.h"
 #include "shell/reader_window.h"
 #include "storage/settings_file.h"
@@ -145,6 +148,9 @@ TEST_F(Dialogs, KinsokuOkWithoutChangesSetsNothing)
                   GetProhibitString(false, kDefaultKinsokuTable));
         EXPECT_TRUE(d.prohibitBox->isChecked());
         EXPECT_TRUE(d.prohibitLatinBox->isChecked());
+        // The lists are shown from their start.
+        EXPECT_EQ(d.lineStartEdit->cursorPosition(), 0);
+        EXPECT_EQ(d.lineEndEdit->cursorPosition(), 0);
         d.okButton->click();
     });
     window_->widgets().lineBreakingSettingsAction->trigger();
@@ -278,6 +284,10 @@ TEST_F(Dialogs, FontSampleShowsTheFaceAtSixteenPoints)
     EXPECT_EQ(d.fontSampleLabel->text(), f.Name + QStringLiteral(" 30 ポイント"));
     EXPECT_EQ(d.fontSampleLabel->font().pointSize(), 16);
     EXPECT_EQ(d.fontSampleLabel->font().family(), f.Name);
+    // A name standing for another face says which one it is.
+    const QString used = QFontInfo(QFont(f.Name)).family();
+    EXPECT_EQ(d.faceLabel->text().contains(used), used != f.Name)
+        << d.faceLabel->text().toStdString();
     EXPECT_EQ(d.rubyRatioLabel->text(), QStringLiteral("55"));
     EXPECT_EQ(d.rubyRatioArrows->position(), 55);
 }
@@ -582,6 +592,11 @@ TEST_F(Dialogs, AboutBoxClosesWithItsButton)
 // Every caption fits its control and every control its dialog; no two overlap.
 TEST_F(Dialogs, NoCaptionIsClipped)
 {
+    {
+        GoToDialog goTo(window_.get());
+        goTo.adjustSize();
+        EXPECT_GE(goTo.width(), TitleBarWidth(&goTo));
+    }
     std::vector<std::unique_ptr<QDialog>> dialogs;
     dialogs.push_back(std::make_unique<LineBreakingSettingsDialog>(window_.get()));
     auto font = std::make_unique<FontSettingsDialog>(window_.get());
@@ -592,6 +607,8 @@ TEST_F(Dialogs, NoCaptionIsClipped)
     dialogs.push_back(std::make_unique<AboutDialog>(window_.get()));
     for (const auto& dlg : dialogs) {
         SCOPED_TRACE(dlg->metaObject()->className());
+        // The whole title, with the name the desktop adds, fits its bar.
+        EXPECT_GE(dlg->width(), TitleBarWidth(dlg.get()));
         std::vector<QWidget*> controls;
         for (QObject* child : dlg->children()) {
             auto* w = qobject_cast<QWidget*>(child);
