@@ -369,8 +369,9 @@ void ReaderWindow::connectWidgets()
         TTextEncoding choice = session_.EncodingChoice();
         if (choice == TTextEncoding::Utf16BE)
             choice = TTextEncoding::Utf16LE;
+        // Also for a file just refused as not text: it opens as chosen.
         for (QAction* a : ui_.encodingMenu->actions()) {
-            a->setEnabled(session_.HasDocument());
+            a->setEnabled(session_.HasDocument() || !refusedPath_.isEmpty());
             a->setChecked(a->data().toInt() == static_cast<int>(choice));
         }
     });
@@ -556,8 +557,13 @@ bool ReaderWindow::openDocument(const QString& path)
         qCDebug(lcDocuments) << "cannot open" << path << result.error.c_str();
         // A file refused as not text can still be opened by choosing its
         // encoding in 文字コード.
-        refusedPath_ = result.error == "not a text file" ? path : QString();
-        report(QMessageBox::Critical, OpenFailureText(path, result.error));
+        const bool notText = result.error == "not a text file";
+        refusedPath_ = notText ? path : QString();
+        report(QMessageBox::Critical,
+               OpenFailureText(path, result.error) +
+                   (notText ? QStringLiteral("\n「表示」>「文字コード」で文字コードを選ぶと、"
+                                             "そのまま開くことができます。")
+                            : QString()));
         return false;
     }
     refusedPath_.clear();

@@ -612,6 +612,31 @@ TEST_F(ReaderWindowTest, ContentsTreeNestsFindsAndGoes)
     EXPECT_EQ(driver.offset(), window.session().Headings()[7].offset);
 }
 
+// A program is refused as not text, kept out of the recent files, and
+// opened after all when an encoding is chosen for it.
+TEST_F(ReaderWindowTest, AFileThatIsNotTextIsRefusedAndOpensInAChosenEncoding)
+{
+    RecordingWindow window(config_.qPath());
+    WindowDriver driver(window);
+    std::string program("\x7F"
+                        "ELF\x02\x01\x01",
+                        7);
+    program += std::string(2048, '\0');
+    const QString path = WriteBytes(docs_.qFile("ls.txt"), program);
+    EXPECT_FALSE(window.openDocument(path));
+    ASSERT_EQ(window.messages.size(), 1u);
+    EXPECT_TRUE(window.messages[0].text.contains(QStringLiteral("テキストファイルではありません")));
+    EXPECT_TRUE(driver.recentFiles().isEmpty());
+    emit window.widgets().encodingMenu->aboutToShow();
+    for (QAction* a : window.widgets().encodingMenu->actions()) {
+        EXPECT_TRUE(a->isEnabled());
+        if (a->data().toInt() == static_cast<int>(TTextEncoding::Cp932))
+            a->trigger();
+    }
+    EXPECT_TRUE(window.session().HasDocument());
+    EXPECT_EQ(window.messages.size(), 1u);
+}
+
 TEST_F(ReaderWindowTest, OpeningAShiftJisFileLoadsItAsANewDocument)
 {
     RecordingWindow window(config_.qPath());
