@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <thread>
@@ -140,6 +141,19 @@ TReadingSession::Open(const std::string& path, const std::u16string& display, TT
     std::optional<TFileStamp> stamp;
     bool whole = false;
     for (int attempt = 0; attempt < 3 && !whole; ++attempt) {
+        if (attempt > 0) {
+            // Let the writer finish: the file must keep still for a tenth of
+            // a second (a second at most) before it is read again, or a
+            // file being rewritten would be read while it is still empty.
+            std::optional<TFileStamp> before = FileStampOf(path);
+            for (int waited = 0; waited < 10; ++waited) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                const std::optional<TFileStamp> now = FileStampOf(path);
+                if (now == before)
+                    break;
+                before = now;
+            }
+        }
         stamp = FileStampOf(path);
         result.ok = LoadFirstStep(path, loaded, result.error, complete, choice);
         if (!result.ok)
