@@ -412,16 +412,22 @@ TEST_F(Reading, GoToTakesAPercentageAPageOrAHeading)
     const std::int32_t quarter = window.session().FileAllChars() / 4;
     EXPECT_LE(D().offset(), quarter);
     EXPECT_GT(window.session().PageEndOffset(), quarter);
-    // A click on the status bar's page panel opens it too.
-    bool opened = false;
-    WhenModal<GoToDialog>([&opened](GoToDialog& dlg) {
-        opened = true;
-        dlg.cancelButton->click();
-    });
-    QTest::mouseClick(window.widgets().statusPanels[4], Qt::LeftButton);
-    for (int i = 0; i < 100 && !opened; ++i)
-        QTest::qWait(5);
-    EXPECT_TRUE(opened);
+    // A click anywhere on the status bar's page panel opens it too: at its
+    // text's start, middle and end.
+    QLabel* panel = window.widgets().statusPanels[4];
+    const int textWidth = panel->fontMetrics().horizontalAdvance(panel->text());
+    for (const int x : {panel->contentsMargins().left() + 2, textWidth / 2, textWidth}) {
+        SCOPED_TRACE(x);
+        bool opened = false;
+        WhenModal<GoToDialog>([&opened](GoToDialog& dlg) {
+            opened = true;
+            dlg.cancelButton->click();
+        });
+        QTest::mouseClick(panel, Qt::LeftButton, Qt::NoModifier, QPoint(x, panel->height() / 2));
+        for (int i = 0; i < 100 && !opened; ++i)
+            QTest::qWait(5);
+        EXPECT_TRUE(opened);
+    }
     EXPECT_LE(D().offset(), half);
 }
 
