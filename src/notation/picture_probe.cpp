@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/archive_reader.h"
+#include "platform/ascii_case.h"
 #include "platform/folder_file.h"
 
 namespace {
@@ -37,26 +38,13 @@ std::optional<TPictureSize> Sized(std::uint32_t w, std::uint32_t h)
     return TPictureSize{static_cast<int>(w), static_cast<int>(h)};
 }
 
-bool SameLetterNoCase(char a, char b)
-{
-    return std::tolower(static_cast<unsigned char>(a)) ==
-           std::tolower(static_cast<unsigned char>(b));
-}
-
-bool EndsWithNoCase(std::string_view s, std::string_view tail)
-{
-    if (s.size() < tail.size())
-        return false;
-    return std::equal(tail.begin(), tail.end(), s.end() - static_cast<std::ptrdiff_t>(tail.size()),
-                      SameLetterNoCase);
-}
-
 } // namespace
 
 bool IsPictureFileName(std::string_view file)
 {
-    return IsBareFileName(file) && (EndsWithNoCase(file, ".png") || EndsWithNoCase(file, ".jpg") ||
-                                    EndsWithNoCase(file, ".jpeg") || EndsWithNoCase(file, ".gif"));
+    return IsBareFileName(file) &&
+           (EndsWithAsciiNoCase(file, ".png") || EndsWithAsciiNoCase(file, ".jpg") ||
+            EndsWithAsciiNoCase(file, ".jpeg") || EndsWithAsciiNoCase(file, ".gif"));
 }
 
 std::optional<TPictureSize> PictureSizeFromHeader(std::string_view b)

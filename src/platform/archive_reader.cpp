@@ -13,6 +13,7 @@
 #include <memory>
 #include <new>
 
+#include "platform/ascii_case.h"
 #include "platform/cp932.h"
 #include "platform/utf.h"
 
@@ -135,19 +136,6 @@ private:
 struct TArchiveDeleter {
     void operator()(archive* a) const { archive_read_free(a); }
 };
-
-bool EndsWithNoCase(std::string_view s, std::string_view tail)
-{
-    if (s.size() < tail.size())
-        return false;
-    return std::equal(tail.begin(), tail.end(), s.end() - static_cast<std::ptrdiff_t>(tail.size()),
-                      [](char a, char b) {
-                          const auto lower = [](char c) {
-                              return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-                          };
-                          return lower(a) == lower(b);
-                      });
-}
 
 bool IsSeparator(char c)
 {
@@ -355,7 +343,7 @@ bool ReadText(TArchiveBytes& bytes, TArchiveFile& text, std::string* error,
     text = TArchiveFile{};
     std::string reason;
     const TFound found = FindAndRead(
-        bytes, [](std::string_view name) { return EndsWithNoCase(name, ".txt"); },
+        bytes, [](std::string_view name) { return EndsWithAsciiNoCase(name, ".txt"); },
         limits.maxTextBytes, 0, limits, "text", text, reason);
     if (found == TFound::Read)
         return true;
@@ -379,7 +367,7 @@ bool ReadPicture(TArchiveBytes& bytes, std::string_view wanted, TArchiveFile& fi
             bytes,
             [wanted](std::string_view name) {
                 const std::string_view base = BaseName(name);
-                return base.size() == wanted.size() && EndsWithNoCase(base, wanted);
+                return base.size() == wanted.size() && EndsWithAsciiNoCase(base, wanted);
             },
             limits.maxPictureBytes, headOnly, limits, "picture", file, reason);
         if (found == TFound::Missing)
@@ -398,7 +386,7 @@ bool ReadPicture(TArchiveBytes& bytes, std::string_view wanted, TArchiveFile& fi
 bool IsArchivePath(std::string_view path)
 {
     for (const std::string_view ext : {".zip", ".7z", ".lzh", ".tar.gz", ".tgz"}) {
-        if (path.size() > ext.size() && EndsWithNoCase(path, ext))
+        if (path.size() > ext.size() && EndsWithAsciiNoCase(path, ext))
             return true;
     }
     return false;

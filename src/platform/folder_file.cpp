@@ -7,26 +7,11 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/ascii_case.h"
 #include "platform/cp932.h"
 #include "platform/utf.h"
 
 namespace {
-
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 std::string RealPath(const std::string& path)
 {
@@ -91,7 +76,7 @@ std::optional<std::string> FindFileInFolder(const std::string& folder, std::stri
         return std::nullopt;
     while (const dirent* e = ::readdir(dir.get())) {
         const std::string_view entry = e->d_name;
-        if (EqualsNoCase(entry, asWritten) || EqualsNoCase(entry, stored))
+        if (EqualsAsciiNoCase(entry, asWritten) || EqualsAsciiNoCase(entry, stored))
             if (std::optional<std::string> path = Usable(folder, std::string(entry)))
                 return path;
     }

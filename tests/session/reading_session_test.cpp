@@ -106,6 +106,14 @@ protected:
         }
         return dir_.Write(name, Sjis(text));
     }
+    // Lets the rest of a document loading in the background come in.
+    void WaitForTheRest()
+    {
+        for (int i = 0; i < 2000 && session_.LoadingInBackground(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            session_.Results().RunPending();
+        }
+    }
     TReadingSession::OpenResult Open(const std::string& path)
     {
         return session_.Open(path, Utf8ToUtf16(path));
@@ -141,19 +149,13 @@ TEST_F(Session, LargeDocumentsOpenWithTheirPageFirstAndTheRestAfter)
     const std::string book = Document("book.txt", 400); // 10,000 characters
     SetLoadStep(session_, &TReadingSession::TLoadSteps::backgroundBytes, 0);
     SetLoadStep(session_, &TReadingSession::TLoadSteps::firstStepLead, 300);
-    const auto waitForTheRest = [this] {
-        for (int i = 0; i < 2000 && session_.LoadingInBackground(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            session_.Results().RunPending();
-        }
-    };
     ASSERT_TRUE(Open(book).ok);
     EXPECT_TRUE(session_.LoadingInBackground());
     EXPECT_EQ(session_.FileAllChars(), 300);
     session_.JumpTo(275);
     const std::int32_t at = session_.PageStart().offset;
     listener_.events.clear();
-    waitForTheRest();
+    WaitForTheRest();
     EXPECT_FALSE(session_.LoadingInBackground());
     EXPECT_EQ(session_.FileAllChars(), 10000);
     EXPECT_EQ(session_.PageStart().offset, at);
@@ -169,7 +171,7 @@ TEST_F(Session, LargeDocumentsOpenWithTheirPageFirstAndTheRestAfter)
     EXPECT_EQ(session_.PageStart().offset, deep);
     EXPECT_GE(session_.FileAllChars(), deep + 300);
     EXPECT_LT(session_.FileAllChars(), 10000);
-    waitForTheRest();
+    WaitForTheRest();
     EXPECT_EQ(session_.FileAllChars(), 10000);
     EXPECT_EQ(session_.PageStart().offset, deep);
 
@@ -195,18 +197,12 @@ TEST_F(Session, AFileThatChangesWhileItLoadsKeepsItsPartAndIsNotRecorded)
     ASSERT_TRUE(Open(book).ok);
     ASSERT_EQ(session_.FileAllChars(), 300);
     Document("book.txt", 100); // rewritten, shorter
-    for (int i = 0; i < 2000 && session_.LoadingInBackground(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        session_.Results().RunPending();
-    }
+    WaitForTheRest();
     EXPECT_NE(std::find(listener_.events.begin(), listener_.events.end(), "changed"),
               listener_.events.end());
     EXPECT_EQ(session_.FileAllChars(), 300) << "the part shown stays";
     ASSERT_TRUE(Open(book).ok);
-    for (int i = 0; i < 2000 && session_.LoadingInBackground(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        session_.Results().RunPending();
-    }
+    WaitForTheRest();
     EXPECT_EQ(session_.FileAllChars(), 2500) << "opened again: the new file";
 
     // Changed again, then read again in another encoding: nothing is kept

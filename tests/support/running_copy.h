@@ -61,22 +61,9 @@ public:
     // Waits until the copy says it opened its document.
     bool WaitUntilOpened(std::chrono::milliseconds limit)
     {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (output_.find("orvel.documents: opened") == std::string::npos) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                end - std::chrono::steady_clock::now());
-            if (left.count() <= 0)
-                return false;
-            pollfd p{err_, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(left.count())) <= 0)
-                continue;
-            char buf[4096];
-            const ssize_t n = ::read(err_, buf, sizeof buf);
-            if (n <= 0)
-                return false;
-            output_.append(buf, static_cast<std::size_t>(n));
-        }
-        return true;
+        return ReadUntil(limit, [this] {
+                   return output_.find("orvel.documents: opened") != std::string::npos;
+               }) == TRead::Done;
     }
     void Terminate() { ::kill(pid_, SIGTERM); }
     // The exit status, or -1.
@@ -92,25 +79,34 @@ public:
     // ends); false if it has not within limit.
     bool ReadToEnd(std::chrono::milliseconds limit)
     {
+        return ReadUntil(limit, [] { return false; }) == TRead::Closed;
+    }
+    const std::string& Output() const { return output_; }
+
+private:
+    enum class TRead { Done, Closed, TimedOut };
+    // Reads standard error into output_ until done() holds, the copy closes
+    // it, or limit passes.
+    template <typename Done> TRead ReadUntil(std::chrono::milliseconds limit, Done done)
+    {
         const auto end = std::chrono::steady_clock::now() + limit;
-        for (;;) {
+        while (!done()) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 end - std::chrono::steady_clock::now());
             if (left.count() <= 0)
-                return false;
+                return TRead::TimedOut;
             pollfd p{err_, POLLIN, 0};
             if (::poll(&p, 1, static_cast<int>(left.count())) <= 0)
                 continue;
             char buf[4096];
             const ssize_t n = ::read(err_, buf, sizeof buf);
             if (n <= 0)
-                return true;
+                return TRead::Closed;
             output_.append(buf, static_cast<std::size_t>(n));
         }
+        return TRead::Done;
     }
-    const std::string& Output() const { return output_; }
 
-private:
     pid_t pid_ = -1;
     int err_ = -1;
     std::string output_;
