@@ -8,7 +8,9 @@
 
 inline bool SameAsciiLetterNoCase(char a, char b)
 {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
     return lower(a) == lower(b);
 }
 
@@ -19,6 +21,5 @@ inline bool EqualsAsciiNoCase(std::string_view a, std::string_view b)
 
 inline bool EndsWithAsciiNoCase(std::string_view s, std::string_view tail)
 {
-    return s.size() >= tail.size() &&
-           EqualsAsciiNoCase(s.substr(s.size() - tail.size()), tail);
+    return s.size() >= tail.size() && EqualsAsciiNoCase(s.substr(s.size() - tail.size()), tail);
 }
